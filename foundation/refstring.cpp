@@ -190,6 +190,10 @@ CRefString& CRefString::operator=(const CRefString& src) noexcept {
 
 CRefString& CRefString::operator=(CRefString&& src) noexcept {
     if (this == &src) return *this;
+    if (src.IsSharedEmpty()) {   // like any empty assignment: a sole owner keeps its block
+        AssignUnits(nullptr, 0);
+        return *this;
+    }
     Release();
     m_psz = src.m_psz;
     src.m_psz = EmptyText();

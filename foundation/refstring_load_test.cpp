@@ -1,0 +1,116 @@
+// String resources: the retry sizes of LoadString, resource-identifier
+// construction, and formats loaded from a resource library.
+#include <gtest/gtest.h>
+
+#include "foundation/coretest_util.h"
+#include "foundation/refstring.h"
+#include "foundation/resmodule.h"
+#include "foundation/testres/testres_ids.h"
+
+namespace {
+
+// Makes the test resource library the current one for a test, and restores
+// the previous one afterwards.
+class CRefStringLoadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_hPrevious = GetLumResourceModule();
+        ASSERT_NE(TestResourceModule(), nullptr) << "lumcoretestres.dll beside the test";
+        SetLumResourceModule(TestResourceModule());
+    }
+    void TearDown() override { SetLumResourceModule(m_hPrevious); }
+
+private:
+    HMODULE m_hPrevious = nullptr;
+};
+
+struct CLoadCase {
+    UINT uId;
+    int cchText;
+    int64_t cchCapacity;   // 511 and longer texts are reloaded into a string buffer
+};
+
+class CRefStringLoadSizeTest : public CRefStringLoadTest, public ::testing::WithParamInterface<CLoadCase> {};
+
+TEST_P(CRefStringLoadSizeTest, LoadsWhole) {
+    const CLoadCase& c = GetParam();
+    CRefString s;
+    EXPECT_TRUE(s.LoadString(c.uId));
+    EXPECT_EQ(s.GetLength(), c.cchText);
+    EXPECT_EQ(std::wstring(s.GetString()), ResourcePattern(static_cast<size_t>(c.cchText)));
+    EXPECT_EQ(HeaderOf(s)->nCapacity, c.cchCapacity);
+    EXPECT_EQ(HeaderOf(s)->nRefs, 1);
+}
+
+// 511 units fill the first 512-unit buffer, so the text is reloaded with 768
+// units (a 767-unit string buffer); 767 units leave fewer than two free in that
+// one and need 1024; 3000 units need 3072.
+INSTANTIATE_TEST_SUITE_P(Sizes, CRefStringLoadSizeTest,
+                         ::testing::Values(CLoadCase{IDS_TEST_LEN1, 1, 1}, CLoadCase{IDS_TEST_LEN510, 510, 510},
+                                           CLoadCase{IDS_TEST_LEN511, 511, 767},
+                                           CLoadCase{IDS_TEST_LEN512, 512, 767},
+                                           CLoadCase{IDS_TEST_LEN766, 766, 767},
+                                           CLoadCase{IDS_TEST_LEN767, 767, 1023},
+                                           CLoadCase{IDS_TEST_LEN1000, 1000, 1023},
+                                           CLoadCase{IDS_TEST_LEN3000, 3000, 3071}));
+
+TEST_F(CRefStringLoadTest, ShortTextReusesAnOwnBlock) {
+    CRefString s(L"old text");
+    const LPCWSTR psz = s.GetString();
+    EXPECT_TRUE(s.LoadString(IDS_TEST_PRINTER));
+    EXPECT_EQ(s.GetString(), psz);
+    EXPECT_STREQ(s.GetString(), L"Printer");
+}
+
+TEST_F(CRefStringLoadTest, MissingResourceGivesEmpty) {
+    CRefString s(L"old text");
+    EXPECT_FALSE(s.LoadString(IDS_TEST_MISSING));
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+TEST_F(CRefStringLoadTest, LoadingDoesNotDisturbAnotherHolder) {
+    CRefString a(L"kept");
+    CRefString b(a);
+    EXPECT_TRUE(b.LoadString(IDS_TEST_LEN511));
+    EXPECT_STREQ(a.GetString(), L"kept");
+    EXPECT_EQ(HeaderOf(a)->nRefs, 1);
+}
+
+#if !LUM_BUILD_TRAY
+TEST_F(CRefStringLoadTest, ExplicitModuleWinsOverTheCurrentOne) {
+    SetLumResourceModule(nullptr);
+    CRefString s;
+    EXPECT_TRUE(s.LoadString(IDS_TEST_PRINTER, TestResourceModule()));
+    EXPECT_STREQ(s.GetString(), L"Printer");
+}
+#endif
+
+TEST_F(CRefStringLoadTest, ConstructFromIdentifier) {
+    const CRefString s(MAKEINTRESOURCEW(IDS_TEST_PRINTER));
+    EXPECT_STREQ(s.GetString(), L"Printer");
+    const CRefString missing(MAKEINTRESOURCEW(IDS_TEST_MISSING));
+    EXPECT_EQ(missing.GetString(), CRefString().GetString());
+    const CRefString null(static_cast<LPCWSTR>(nullptr));
+    EXPECT_EQ(null.GetString(), CRefString().GetString());
+}
+
+TEST_F(CRefStringLoadTest, FormatFromResource) {
+    CRefString s;
+    s.Format(IDS_TEST_FORMAT_I64, static_cast<int64_t>(-9876543210LL), L"units");
+    EXPECT_STREQ(s.GetString(), L"-9876543210 units");
+    s.Format(IDS_TEST_FORMAT_COUNT, 3, L"LPT1:");
+    EXPECT_STREQ(s.GetString(), L"Total 3 of LPT1:");
+    s.Format(IDS_TEST_MISSING, 1);
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+// A resource library is outside text: its %n must never write through an argument.
+TEST_F(CRefStringLoadTest, ResourceFormatWithCountConversionIsRefused) {
+    int n = 777;
+    CRefString s(L"old");
+    s.Format(IDS_TEST_FORMAT_PERCENT_N, L"text", &n);
+    EXPECT_EQ(n, 777);
+    EXPECT_TRUE(s.IsEmpty());
+}
+
+}  // namespace
