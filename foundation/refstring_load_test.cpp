@@ -2,6 +2,9 @@
 // construction, and formats loaded from a resource library.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "foundation/coretest_util.h"
 #include "foundation/refstring.h"
 #include "foundation/resmodule.h"
@@ -84,6 +87,54 @@ TEST_F(CRefStringLoadTest, ExplicitModuleWinsOverTheCurrentOne) {
     EXPECT_STREQ(s.GetString(), L"Printer");
 }
 #endif
+
+// Collects what OutputDebugString sends: the platform raises it as an
+// exception that a vectored handler sees first (narrow, or wide first on
+// newer systems), and the search then goes on as usual.
+class CDebugOutputCapture {
+public:
+    CDebugOutputCapture() {
+        s_pLines = &m_lines;
+        m_hHandler = AddVectoredExceptionHandler(1, &OnException);
+    }
+    ~CDebugOutputCapture() {
+        if (m_hHandler) RemoveVectoredExceptionHandler(m_hHandler);
+        s_pLines = nullptr;
+    }
+    CDebugOutputCapture(const CDebugOutputCapture&) = delete;
+    CDebugOutputCapture& operator=(const CDebugOutputCapture&) = delete;
+    bool IsReady() const { return m_hHandler != nullptr; }
+    const std::vector<std::wstring>& Lines() const { return m_lines; }
+
+private:
+    static LONG CALLBACK OnException(EXCEPTION_POINTERS* pInfo) {
+        const EXCEPTION_RECORD* pRec = pInfo->ExceptionRecord;
+        constexpr DWORD kPrintNarrow = 0x40010006;
+        constexpr DWORD kPrintWide = 0x4001000A;
+        if (!s_pLines || pRec->NumberParameters < 2) return EXCEPTION_CONTINUE_SEARCH;
+        if (pRec->ExceptionCode == kPrintWide) {
+            s_pLines->push_back(reinterpret_cast<const wchar_t*>(pRec->ExceptionInformation[1]));
+            s_fWideSeen = true;
+        } else if (pRec->ExceptionCode == kPrintNarrow && !s_fWideSeen) {
+            const char* psz = reinterpret_cast<const char*>(pRec->ExceptionInformation[1]);
+            s_pLines->push_back(std::wstring(psz, psz + strlen(psz)));
+        }
+        return EXCEPTION_CONTINUE_SEARCH;
+    }
+    static inline std::vector<std::wstring>* s_pLines = nullptr;
+    static inline bool s_fWideSeen = false;
+    std::vector<std::wstring> m_lines;
+    PVOID m_hHandler = nullptr;
+};
+
+TEST_F(CRefStringLoadTest, MissingIdentifierSaysSoOnTheDebugOutput) {
+    CDebugOutputCapture capture;
+    ASSERT_TRUE(capture.IsReady());
+    const CRefString missing(MAKEINTRESOURCEW(IDS_TEST_MISSING));
+    const CRefString null(static_cast<LPCWSTR>(nullptr));
+    const CRefString found(MAKEINTRESOURCEW(IDS_TEST_PRINTER));
+    EXPECT_EQ(capture.Lines(), std::vector<std::wstring>{L"Warning: implicit LoadString(999) failed\n"});
+}
 
 TEST_F(CRefStringLoadTest, ConstructFromIdentifier) {
     const CRefString s(MAKEINTRESOURCEW(IDS_TEST_PRINTER));

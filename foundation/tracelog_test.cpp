@@ -3,6 +3,7 @@
 #include "foundation/tracelog.h"
 
 #include <gtest/gtest.h>
+#include <shlobj.h>
 
 #include <regex>
 #include <string>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "foundation/coretest_util.h"
+#include "foundation/logfolder.h"
 
 namespace {
 
@@ -202,6 +204,18 @@ TEST_F(CTraceLogTest, NoFileWhileOff) {
     TraceLogSetSwitch(true);
     { CTraceLog scope(L"On"); }
     EXPECT_EQ(Texts(Records()), (std::vector<std::wstring>{L"\n", L"---\n", L"On\n"}));
+}
+
+TEST(CLogFolder, LogsLieUnderTheCommonApplicationData) {
+    wchar_t szFolder[MAX_PATH];
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, szFolder)));
+    const std::wstring strFolder = std::wstring(szFolder) + L"\\NORVA\\LUM3\\";
+    EXPECT_EQ(std::wstring(LumLogFilePath(L"LUM4.LOG").GetString()), strFolder + L"LUM4.LOG");
+    EXPECT_EQ(std::wstring(LumLogFilePath(L"lumtrlog.LOG").GetString()), strFolder + L"lumtrlog.LOG");
+    SetLumLogFolderOverride(L"D:\\elsewhere");
+    EXPECT_EQ(std::wstring(LumLogFilePath(L"LUM4.LOG").GetString()), L"D:\\elsewhere\\LUM4.LOG");
+    SetLumLogFolderOverride(nullptr);
+    EXPECT_EQ(std::wstring(LumLogFilePath(L"LUM4.LOG").GetString()), strFolder + L"LUM4.LOG");
 }
 
 struct CSwitchCase {
