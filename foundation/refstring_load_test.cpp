@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "foundation/coretest_util.h"
@@ -79,7 +80,10 @@ TEST_F(CRefStringLoadTest, LoadingDoesNotDisturbAnotherHolder) {
     EXPECT_EQ(HeaderOf(a)->nRefs, 1);
 }
 
-#if !LUM_BUILD_TRAY
+#if LUM_BUILD_TRAY
+// lumtray always loads from its current resource library: no module argument.
+static_assert(std::is_same_v<decltype(&CRefString::LoadString), bool (CRefString::*)(UINT) noexcept>);
+#else
 TEST_F(CRefStringLoadTest, ExplicitModuleWinsOverTheCurrentOne) {
     SetLumResourceModule(nullptr);
     CRefString s;
