@@ -21,10 +21,10 @@ std::atomic<PFN_VUZIDCURRENTPRINTER> g_pfnPrinterSource{nullptr};
 std::atomic<PFN_VUZIDFILELOOKUP> g_pfnFileLookup{nullptr};
 
 CRefString DefaultFileLookup() {
-    CRefString strDriver, strPrinter;
-    if (PFN_VUZIDCURRENTPRINTER pfn = g_pfnPrinterSource.load()) pfn(strDriver, strPrinter);
+    CRefString strDriver, strModel, strPrinter;
+    if (PFN_VUZIDCURRENTPRINTER pfn = g_pfnPrinterSource.load()) pfn(strDriver, strModel, strPrinter);
     if (strDriver.IsEmpty()) return CRefString();
-    return VuZidDriverLibraryFile(strDriver, strPrinter);
+    return VuZidDriverLibraryFile(strDriver, strModel, strPrinter);
 }
 
 bool IsPathName(LPCWSTR psz) {
@@ -68,7 +68,7 @@ TFn Bind(HMODULE hModule, int nEntry) {
 
 }  // namespace
 
-CRefString VuZidDriverLibraryFile(LPCWSTR pszDriver, LPCWSTR pszPrinter) {
+CRefString VuZidDriverLibraryFile(LPCWSTR pszDriver, LPCWSTR pszModel, LPCWSTR pszPrinter) {
     if (IsNoName(pszDriver)) return CRefString();
     const CRefString strKey = CRefString(L"Software\\NORVA\\LUM3\\Driver\\") + pszDriver;
     CDatReader reader;
@@ -76,7 +76,7 @@ CRefString VuZidDriverLibraryFile(LPCWSTR pszDriver, LPCWSTR pszPrinter) {
                                               : reader.GetPrivateRegString(pszPrinter, strKey, L"VUZID32");
     if (strFile.IsEmpty()) return strFile;
     wchar_t szInstall[LUM_PATH_UNITS] = {};
-    if (GetInstallPath(szInstall, pszDriver, nullptr, pszPrinter) && szInstall[0])
+    if (!IsNoName(pszModel) && GetInstallPath(szInstall, pszDriver, pszModel, pszPrinter) && szInstall[0])
         return CRefString(szInstall) + strFile;   // the install path ends with "\"
     return strFile;
 }
