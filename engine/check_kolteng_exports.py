@@ -14,9 +14,11 @@ def main():
     if not m or m.group(1) != "uKOLT_API.dll":
         print(f"export directory name: {m.group(1) if m else None}")
         ok = False
-    table = text.split("[Ordinal/Name Pointer] Table")[-1]
-    found = {int(o): n for o, n in re.findall(r"\[\s*(\d+)\]\s+(\S+)", table)}
     base = re.search(r"Ordinal Base\s+(\d+)", text)
+    first = int(base.group(1)) if base else 0
+    # The name table lists each name with its index into the address table.
+    table = text.split("[Ordinal/Name Pointer] Table")[-1].split("\n\n")[0]
+    found = {first + int(i): n for i, n in re.findall(r"\[\s*(\d+)\]\s+(\S+)", table)}
     for ordinal, name in WANTED.items():
         if found.get(ordinal) != name:
             print(f"ordinal {ordinal}: {found.get(ordinal)} (want {name})")

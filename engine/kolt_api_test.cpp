@@ -256,7 +256,7 @@ class CDrawTest : public CJobTest, public ::testing::WithParamInterface<CDrawCas
 TEST_P(CDrawTest, RefusesBadRecords) {
     const CDrawCase& c = GetParam();
     ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0);
-    if (c.firstY >= 0) ASSERT_EQ(Draw(c.firstY, 2), 0);
+    if (c.firstY >= 0) { ASSERT_EQ(Draw(c.firstY, 2), 0); }
     int rc;
     if (c.nullRecord) {
         rc = KOLT_DrawData(job, nullptr);
@@ -322,9 +322,9 @@ TEST_F(CJobTest, ColorCodesAndXSplit) {
 
 TEST_F(CJobTest, AbortInEveryPageStateFreesTheJob) {
     for (int state = 1; state <= 4; ++state) {
-        if (state > 1) ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0);
-        if (state >= 3) EXPECT_EQ(KOLT_DrawData(job, nullptr), 13);
-        if (state == 4) EXPECT_EQ(KOLT_EndPage(job), 0);
+        if (state > 1) { ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0); }
+        if (state >= 3) { EXPECT_EQ(KOLT_DrawData(job, nullptr), 13); }
+        if (state == 4) { EXPECT_EQ(KOLT_EndPage(job), 0); }
         EXPECT_EQ(job->state, state);
         KOLT_AbortJob(job);
         EXPECT_TRUE(host.live.empty()) << "state " << state;
