@@ -19,7 +19,9 @@ const uint8_t kColor[] = {1, 0, 0, 0, 'K', '7', 'Q', 'M', '2', '0', 'X', 0, 1, 0
 std::vector<uint8_t> g_mode;
 int g_outstanding = 0;
 
-void* KOLT_CALL Alloc(uint32_t n) { return std::malloc(n ? n : 1); }
+// A heap of limited size, as a driver's: tables may ask for rings and buffers
+// far larger than any page needs, and the engine must fail those cleanly.
+void* KOLT_CALL Alloc(uint32_t n) { return n > (16u << 20) ? nullptr : std::malloc(n ? n : 1); }
 void KOLT_CALL Reserved() {}
 void KOLT_CALL Free(void* p) { std::free(p); }
 void KOLT_CALL Copy(void* d, const void* s, uint32_t n) { std::memcpy(d, s, n); }
