@@ -29,4 +29,6 @@ lum_fuzzer(kolt_loader_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/kolt_loader_fuzz.cpp ${LUM_ENGINE_SOURCES})
 if(TARGET kolt_loader_fuzz)
     target_include_directories(kolt_loader_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(kolt_loader_fuzz PRIVATE KOLT_TABLE_DIR="${KOLT_TABLE_DIR}")
+    add_dependencies(kolt_loader_fuzz kolttab_tables)
 endif()
