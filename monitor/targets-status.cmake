@@ -1,0 +1,14 @@
+# Tests of the status decoding, natively and under Wine, and the reply fuzzer.
+lum_gtest(statusreply_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusreply_test.cpp ${CMAKE_CURRENT_LIST_DIR}/statusdecode_test.cpp
+    LIBS lummon_native)
+# The fuzzer compiles the decoders itself so that they carry its coverage and
+# AddressSanitizer instrumentation.
+lum_fuzzer(statusreply_fuzz SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/statusreply_fuzz.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/statusreply.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/statusdecode.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/statustables.cpp)
+if(TARGET statusreply_fuzz)
+    target_include_directories(statusreply_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+endif()
