@@ -29,7 +29,7 @@ struct CSituation {
 
 Bytes BinaryOf(const CSituation& s) {
     Bytes rec;
-    auto add = [&](const Bytes& r) { rec.insert(rec.end(), r.begin(), r.end()); };
+    auto add = [&](const Bytes& r) { Append(rec, r); };
     add(Rec(0x01, {uint8_t(s.nStatus)}));
     if (s.nError >= 0) add(Rec(0x02, {uint8_t(s.nError)}));
     if (!s.warnings.empty()) add(Rec(0x04, Bytes(s.warnings)));
@@ -43,7 +43,7 @@ Bytes BinaryOf(const CSituation& s) {
         add(Rec(0x0F, d));
     }
     Bytes b{'@', 'B', 'D', 'C', ' ', 'S', 'T', '2', '\r', '\n', uint8_t(rec.size()), 0};
-    b.insert(b.end(), rec.begin(), rec.end());
+    Append(b, rec);
     return b;
 }
 
@@ -228,8 +228,11 @@ DecodedStatus Decode(uint32_t dwChannel, const Bytes& reply, int nForced = 0, bo
     req.bShutOffDefOn = bShutOffDefOn;
     DecodedStatus d;
     const bool bOk = DecodeStatusReply(req, reply.empty() ? nullptr : reply.data(), reply.size(), d);
-    if (pbOk) *pbOk = bOk;
-    else EXPECT_TRUE(bOk);
+    if (pbOk) {
+        *pbOk = bOk;
+    } else {
+        EXPECT_TRUE(bOk);
+    }
     return d;
 }
 

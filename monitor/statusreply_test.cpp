@@ -272,7 +272,9 @@ TEST_P(CHbmReplyTest, Decodes) {
     const auto& c = GetParam();
     int n = -7;
     ASSERT_EQ(DecodeHbmStatus(c.reply.data(), c.reply.size(), n), c.bOk) << c.pszWhy;
-    if (c.bOk) EXPECT_EQ(n, c.nStatusNo) << c.pszWhy;
+    if (c.bOk) {
+        EXPECT_EQ(n, c.nStatusNo) << c.pszWhy;
+    }
 }
 const CHbmCase kHbmCases[] = {
     {"status item", Hbm({Rec(0xFE, {22}), Bytes{0xFF}}), true, 22},

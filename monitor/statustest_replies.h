@@ -9,25 +9,30 @@ namespace statustest {
 
 using Bytes = std::vector<uint8_t>;
 
-inline Bytes Rec(uint8_t byType, std::initializer_list<uint8_t> data) {
-    Bytes b{byType, uint8_t(data.size())};
-    b.insert(b.end(), data.begin(), data.end());
-    return b;
+// Grows by resize and index: g++ 12 warns falsely on vector::insert here.
+template <class TRange>
+inline void Append(Bytes& b, const TRange& r) {
+    const size_t n = b.size();
+    b.resize(n + r.size());
+    size_t i = n;
+    for (uint8_t v : r) b[i++] = v;
 }
+
 inline Bytes Rec(uint8_t byType, const Bytes& data) {
     Bytes b{byType, uint8_t(data.size())};
-    b.insert(b.end(), data.begin(), data.end());
+    Append(b, data);
     return b;
 }
+inline Bytes Rec(uint8_t byType, std::initializer_list<uint8_t> data) { return Rec(byType, Bytes(data)); }
 
 // "@BDC ST2\r\n", the length of the records, the records.
 inline Bytes Binary(std::initializer_list<Bytes> records) {
     Bytes body;
-    for (const Bytes& r : records) body.insert(body.end(), r.begin(), r.end());
+    for (const Bytes& r : records) Append(body, r);
     Bytes b{'@', 'B', 'D', 'C', ' ', 'S', 'T', '2', '\r', '\n'};
     b.push_back(uint8_t(body.size() & 0xFF));
     b.push_back(uint8_t(body.size() >> 8));
-    b.insert(b.end(), body.begin(), body.end());
+    Append(b, body);
     return b;
 }
 
@@ -45,7 +50,7 @@ inline Bytes TextNoEnd(const std::string& fields) {
 
 inline Bytes Hbm(std::initializer_list<Bytes> items) {
     Bytes b{'h', 'b', 'm'};
-    for (const Bytes& r : items) b.insert(b.end(), r.begin(), r.end());
+    for (const Bytes& r : items) Append(b, r);
     return b;
 }
 
