@@ -5,3 +5,9 @@ list(APPEND LUM_MONITOR_NATIVE
     ${CMAKE_CURRENT_LIST_DIR}/statusreply.cpp
     ${CMAKE_CURRENT_LIST_DIR}/statustables.cpp
     ${CMAKE_CURRENT_LIST_DIR}/statusdecode.cpp)
+list(APPEND LUM_MONITOR_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/statusplatform.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/printerstatus.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/statusinfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/statustrouble.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/prninkinfoex.cpp)

@@ -142,6 +142,7 @@ bool DecodeStatusReply(const StatusDecodeRequest& req, const uint8_t* pb, size_t
         !(out.row.nButton1 == LUM_BUTTON_CLOSE && out.row.nButton2 == 0)) {
         if (req.nButtonValue == 0 || out.row.nButton1 == LUM_BUTTON_CANCEL_JOB) out.row.nButton1 = LUM_BUTTON_OK;
         out.row.nButton2 = 0;
+        out.bButtonsChanged = true;
     }
 
     if (const StatusIconEntry* pIcon = FindStatusIcon(out.row.nIconState)) out.icon = *pIcon;

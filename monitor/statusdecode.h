@@ -37,6 +37,7 @@ struct DecodedStatus {
     int nRowIndex = -1;           // into GetStatusInfoTable()
     StatusInfoEntry row{};        // copy, with the shut-off and button adjustments
     StatusIconEntry icon{};       // zero when the icon state has no row
+    bool bButtonsChanged = false; // the network or shared-route button rule applied
 };
 
 inline constexpr int LUM_OUTLINE_SHUTOFF = 4009;
