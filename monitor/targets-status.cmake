@@ -12,3 +12,11 @@ lum_fuzzer(statusreply_fuzz SOURCES
 if(TARGET statusreply_fuzz)
     target_include_directories(statusreply_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
 endif()
+if(LUM_WINDOWS)
+    # The stand-in status strings are linked into the test program, which
+    # serves as its own resource library.
+    lum_gtest(statusinfo_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusinfo_test.cpp ${PROJECT_SOURCE_DIR}/standins/resdll/status.rc
+        LIBS lummon_core)
+    add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none)
+endif()
