@@ -16,7 +16,8 @@ if(LUM_WINDOWS)
     # The stand-in status strings are linked into the test program, which
     # serves as its own resource library.
     lum_gtest(statusinfo_test
-        SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusinfo_test.cpp ${PROJECT_SOURCE_DIR}/standins/resdll/status.rc
-        LIBS lummon_core)
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusinfo_test.cpp ${CMAKE_CURRENT_LIST_DIR}/statussim_test.cpp
+                ${PROJECT_SOURCE_DIR}/standins/resdll/status.rc
+        LIBS lummon_core lumsim)
     add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none)
 endif()
