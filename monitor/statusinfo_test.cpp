@@ -343,6 +343,66 @@ TEST_F(CStatusInfoTest, RealSpoolerAnswersNoForAnUnknownPrinter) {
     EXPECT_FALSE(StatusPlatform().pfnPrinterHasJobs(L"No Such Printer 9"));
 }
 
+// --- the stand-in resource library -----------------------------------------
+
+TEST(StandInResourcesTest, EveryStringAndGuideTheTablesNameExists) {
+    const std::wstring sPath = BinDir() + L"lumres.dll";
+    HMODULE hRes = LoadLibraryExW(sPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(hRes, nullptr);
+    auto has = [hRes](int nId) {
+        CRefString s;
+        return s.LoadString(UINT(nId), hRes);
+    };
+    for (const StatusInfoEntry& e : GetStatusInfoTable()) {
+        EXPECT_TRUE(has(e.nOutlineId)) << e.nOutlineId;
+        EXPECT_TRUE(has(e.nStatusStrId)) << e.nStatusStrId;
+        if (e.nTsNo > 0) {
+            EXPECT_NE(FindResourceW(hRes, MAKEINTRESOURCEW(11010 + e.nTsNo), RT_RCDATA), nullptr) << e.nTsNo;
+        }
+    }
+    for (int nId : {4009, 3102, 4111, 30665, 31398, 31086, 31087}) EXPECT_TRUE(has(nId)) << nId;
+    // a status text that names a cartridge takes exactly one text argument
+    for (const StatusInfoEntry& e : GetStatusInfoTable()) {
+        CRefString s;
+        s.LoadString(UINT(e.nStatusStrId), hRes);
+        const wchar_t* p = wcsstr(s, L"%");
+        if (IsCartridgeStatusString(e.nStatusStrId)) {
+            ASSERT_NE(p, nullptr) << e.nStatusStrId;
+            EXPECT_EQ(p[1], L's') << e.nStatusStrId;
+            EXPECT_EQ(wcsstr(p + 1, L"%"), nullptr) << e.nStatusStrId;
+        } else {
+            EXPECT_EQ(p, nullptr) << e.nStatusStrId;
+        }
+    }
+    FreeLibrary(hRes);
+}
+
+TEST(StandInResourcesTest, GuidePagesAreWellFormed) {
+    HMODULE hRes = LoadLibraryExW((BinDir() + L"lumres.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(hRes, nullptr);
+    for (int nId : {11011, 11012}) {
+        HRSRC hRsrc = FindResourceW(hRes, MAKEINTRESOURCEW(nId), RT_RCDATA);
+        ASSERT_NE(hRsrc, nullptr);
+        const DWORD cb = SizeofResource(hRes, hRsrc);
+        const auto* pb = static_cast<const BYTE*>(LockResource(LoadResource(hRes, hRsrc)));
+        ASSERT_NE(pb, nullptr);
+        ASSERT_GE(cb, 2u);
+        const unsigned nPages = pb[0] | pb[1] << 8;
+        ASSERT_GT(nPages, 0u);
+        ASSERT_GT(cb, 2 + 8 * nPages) << "caption follows the pages";
+        for (unsigned k = 0; k < nPages; ++k) {
+            const BYTE* pPage = pb + 2 + 8 * k;
+            const int nTextId = pPage[0] | pPage[1] << 8;
+            const int nFlags = pPage[6] | pPage[7] << 8;
+            CRefString s;
+            EXPECT_TRUE(s.LoadString(UINT(nTextId), hRes)) << nTextId;
+            EXPECT_EQ(nFlags & 1, k + 1 == nPages ? 1 : 0) << "only the last page is marked last";
+        }
+        EXPECT_EQ(pb[cb - 1], 0) << "caption is terminated";
+    }
+    FreeLibrary(hRes);
+}
+
 // --- cartridge captions -----------------------------------------------------
 
 TEST_F(CStatusInfoTest, CaptionsAloneWithoutCartridgeText) {

@@ -11,6 +11,10 @@ lum_fuzzer(statusreply_fuzz SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/statustables.cpp)
 if(TARGET statusreply_fuzz)
     target_include_directories(statusreply_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+    # A short run under ctest keeps the target working; the long runs are
+    # made by hand (-max_total_time=600).
+    add_test(NAME statusreply_fuzz_smoke COMMAND statusreply_fuzz -runs=200000 -seed=1 -max_len=600)
+    set_property(TEST statusreply_fuzz_smoke APPEND PROPERTY LABELS ${LUM_TARGET})
 endif()
 if(LUM_WINDOWS)
     # The stand-in status strings are linked into the test program, which
@@ -19,5 +23,5 @@ if(LUM_WINDOWS)
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusinfo_test.cpp ${CMAKE_CURRENT_LIST_DIR}/statussim_test.cpp
                 ${PROJECT_SOURCE_DIR}/standins/resdll/status.rc
         LIBS lummon_core lumsim)
-    add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none)
+    add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none lumres)
 endif()
