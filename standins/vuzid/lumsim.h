@@ -33,6 +33,12 @@
 //       "ChipLogo" SZ  the chip's "LOG:" text (default "NORVA"); "ChipVersion"
 //                      DWORD the "II:" format version (default 1);
 //                      "ChipMalformed" DWORD 1 = a cut-off chip reply
+//       "Channels" SZ  replaces the kind's channel list: "id:mode" pairs,
+//                      comma-separated ("0x10000005:0x0003,4:0x8007")
+//       "SizeAnswer" DWORD  a broken library: the size told on the first call
+//                      of NBGetAvailableChannel and NBGetDeviceID
+//       "CountAnswer" DWORD (int)  a broken library: the channel count told
+//                      on the second call, whatever fits the buffer
 //       "ReceiveWaitMs" DWORD  how long NBReceive waits before -10 (default 50,
 //                      never longer than the caller's time-out)
 //   A name without a key is a ready local printer.

@@ -5,6 +5,7 @@
 #include "standins/vuzid/simprinter.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "monitor/printerproto.h"
@@ -213,6 +214,22 @@ bool SimParseScenario(const std::string& text, ESimScenario& out) noexcept {
     return false;
 }
 
+bool SimParseChannels(const std::string& text, std::vector<ChannelEntry>& out) {
+    out.clear();
+    for (const std::string& item : Split(text)) {
+        const size_t colon = item.find(':');
+        if (colon == std::string::npos || out.size() >= 64) return false;
+        char* pEnd = nullptr;
+        const std::string id = item.substr(0, colon), mode = item.substr(colon + 1);
+        const unsigned long dwId = strtoul(id.c_str(), &pEnd, 0);
+        if (id.empty() || *pEnd) return false;
+        const unsigned long dwMode = strtoul(mode.c_str(), &pEnd, 0);
+        if (mode.empty() || *pEnd || dwMode > 0xFFFF) return false;
+        out.push_back({uint32_t(dwId), uint16_t(dwMode), 0});
+    }
+    return !out.empty();
+}
+
 bool SimParseKind(const std::string& text, ESimKind& out) noexcept {
     const std::string t = Lower(text);
     if (t == "local") out = ESimKind::Local;
@@ -232,6 +249,7 @@ std::vector<uint8_t> SimDefaultInks(ESimScenario e) {
 }
 
 std::vector<ChannelEntry> SimChannelList(const CSimPrinter& p) {
+    if (!p.channels.empty()) return p.channels;
     const uint16_t wLocal = VUZID_MODE_STATUS | VUZID_MODE_COMMAND;
     switch (p.eKind) {
     case ESimKind::Network:

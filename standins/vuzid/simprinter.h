@@ -30,6 +30,9 @@ struct CSimPrinter {
     uint8_t bChipVersion = 1;
     bool fChipMalformed = false;
     uint32_t dwReceiveWaitMs = 50;
+    std::optional<uint32_t> sizeAnswer;    // size told on a first call (a broken library's lie)
+    std::optional<int32_t> countAnswer;    // channel count told on the second call
+    std::vector<ChannelEntry> channels;    // replaces the kind's own list when not empty
 };
 
 // Entry names ("NBSend,NBReceive", "*") to a mask of EVuZidEntry bits.
@@ -37,6 +40,8 @@ uint32_t SimParseFaultList(const std::string& text) noexcept;
 // "80,65,NA,RE" to levels; false on a bad item or more than 10.
 bool SimParseInk(const std::string& text, std::vector<uint8_t>& out);
 bool SimParseScenario(const std::string& text, ESimScenario& out) noexcept;
+// "0x10000005:0x0007,4:0x8007" (id:mode pairs) to channel entries; false on a bad item.
+bool SimParseChannels(const std::string& text, std::vector<ChannelEntry>& out);
 bool SimParseKind(const std::string& text, ESimKind& out) noexcept;
 // The scenario's own ink levels when none are given.
 std::vector<uint8_t> SimDefaultInks(ESimScenario e);

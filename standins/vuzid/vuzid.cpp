@@ -88,6 +88,7 @@ CSimPrinter ReadPrinter(const std::string& strName) {
     if (ReadString(hKey, L"Fault", s)) p.dwFaultMask = SimParseFaultList(s);
     if (ReadString(hKey, L"FaultKind", s)) p.fFaultAv = (s == "av");
     if (ReadString(hKey, L"ChipLogo", s)) p.strChipLogo = s;
+    if (ReadString(hKey, L"Channels", s) && !SimParseChannels(s, p.channels)) p.channels.clear();
     if (auto n = ReadNumber(hKey, L"Progress")) p.dwProgress = *n;
     if (auto n = ReadNumber(hKey, L"JobId")) p.dwJobId = *n;
     if (auto n = ReadNumber(hKey, L"StatusResult")) p.statusResult = int32_t(*n);
@@ -96,6 +97,8 @@ CSimPrinter ReadPrinter(const std::string& strName) {
     if (auto n = ReadNumber(hKey, L"RcWord")) p.rcWord = *n;
     if (auto n = ReadNumber(hKey, L"ChipVersion")) p.bChipVersion = uint8_t(*n);
     if (auto n = ReadNumber(hKey, L"ChipMalformed")) p.fChipMalformed = *n != 0;
+    if (auto n = ReadNumber(hKey, L"SizeAnswer")) p.sizeAnswer = *n;
+    if (auto n = ReadNumber(hKey, L"CountAnswer")) p.countAnswer = int32_t(*n);
     if (auto n = ReadNumber(hKey, L"ReceiveWaitMs")) p.dwReceiveWaitMs = std::min<uint32_t>(*n, 60000);
     if (p.eScenario == ESimScenario::Fault) p.dwFaultMask = 0xFFFFFFFFu;
     RegCloseKey(hKey);
@@ -126,7 +129,10 @@ void MaybeFault(uint32_t dwMask, EVuZidEntry e, bool fAv) {
     if (!(dwMask & (1u << e))) return;
     if (g_pCounters) InterlockedIncrement(&g_pCounters->nFaults);
     if (fAv) {
-        int* volatile p = nullptr;
+        // A page that allows no access: a write to it faults on every system
+        // (the null page is not reliably unmapped everywhere).
+        static void* s_pNoAccess = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+        int* volatile p = static_cast<int*>(s_pNoAccess);
         *p = 1;
     }
     RaiseException(SIM_FAULT_CODE, 0, 0, nullptr);
@@ -193,7 +199,12 @@ __declspec(dllexport) int32_t VUZIDAPI NBGetAvailableChannel(int32_t nNameKind, 
     if (p.eScenario == ESimScenario::LibError) return p.nLibError;
     if (p.eScenario == ESimScenario::Absent) return SIM_E_ARG;
     const std::vector<ChannelEntry> list = SimChannelList(p);
-    return TwoCall(list.data(), list.size() * sizeof(ChannelEntry), pBuffer, pcbSize, int32_t(list.size()));
+    if (!pBuffer && pcbSize && p.sizeAnswer) {
+        *pcbSize = *p.sizeAnswer;
+        return VUZID_E_SIZE;
+    }
+    const int32_t n = TwoCall(list.data(), list.size() * sizeof(ChannelEntry), pBuffer, pcbSize, int32_t(list.size()));
+    return (n > 0 && p.countAnswer) ? *p.countAnswer : n;
 }
 
 __declspec(dllexport) int32_t VUZIDAPI NBGetDeviceID(int32_t nNameKind, const char* pszName, char* pBuffer,
@@ -207,6 +218,10 @@ __declspec(dllexport) int32_t VUZIDAPI NBGetDeviceID(int32_t nNameKind, const ch
     if (p.eScenario == ESimScenario::Absent) return SIM_E_ARG;
     if (p.eScenario == ESimScenario::NoAnswer) return VUZID_E_TIMEOUT;
     const std::string id = SimDeviceId(p);
+    if (!pBuffer && pcbSize && p.sizeAnswer) {
+        *pcbSize = *p.sizeAnswer;
+        return VUZID_E_SIZE;
+    }
     return TwoCall(id.data(), id.size(), pBuffer, pcbSize, int32_t(id.size()));
 }
 
