@@ -5,14 +5,22 @@
 #include "foundation/handles.h"
 #include "monitor/prninkinfoex.h"
 #include "foundation/registrykey.h"
+#include "monitor/statusreply.h"
+#include "monitor/vuzidchannel.h"
 
 namespace {
 
 bool NoPrinterInfo(StatusPrinterInfo&) noexcept { return false; }
 
-// Until the communication wrapper is bound in, no command channel is usable:
-// the troubleshooting lookup then offers what needs no channel.
-bool NoCommandChannel(LPCWSTR, LPCWSTR) noexcept { return false; }
+// The maintenance utilities talk to the printer over the local command
+// channel; a network channel does not carry them.
+bool LocalCommandChannelUsable(LPCWSTR pszPrinter, LPCWSTR pszPort) noexcept {
+    const bool bPrinter = pszPrinter && *pszPrinter;
+    if (!bPrinter && !(pszPort && *pszPort)) return false;
+    CVuZidChannel channel(bPrinter ? 1 : 0, bPrinter ? pszPrinter : pszPort, LUM_CHANNEL_LOCAL,
+                          VUZID_MODE_COMMAND);
+    return channel.IsSelected() && !channel.IsNetworkChannel();
+}
 
 CPrinterHandle OpenByName(LPCWSTR pszName) noexcept {
     CPrinterHandle h;
@@ -71,7 +79,7 @@ bool InkCartridgeText(LPCWSTR pszPrinter, HMODULE hResModule, CRefString& strTex
 }  // namespace
 
 CStatusPlatform DefaultStatusPlatform() noexcept {
-    return CStatusPlatform{NoPrinterInfo, NoCommandChannel, SpoolerJobDataType, SpoolerHasJobs, RegistryNation,
+    return CStatusPlatform{NoPrinterInfo, LocalCommandChannelUsable, SpoolerJobDataType, SpoolerHasJobs, RegistryNation,
                            InkCartridgeText};
 }
 

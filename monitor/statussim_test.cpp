@@ -8,6 +8,8 @@
 
 #include "foundation/resmodule.h"
 #include "monitor/statusinfo.h"
+#include "monitor/statusplatform.h"
+#include "standins/vuzid/lumsim.h"
 #include "standins/vuzid/simprinter.h"
 
 namespace {
@@ -95,6 +97,29 @@ TEST(SimStatusTest, SharedPrinterShowsTheShortForm) {
         EXPECT_EQ(p->GetStatusInfo().nKind, 2);
         EXPECT_EQ(p->GetRealStatusNo(), -1);
     }
+}
+
+// The troubleshooting lookup offers the maintenance utility only over a local
+// command channel of the printer.
+TEST(SimStatusTest, LocalCommandChannelOnlyForLocalPrinters) {
+    CLumSimSandbox sandbox;
+    ASSERT_TRUE(sandbox.IsValid());
+    const auto pfnUsable = DefaultStatusPlatform().pfnLocalCommandChannelUsable;
+    const struct {
+        const wchar_t* pszKind;
+        const char* pszWhy;
+        bool bUsable;
+    } cases[] = {{L"local", "local", true}, {L"network", "network", false}, {L"shared", "shared", false}};
+    for (const auto& c : cases) {
+        LumSimPrinter printer;
+        printer.pszKind = c.pszKind;
+        ASSERT_TRUE(LumSimSetPrinter(L"Lumen Sim", printer));
+        EXPECT_EQ(pfnUsable(L"Lumen Sim", L"USB001"), c.bUsable) << c.pszWhy;
+        ASSERT_TRUE(LumSimSetPrinter(L"USB007", printer));
+        EXPECT_EQ(pfnUsable(L"", L"USB007"), c.bUsable) << c.pszWhy << " by port";
+    }
+    EXPECT_FALSE(pfnUsable(nullptr, nullptr));
+    LumSimClear(nullptr);
 }
 
 }  // namespace

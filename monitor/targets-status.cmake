@@ -23,5 +23,5 @@ if(LUM_WINDOWS)
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusinfo_test.cpp ${CMAKE_CURRENT_LIST_DIR}/statussim_test.cpp
                 ${PROJECT_SOURCE_DIR}/standins/resdll/status.rc
         LIBS lummon_core lumsim)
-    add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none lumres)
+    add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none lumres sim_VUZID)
 endif()
