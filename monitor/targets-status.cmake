@@ -21,6 +21,7 @@ if(LUM_WINDOWS)
     # serves as its own resource library.
     lum_gtest(statusinfo_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusinfo_test.cpp ${CMAKE_CURRENT_LIST_DIR}/statussim_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/statusspool_test.cpp
                 ${PROJECT_SOURCE_DIR}/standins/resdll/status.rc
         LIBS lummon_core lumsim)
     add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none lumres sim_VUZID)
