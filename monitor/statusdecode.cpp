@@ -112,7 +112,7 @@ bool DecodeStatusReply(const StatusDecodeRequest& req, const uint8_t* pb, size_t
     if (out.nKind == LUM_REPLY_KIND_BDC && bReply) {
         if (!DecodeBdcStatus(pb, cb, out.sb)) return false;
         out.bValid = true;
-        nStatusNo = GetStatusNumber(out.sb);
+        nStatusNo = GetStatusNumber(out.sb, &out.nCodeRow);
         out.sb.wInkEnd = GetInkEndWord(out.sb, nStatusNo);
     } else if (out.nKind == LUM_REPLY_KIND_HBM && bReply) {
         if (!DecodeHbmStatus(pb, cb, nStatusNo)) return false;

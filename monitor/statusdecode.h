@@ -34,6 +34,7 @@ struct DecodedStatus {
     bool bValid = false;          // sb holds a decoded reply (kind 1 only)
     StatusBuff sb{};
     int nStatusNo = -1;           // after the forced number
+    int nCodeRow = -1;            // status-code table row of a decoded reply
     int nRowIndex = -1;           // into GetStatusInfoTable()
     StatusInfoEntry row{};        // copy, with the shut-off and button adjustments
     StatusIconEntry icon{};       // zero when the icon state has no row

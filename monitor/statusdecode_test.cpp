@@ -242,6 +242,7 @@ TEST(DecodeStatusTest, EverySituationFindsItsRow) {
         EXPECT_TRUE(d.bValid);
         EXPECT_EQ(d.nStatusNo, s.nStatusNo) << s.pszWhy;
         EXPECT_EQ(d.row.nRealStatusNo, s.nStatusNo) << s.pszWhy;
+        EXPECT_EQ(d.nCodeRow, s.nCodeRow) << s.pszWhy;
         EXPECT_EQ(d.row.nKind, 1);
         EXPECT_EQ(d.icon.nIconState, d.row.nIconState) << s.pszWhy;
     }

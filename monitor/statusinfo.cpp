@@ -55,6 +55,7 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD dwChannel, const BYTE* pbR
         log.Print(L"StatusNo : %d\n", d.nStatusNo);
         return nullptr;
     }
+    if (d.bValid) log.Print(L"StatusCode Table index : %d\n", d.nCodeRow);
     log.Print(L"StatusNo : %d\n", d.nStatusNo);
     log.Print(L"StatusInfo Table index : %d\n", d.nRowIndex);
 

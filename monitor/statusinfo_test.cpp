@@ -11,6 +11,7 @@
 
 #include "foundation/profile.h"
 #include "foundation/resmodule.h"
+#include "foundation/tracelog.h"
 #include "monitor/prninkinfoex.h"
 #include "monitor/statusinfo.h"
 #include "monitor/statusplatform.h"
@@ -341,6 +342,32 @@ TEST_F(CStatusInfoTest, RealSpoolerAnswersNoForAnUnknownPrinter) {
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(L"No Such Printer 9"));
     EXPECT_FALSE(CStatusInfo::CheckPrinterOffline(nullptr));
     EXPECT_FALSE(StatusPlatform().pfnPrinterHasJobs(L"No Such Printer 9"));
+}
+
+// --- trace log --------------------------------------------------------------
+
+TEST_F(CStatusInfoTest, DecodingIsTraced) {
+    TraceLogOverrideFolder(m_sDir.c_str());
+    TraceLogSetSwitch(true);
+    auto p = Create(LUM_CHANNEL_LOCAL, Text("ST:00;ER:06;"));
+    CRefString s;
+    if (p) p->LoadStatusString(s);
+    TraceLogSetSwitch(false);
+    TraceLogOverrideFolder(nullptr);
+    ASSERT_TRUE(p);
+
+    const std::wstring sLog = m_sDir + L"LUM4.LOG";
+    HANDLE h = CreateFileW(sLog.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    std::wstring text(GetFileSize(h, nullptr) / sizeof(wchar_t), L'\0');
+    DWORD cb = 0;
+    ReadFile(h, text.data(), DWORD(text.size() * sizeof(wchar_t)), &cb, nullptr);
+    CloseHandle(h);
+    DeleteFileW(sLog.c_str());
+    for (const wchar_t* psz : {L"Channel : 10000005", L"StatusCode Table index : 16", L"StatusNo : 5",
+                               L"StatusInfo Table index : 12", L"CreateStatusObject success",
+                               L"csBuffer = The printer is out of paper."})
+        EXPECT_NE(text.find(psz), std::wstring::npos) << psz;
 }
 
 // --- the stand-in resource library -----------------------------------------
