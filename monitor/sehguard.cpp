@@ -10,8 +10,27 @@ namespace {
 struct CGuardFrame {
     void* jmp[5];          // __builtin_setjmp buffer
     CGuardFrame* pPrev;
+    void* pExceptionList;  // the thread's frame-handler chain when the call began
 };
 thread_local CGuardFrame* t_pGuard = nullptr;
+
+// The head of the thread's frame-handler chain (fs:0). Only i386 has one;
+// x86-64 finds its handlers from unwind tables.
+void* ReadHandlerChain() noexcept {
+#if defined(__i386__)
+    void* p;
+    __asm__ __volatile__("movl %%fs:0, %0" : "=r"(p));
+    return p;
+#else
+    return nullptr;
+#endif
+}
+
+void WriteHandlerChain([[maybe_unused]] void* p) noexcept {
+#if defined(__i386__)
+    __asm__ __volatile__("movl %0, %%fs:0" : : "r"(p) : "memory");
+#endif
+}
 
 // Only failures end a guarded call: informational exceptions (debug output,
 // thread names) and the C++ run time's own throws pass on untouched, and so
@@ -46,10 +65,17 @@ void InstallVectoredHandler() noexcept {
 
 __attribute__((noinline)) bool LumGuardedCallVectored(void (*pfn)(void*), void* pContext) noexcept {
     InstallVectoredHandler();
-    CGuardFrame frame;
+    volatile CGuardFrame frame;
     frame.pPrev = t_pGuard;
-    if (__builtin_setjmp(frame.jmp)) return false;   // back from the handler: the call faulted
-    t_pGuard = &frame;
+    frame.pExceptionList = ReadHandlerChain();
+    if (__builtin_setjmp(const_cast<void**>(frame.jmp))) {
+        // Back from the handler: the call faulted. On i386 the library's own
+        // handler records (fs:0 chain) lay in the stack just abandoned; the
+        // chain must not point into it when the next exception is dispatched.
+        WriteHandlerChain(frame.pExceptionList);
+        return false;
+    }
+    t_pGuard = const_cast<CGuardFrame*>(&frame);
     pfn(pContext);
     t_pGuard = frame.pPrev;
     return true;

@@ -344,6 +344,52 @@ TEST_F(SimTest, PrintServerAnswersWrappedCommandsOnlyWithD4) {
     m_lib.pClose(h2);
 }
 
+// The job reset a print server without D4 takes: its own object identifier
+// (table 40) with the lengths as sub-identifiers, answered with one byte.
+TEST_F(SimTest, NonD4JobResetIsAcknowledgedWithOneByte) {
+    LumSimPrinter p;
+    p.pszKind = L"networkplain";
+    ASSERT_TRUE(LumSimSetPrinter(L"Plain", p));
+    const int32_t h = m_lib.pOpen(VUZID_NAME_PRINTER, "Plain", VUZID_CHANNEL_NETWORK);
+    ASSERT_GT(h, 0);
+    const std::vector<uint8_t> rj = {0x72, 0x6A, 0x08, 0x00, 0x00, 0x05, 0x04, 0x03, 0x02, 0x01, 0x11, 0x22};
+    const uint8_t i = uint8_t(rj.size()), n = 2;
+    std::vector<uint8_t> v = {0x30, uint8_t(i + 48), 0x02, 0x01, 0x00, 0x04, 0x06};
+    for (int k = 0; k < 6; ++k) v.push_back(uint8_t(LUM_SNMP_COMMUNITY[k]));
+    v.insert(v.end(), {0xA0, uint8_t(i + 35), 0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00, 0x30,
+                       uint8_t(i + 24), 0x30, uint8_t(i + 22), 0x06, uint8_t(i + 18)});
+    v.insert(v.end(), std::begin(LUM_SNMP_OID_PREFIX), std::end(LUM_SNMP_OID_PREFIX));
+    v.insert(v.end(), {0x28, 0x01, 0x01, 0x02, uint8_t(n + 13), 0x08, 0x00, uint8_t(n + 10)});
+    v.insert(v.end(), rj.begin(), rj.end());
+    v.insert(v.end(), {0x05, 0x00});
+    ASSERT_EQ(v.size(), size_t(i) + 50);
+    const std::vector<uint8_t> reply = m_lib.Exchange(h, v.data(), v.size());
+    ASSERT_GE(reply.size(), 3u);
+    EXPECT_EQ(reply[reply.size() - 3], 0x04) << "OCTET STRING value";
+    EXPECT_EQ(reply[reply.size() - 2], 0x01) << "of one byte";
+    // A wrong community is ignored, as an agent would.
+    std::vector<uint8_t> bad = v;
+    bad[7] = 'x';
+    int32_t nResult = 0;
+    EXPECT_TRUE(m_lib.Exchange(h, bad.data(), bad.size(), &nResult).empty());
+    EXPECT_EQ(nResult, VUZID_E_TIMEOUT);
+    m_lib.pClose(h);
+}
+
+TEST_F(SimTest, ChipReplyVariants) {
+    ASSERT_TRUE(LumSimSetPrinter(L"Chip", LumSimPrinter{}));
+    ASSERT_TRUE(LumSimSetNumber(L"Chip", L"ChipVersion", 0));
+    const int32_t h = m_lib.pOpen(VUZID_NAME_PRINTER, "Chip", VUZID_CHANNEL_LOCAL);
+    EXPECT_EQ(Text(m_lib.Exchange(h, LUM_CMD_II, sizeof(LUM_CMD_II))).substr(9, 6), "II:00;");
+    ASSERT_TRUE(LumSimSetNumber(L"Chip", L"ChipMalformed", 1));
+    EXPECT_EQ(Text(m_lib.Exchange(h, LUM_CMD_II, sizeof(LUM_CMD_II))), "@BDC PS\r\nII:0");
+    ASSERT_TRUE(LumSimSetString(L"Chip", L"Scenario", L"noanswer"));
+    int32_t n = 0;
+    EXPECT_TRUE(m_lib.Exchange(h, LUM_CMD_II, sizeof(LUM_CMD_II), &n).empty());
+    EXPECT_EQ(n, VUZID_E_TIMEOUT);
+    m_lib.pClose(h);
+}
+
 TEST(SimCounters, SurviveUnloadAndReload) {
     CLumSimSandbox sandbox;
     CLumSimCounters counters;
