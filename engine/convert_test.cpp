@@ -12,19 +12,19 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void* Alloc(unsigned cb) { return std::malloc(cb); }
-void Free(void* pv) { std::free(pv); }
+void* KOLT_CALL Alloc(uint32_t cb) { return std::malloc(cb); }
+void KOLT_CALL Free(void* pv) { std::free(pv); }
 
 int g_nAllocs = 0;
 int g_nFailAt = -1;
 int g_nLive = 0;
-void* CountingAlloc(unsigned cb) {
+void* KOLT_CALL CountingAlloc(uint32_t cb) {
     if (g_nAllocs++ == g_nFailAt)
         return nullptr;
     ++g_nLive;
     return std::malloc(cb);
 }
-void CountingFree(void* pv) {
+void KOLT_CALL CountingFree(void* pv) {
     --g_nLive;
     std::free(pv);
 }
@@ -36,7 +36,7 @@ void CountingFree(void* pv) {
 struct CLinearTable {
     int g = 1, banks = 1;
     std::vector<uint16_t> contrib;  // [bank][s][bit]
-    std::vector<int16_t> table;     // [bank][s][256]
+    std::vector<uint16_t> table;    // [bank][s][256]
 
     CLinearTable(int gather, int cBanks, uint32_t seed) : g(gather), banks(cBanks) {
         std::mt19937 rng(seed);
@@ -51,7 +51,7 @@ struct CLinearTable {
                     for (int p = 0; p < 8; ++p)
                         if (x & (1 << p))
                             v |= Contribution(b, s, p);
-                    table[(size_t(b) * g + s) * 256 + x] = int16_t(v);
+                    table[(size_t(b) * g + s) * 256 + x] = v;
                 }
     }
     uint16_t Contribution(int bank, int s, int bit) const { return contrib[(size_t(bank) * g + s) * 8 + bit]; }
@@ -64,7 +64,7 @@ const uint8_t kOrder[5] = {3, 1, 5, 2, 4};
 const uint8_t kRowShift[3] = {22, 11, 0};
 const int16_t kMask1[3] = {0, 2, 3};
 const int16_t kMask2[2] = {1, 3};
-const int16_t kSplit[3] = {0x33, 0x5A, 0x0F};
+const uint16_t kSplit[3] = {0x33, 0x5A, 0x0F};
 
 // Dot masks as described: per row r and index e, 8 steps of cumulative right
 // rotation by (rowShift + order) x bitsPerDot, each written most significant first.
@@ -102,9 +102,9 @@ ConvertSetup MakeSetup(const CConvParams& p, const CLinearTable& t) {
     s.nGather = p.nGather;
     s.nBanks = p.nBanks;
     s.nBitsPerDot = p.nBitsPerDot;
-    s.pnTable = t.table.data();
+    s.pwTable = t.table.data();
     s.cbTable = uint32_t(t.table.size() * 2);
-    s.pnSplitMasks = kSplit;
+    s.pwSplitMasks = kSplit;
     s.cSplit = p.cSplit;
     s.pdwMaskWords = kMaskWords;
     s.cMaskWords = 8;
@@ -267,7 +267,7 @@ TEST_F(CConverterTest, ShiftZeroBaseTablesEqualTheConverterTable) {
     m_pConv->StartPage(0);
     ASSERT_EQ(m_pConv->TableEntries(), m_pTable->table.size());
     for (size_t i = 0; i < m_pTable->table.size(); ++i)
-        ASSERT_EQ(m_pConv->BaseTable()[i], uint16_t(m_pTable->table[i])) << i;
+        ASSERT_EQ(m_pConv->BaseTable()[i], m_pTable->table[i]) << i;
 }
 
 TEST_F(CConverterTest, SplitSetsPartitionTheHighByte) {
@@ -276,7 +276,7 @@ TEST_F(CConverterTest, SplitSetsPartitionTheHighByte) {
         for (size_t i = 0; i < m_pTable->table.size(); ++i) {
             const uint16_t a = m_pConv->SplitTable(1, x)[i], b = m_pConv->SplitTable(2, x)[i];
             ASSERT_EQ(a & b, 0);
-            ASSERT_EQ(a | b, uint16_t(m_pTable->table[i]) & 0xFF00);
+            ASSERT_EQ(a | b, m_pTable->table[i] & 0xFF00);
         }
 }
 
