@@ -164,9 +164,39 @@ Bytes RefConvert(const CLinearTable& t, int bpd, int cSplit, int slot, int d, in
     return out;
 }
 
+// Combiners: the rows ORed byte by byte, then every set bit spread as by the
+// g = 1 member through sub-table 0 of base bank 0 (with that bank's dot shift).
+Bytes RefCombine(const CLinearTable& t, int bpd, int d, const std::vector<const Bytes*>& rows, uint32_t start,
+                 uint32_t width) {
+    int srcBank = 0, shift = 0;
+    if (d > 0) {
+        srcBank = d % t.banks;
+        shift = bpd * (d / t.g + (0 < d % t.g ? 1 : 0));
+    }
+    std::vector<bool> bits((width + 1) * 8, false);
+    for (uint32_t k = 0; k < width; ++k) {
+        uint8_t byte = 0;
+        for (const Bytes* r : rows)
+            byte |= (*r)[start + k];
+        for (int p = 0; p < 8; ++p) {
+            if (!(byte & (1 << p)))
+                continue;
+            const uint32_t c = uint32_t(t.Contribution(srcBank, 0, p)) >> shift;
+            for (int j = 0; j < 16; ++j)
+                if (c & (1u << j))
+                    bits[k * 8 + (15 - j)] = true;
+        }
+    }
+    Bytes out(width + 1, 0);
+    for (size_t q = 0; q < bits.size(); ++q)
+        if (bits[q])
+            out[q / 8] |= uint8_t(0x80 >> (q % 8));
+    return out;
+}
+
 class CConverterSweep : public ::testing::TestWithParam<CConvParams> {};
 
-TEST_P(CConverterSweep, EverySlotMatchesTheBitByBitReference) {
+TEST_P(CConverterSweep, EverySlotAndCombinerMatchesTheBitByBitReference) {
     const CConvParams& p = GetParam();
     const int g = (p.nGather == 2 || p.nGather == 4 || p.nGather == 8 || p.nGather == 16) ? p.nGather : 1;
     const CLinearTable t(g, p.nBanks, uint32_t(p.nGather * 100 + p.nBanks * 10 + p.cSplit));
@@ -192,6 +222,11 @@ TEST_P(CConverterSweep, EverySlotMatchesTheBitByBitReference) {
     const uint32_t starts[] = {0, 1, uint32_t(g), uint32_t(3 * g + 1)};
     const uint32_t widths[] = {0, 1, uint32_t(g - 1), uint32_t(g), uint32_t(g + 1), uint32_t(5 * g + 3),
                                uint32_t(70 * g + 1)};
+    Bytes line2(line.size()), line3(line.size());
+    for (auto* pv : {&line2, &line3})
+        for (auto& b : *pv)
+            b = uint8_t(rng() % 3 == 0 ? rng() : 0);
+    const std::vector<const Bytes*> others = {&line, &line2, &line3};
     const int cShifts = 8 / p.nBitsPerDot;  // dot shifts 0 .. 8 / bits per dot - 1
     Bytes dst(4096 + 64);
     for (int d = 0; d < cShifts; ++d) {
@@ -222,6 +257,20 @@ TEST_P(CConverterSweep, EverySlotMatchesTheBitByBitReference) {
                             << " start=" << start << " width=" << width << " slot=" << slot;
                         ASSERT_EQ(dst[size_t(n)], 0xCC) << "wrote past its output";
                     }
+        for (uint32_t start : starts)
+            for (uint32_t width : widths)
+                for (size_t cRows = 1; cRows <= 3; ++cRows) {
+                    std::vector<const Bytes*> rows(others.begin(), others.begin() + ptrdiff_t(cRows));
+                    const uint8_t* ppLines[3] = {rows[0]->data(), cRows > 1 ? rows[1]->data() : nullptr,
+                                                 cRows > 2 ? rows[2]->data() : nullptr};
+                    const Bytes want = RefCombine(t, p.nBitsPerDot, d, rows, start, width);
+                    std::fill(dst.begin(), dst.end(), 0xCC);
+                    const int32_t n = pConv->Combine(ppLines, int(cRows), start, width, dst.data(), uint32_t(dst.size()));
+                    ASSERT_EQ(n, int32_t(want.size()));
+                    ASSERT_EQ(Bytes(dst.begin(), dst.begin() + n), want)
+                        << "combine " << cRows << " d=" << d << " start=" << start << " width=" << width;
+                    ASSERT_EQ(dst[size_t(n)], 0xCC) << "combiner wrote past its output";
+                }
     }
     CDotConverter::Release(pConv);
 }
