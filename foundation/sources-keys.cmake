@@ -1,0 +1,3 @@
+# Per-printer target keys, argument files and the shared window-registration mapping.
+list(APPEND LUM_FOUNDATION_NATIVE
+    ${CMAKE_CURRENT_LIST_DIR}/cmdtoken.cpp)
