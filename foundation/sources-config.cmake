@@ -8,6 +8,8 @@ list(APPEND LUM_FOUNDATION_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/datreader.cpp
     ${CMAKE_CURRENT_LIST_DIR}/drvaux.cpp
     ${CMAKE_CURRENT_LIST_DIR}/platform.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/prninkinfo.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/profile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/registrykey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/spoolinfo.cpp
 )
