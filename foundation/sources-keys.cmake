@@ -2,5 +2,6 @@
 list(APPEND LUM_FOUNDATION_NATIVE
     ${CMAKE_CURRENT_LIST_DIR}/cmdtoken.cpp)
 list(APPEND LUM_FOUNDATION_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/cmdinfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sharedmap.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mapname.cpp)
