@@ -4,4 +4,5 @@ list(APPEND LUM_FOUNDATION_NATIVE
 list(APPEND LUM_FOUNDATION_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/cmdinfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sharedmap.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/targetkey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/mapname.cpp)
