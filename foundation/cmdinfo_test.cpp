@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/keys_printer.h"
+
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -287,6 +289,20 @@ TEST(CmdInfoParse, FileSwitchesAddToTheCommandLineAndFuInsideIsNotFollowed) {
     EXPECT_FALSE(Exists(outer.GetPath()));
     EXPECT_TRUE(Exists(inner.GetPath())) << "the nested file was neither read nor deleted";
     inner.Delete();
+}
+
+TEST(CmdInfoParse, DriverAndPortComeFromThePrinterWhenMissing) {
+    CKeysTestPrinter printer(L"LumKeys Parse " + std::to_wstring(GetCurrentProcessId()));
+    ASSERT_TRUE(printer.IsOk());
+    CCmdInfo r;
+    ASSERT_EQ(r.ParseCommandLine((L"x /P \"" + std::wstring(printer.Name()) + L"\" /M \"MX\"").c_str()), 1);
+    EXPECT_STREQ(r.m_szDriverName, CKeysTestPrinter::kDriver);
+    EXPECT_STREQ(r.m_szPortName, L"FILE:");
+    EXPECT_STREQ(r.m_szModelID, L"MX");
+    CCmdInfo unknown;
+    ASSERT_EQ(unknown.ParseCommandLine(L"x /P \"No Such Printer 0815\""), 1);
+    EXPECT_TRUE(unknown.m_szDriverName.IsEmpty());
+    EXPECT_TRUE(unknown.m_szModelID.IsEmpty());
 }
 
 TEST(CmdInfoParse, ValueOf260UnitsEndsTheParse) {

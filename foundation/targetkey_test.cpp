@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/keys_printer.h"
 #include "foundation/keys_sandbox.h"
 
 namespace {
@@ -217,6 +218,14 @@ TEST(PrinterPresence, WineSpoolerCallsAnUnknownPrinterGone) {
     EXPECT_EQ(QueryPrinterPresence(L"No Such Printer 0815"), EPrinterPresence::Gone);
 }
 
+TEST(PrinterPresence, RealSpoolerKnowsAnInstalledPrinterUntilItIsDeleted) {
+    CKeysTestPrinter printer(L"LumKeys Presence " + std::to_wstring(GetCurrentProcessId()));
+    ASSERT_TRUE(printer.IsOk());
+    EXPECT_EQ(QueryPrinterPresence(printer.Name()), EPrinterPresence::Present);
+    ASSERT_TRUE(printer.Delete());
+    EXPECT_EQ(QueryPrinterPresence(printer.Name()), EPrinterPresence::Gone) << "Wine answers 2 for a deleted printer";
+}
+
 TEST(PrinterPresence, RealSpoolerPurgesTargetOfUnknownPrinter) {
     CKeysSandbox sandbox;
     ASSERT_TRUE(sandbox.IsOk());
@@ -287,6 +296,38 @@ TEST_F(CCreateTargetTest, NewKeyIsFilledByTheMonitorLibrary) {
     ASSERT_EQ(GetOrCreateTargetPrnKey(L"PRN", L"FILE:", L"MX-10", &fNetwork, szPath, &fCreated), 0);
     EXPECT_FALSE(fCreated) << "found, not created";
     EXPECT_EQ(ReadDword(kStandinKey, L"Calls"), 1u);
+}
+
+TEST_F(CCreateTargetTest, RealPrinterEndToEnd) {
+    // Real spooler answers; only the library location and the delete (to see
+    // the mark) go through the seams.
+    CTargetKeyHooks hooks;
+    hooks.pfnDeleteTree = ScriptDelete;
+    hooks.pfnMonitorLibrary = StandinLibrary;
+    SetTargetKeyHooks(&hooks);
+    CKeysTestPrinter printer(L"LumKeys E2E " + std::to_wstring(GetCurrentProcessId()));
+    ASSERT_TRUE(printer.IsOk());
+    BOOL fNetwork = TRUE, fCreated = FALSE;
+    wchar_t szPath[kTargetPathUnits];
+    ASSERT_EQ(GetOrCreateTargetPrnKey(printer.Name(), L"FILE:", L"MX-10", &fNetwork, szPath, &fCreated), 0);
+    EXPECT_TRUE(fCreated);
+    EXPECT_EQ(ReadText(kStandinKey, L"Printer"), printer.Name());
+    EXPECT_EQ(ReadText(kStandinKey, L"Driver"), CKeysTestPrinter::kDriver);
+    EXPECT_EQ(ReadText(kStandinKey, L"Port"), L"FILE:");
+    EXPECT_EQ(ReadText(kStandinKey, L"Model"), L"MX-10");
+    EXPECT_EQ(ReadDword(kStandinKey, L"NullArgs"), 3u);
+    EXPECT_EQ(ReadDword(kStandinKey, L"Arg7"), 0u);
+    const std::wstring sPrinterKey = szPath;
+    ASSERT_EQ(AddTargetPrnKey(L"IP_10.0.0.7", TRUE, szPath, kTargetPathUnits), 0);
+    const std::wstring sNetKey = szPath;
+
+    EXPECT_EQ(PurgeTargetPrnKeys(), 0);
+    EXPECT_TRUE(KeyExists(sPrinterKey)) << "the printer still exists";
+    ASSERT_TRUE(printer.Delete());
+    EXPECT_EQ(PurgeTargetPrnKeys(), 0);
+    EXPECT_FALSE(KeyExists(sPrinterKey));
+    EXPECT_EQ(m_script.settingAtDelete[sPrinterKey], 255u);
+    EXPECT_TRUE(KeyExists(sNetKey)) << "a named network target stays";
 }
 
 TEST_F(CCreateTargetTest, PortOnlyPrinterGetsANetworkTargetAndTheLibraryResultComesBack) {
