@@ -136,7 +136,6 @@ int CheckMapPrinter(HANDLE hMapping, const wchar_t* pszName, int nKind, HWND hOw
     // window exists (SethWindow writes it then).
     nKind = MAP_KIND_TRAY;
     hOwn = kTrayStarting;
-    (void)hOwn;
 #endif
     LogLine(L"enter : CheckMapPrinter");
     if (nKind < MAP_KIND_PREFERENCE || nKind > MAP_KIND_TRAY) return MAP_ALREADY_OPEN;

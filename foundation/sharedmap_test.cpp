@@ -3,6 +3,8 @@
 // the tray variant always registers kind 3 and writes -1 until SethWindow.
 #include "foundation/sharedmap.h"
 
+#include "foundation/tracelog.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -194,6 +196,40 @@ TEST_F(CMapTableTest, SecondRegistrationOfALiveWindowReturnsIt) {
     EXPECT_EQ(hLive, first.Get());
     EXPECT_EQ(CheckMapPrinter(m_hMap.Get(), L"Printer A", 4, second.Get(), &hLive), 1);
     EXPECT_EQ(hLive, nullptr);
+}
+#endif
+
+#if LUM_BUILD_TRAY
+TEST_F(CMapTableTest, TrayLineLogShowsHowEachRegistrationEnded) {
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sFolder = std::wstring(szTemp) + UniqueName(L"log");
+    CreateDirectoryW(sFolder.c_str(), nullptr);
+    TraceLogOverrideFolder(sFolder.c_str());
+    LineLogSetSwitch(true);
+    CWindow w, gone;
+    Check(L"Printer A", w.Get());   // new record
+    Check(L"Printer A", w.Get());   // over the starting mark
+    SetField(0, MAP_KIND_TRAY, w.Get());
+    Check(L"Printer A", w.Get());   // live window
+    LineLogSetSwitch(false);
+    TraceLogOverrideFolder(nullptr);
+    const std::wstring sLog = sFolder + L"\\lumtrlog.LOG";
+    std::string sText;
+    if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
+        char buf[4096];
+        sText.assign(buf, fread(buf, 1, sizeof buf, f));
+        fclose(f);
+    }
+    DeleteFileW(sLog.c_str());
+    RemoveDirectoryW(sFolder.c_str());
+    const size_t n1 = sText.find("enter : CheckMapPrinter");
+    const size_t n2 = sText.find("exit : CheckMapPrinter(0)[3]");
+    const size_t n3 = sText.find("exit : CheckMapPrinter(0)[2]");
+    const size_t n4 = sText.find("exit : CheckMapPrinter(1)");
+    EXPECT_TRUE(n1 != std::string::npos && n2 != std::string::npos && n3 != std::string::npos &&
+                n4 != std::string::npos && n1 < n2 && n2 < n3 && n3 < n4)
+        << sText;
 }
 #endif
 

@@ -93,8 +93,9 @@ bool IsStaleNetworkTarget(HKEY hRoot, LPCWSTR pszSubKey) {
 // pass ends even then. Every sub-key is examined once.
 void PurgePass(HKEY hRoot, LPCWSTR pszRoot, bool fLocal) {
     DWORD nKeys = 0;
-    RegQueryInfoKeyW(hRoot, nullptr, nullptr, nullptr, &nKeys, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
-                     nullptr);
+    if (RegQueryInfoKeyW(hRoot, nullptr, nullptr, nullptr, &nKeys, nullptr, nullptr, nullptr, nullptr, nullptr,
+                         nullptr, nullptr) != ERROR_SUCCESS)
+        nKeys = 100000;
     // Bounded even if another process keeps adding keys meanwhile.
     DWORD nExamined = 0;
     const DWORD nMaxExamined = nKeys + 64;
