@@ -65,6 +65,8 @@ CRefStringHeader* CRefString::HeaderOf(LPCWSTR psz) noexcept {
 
 bool CRefString::IsSharedEmpty() const noexcept { return m_psz == EmptyText(); }
 
+// Count 1: this holder alone has the block, and since only holders make
+// copies no other thread can raise the count while we look at it.
 bool CRefString::IsWritable() const noexcept { return HeaderOf(m_psz)->nRefs == 1; }
 
 void CRefString::Release() noexcept {
@@ -84,6 +86,8 @@ CRefString::CRefString() noexcept : m_psz(EmptyText()) {}
 CRefString::CRefString(const CRefString& src) noexcept : m_psz(EmptyText()) {
     if (src.IsSharedEmpty()) return;
     CRefStringHeader* pHdr = HeaderOf(src.m_psz);
+    // Only the sign matters here, and other holders never move the count of a
+    // shared block anywhere near zero or below while the source holds it.
     if (pHdr->nRefs < 0) {   // a block that must not be shared gets copied
         AssignUnits(src.m_psz, pHdr->nLength);
         return;
@@ -190,6 +194,10 @@ CRefString& CRefString::operator=(const CRefString& src) noexcept {
 
 CRefString& CRefString::operator=(CRefString&& src) noexcept {
     if (this == &src) return *this;
+    if (src.IsSharedEmpty()) {   // like any empty assignment: a sole owner keeps its block
+        AssignUnits(nullptr, 0);
+        return *this;
+    }
     Release();
     m_psz = src.m_psz;
     src.m_psz = EmptyText();
