@@ -25,3 +25,11 @@ if(LUM_WINDOWS)
         add_dependencies(targetkey_test_${variant} monlib_standin)
     endforeach()
 endif()
+
+if(LUM_WINDOWS)
+    foreach(variant mon tray)
+        lum_gtest(keys_driver_test_${variant} SOURCES ${CMAKE_CURRENT_LIST_DIR}/keys_driver_test.cpp
+                  LIBS lumfound_${variant} lumprinterfixture)
+        add_dependencies(keys_driver_test_${variant} monlib_standin)
+    endforeach()
+endif()
