@@ -40,14 +40,17 @@ public:
         CPrinterFixtureSpec spec = CPrinterFixture::DefaultSpec(sBase);
         const std::wstring sInstall = CPrinterFixture::InstallDirFor(spec.sDriverName);
         const std::wstring sProfile = sInstall + L"\\lumkeys.prf";
-        spec.dataFile.Section(L"User Mode Printer Driver Information").Key(L"SADatI", L"lumkeys.dat");
+        // Driver files of all drivers share one directory: the script name is
+        // unique per process so that parallel runs do not overwrite each other's.
+        const std::wstring sScript = L"lumkeys" + std::to_wstring(GetCurrentProcessId()) + L".dat";
+        spec.dataFile.Section(L"User Mode Printer Driver Information").Key(L"SADatI", sScript);
         CDatScriptText script;
         script.RegPath(L"1", L"Software\\NORVA\\LUM3\\Driver\\" + spec.sDriverName)
             .RegEnter(L"1", L"InstallPath", L"\"" + sInstall + L"\\\"")
             .RegEnter(L"1", L"Profile", L"\"" + sProfile + L"\"")
             .RegEnter(L"1", L"ModelID", L"\"LUMKEYS\"")
             .RegEnter(L"1", L"MapFileName", L"\"" + s_sMapName + L"\"");
-        spec.driverFiles.push_back(CFixtureFile::Text(L"lumkeys.dat", script.Text()));
+        spec.driverFiles.push_back(CFixtureFile::Text(sScript, script.Text()));
         CIniText profile;
         profile.Section(L"LUMKEYS").Key(L"PrnDll", L"lumkeysmon.dll");
         spec.installFiles.push_back(CFixtureFile::Text(L"lumkeys.prf", profile.Text()));
