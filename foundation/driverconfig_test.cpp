@@ -184,6 +184,7 @@ public:
         s_fx = std::make_unique<CPrinterFixture>();
         CPrinterFixtureSpec spec = CPrinterFixture::DefaultSpec(Base(L"Full"));
         s_sInstall = CPrinterFixture::InstallDirFor(spec.sDriverName);
+        spec.sHelpFileName = L"lumdrv.hlp";
         const std::wstring sProfile = s_sInstall + L"\\lumcfg.prf";
         spec.dataFile.Section(kUmpdi)
             .Key(L"SADatI", L"lumcfg.dat")
@@ -445,7 +446,12 @@ TEST_F(DriverConfigTest, SettingsModuleAndHelpFile) {
         const CRefString help = nvdi.GetHelpFile(Install(L"lumcfg.prf").c_str());
         EXPECT_EQ(std::wstring(help), Install(L"lumhelp.chm"));
         EXPECT_EQ(IsChmFile(help), 1);
-        EXPECT_STREQ(nvdi.GetHelpFile(nullptr), L"");   // the fixture driver has no help file
+        // Without a profile, or when the chain breaks, the driver's own help file.
+        EXPECT_EQ(std::wstring(nvdi.GetHelpFile(nullptr)), s_fx->DriverDir() + L"\\lumdrv.hlp");
+        CScratchDir dir(L"help");
+        dir.Write(L"p.prf", L"[Language]\r\nEnglish=9,1\r\n[English]\r\nResDll=r.dll\r\nVifHelpFile=NoSuchKey\r\n");
+        dir.Write(L"r.dll", L"MZ");
+        EXPECT_EQ(std::wstring(nvdi.GetHelpFile(dir.File(L"p.prf").c_str())), s_fx->DriverDir() + L"\\lumdrv.hlp");
     }
     ASSERT_TRUE(s_fx->WriteInstallFile(CFixtureFile::Copy(NVDI_MODULE_NAME, BuiltFile(L"nvset_standin_lack.dll"))));
     {

@@ -153,6 +153,12 @@ bool CPrinterFixture::Install(const CPrinterFixtureSpec& spec) {
     const std::wstring sStaged = m_sStageDir + L"\\" + spec.sDataFileName;
     di.pDataFile = const_cast<LPWSTR>(sStaged.c_str());
     di.pDefaultDataType = const_cast<LPWSTR>(L"RAW");
+    std::wstring sHelpStaged;
+    if (!spec.sHelpFileName.empty()) {
+        if (!WriteFileIn(m_sStageDir, CFixtureFile{spec.sHelpFileName, {}}, m_written)) return false;
+        sHelpStaged = m_sStageDir + L"\\" + spec.sHelpFileName;
+        di.pHelpFile = const_cast<LPWSTR>(sHelpStaged.c_str());
+    }
     if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) return false;
     m_bInstalled = true;
 
@@ -163,6 +169,8 @@ bool CPrinterFixture::Install(const CPrinterFixtureSpec& spec) {
     m_sDriverDir = std::wstring(szDir) + L"\\3";
     // The data file is ours to remove; write it again in case it was not copied.
     if (!WriteFileIn(m_sDriverDir, CFixtureFile::Text(spec.sDataFileName, spec.dataFile.Text()), m_written))
+        return false;
+    if (!spec.sHelpFileName.empty() && !WriteFileIn(m_sDriverDir, CFixtureFile{spec.sHelpFileName, {}}, m_written))
         return false;
     for (const CFixtureFile& f : spec.driverFiles)
         if (!WriteFileIn(m_sDriverDir, f, m_written)) return false;

@@ -55,6 +55,7 @@ struct CPrinterFixtureSpec {
     std::wstring sPrinterName;
     std::wstring sDataFileName;              // the driver data file's name
     CIniText dataFile;                       // its content
+    std::wstring sHelpFileName;              // the driver's help file (optional), written empty
     std::vector<CFixtureFile> driverFiles;   // placed in the driver directory
     std::vector<CFixtureFile> installFiles;  // placed in the install directory
 };
