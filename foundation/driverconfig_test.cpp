@@ -319,6 +319,18 @@ TEST_F(DriverConfigTest, ASecondBindUsesTheLoadedModule) {
     EXPECT_EQ(CDrvAuxLibBase::Module(), h);
     first.Unload();
     EXPECT_EQ(CDrvAuxLibBase::Module(), nullptr);
+
+    // The loader that loaded it goes first: the other one's table stays callable.
+    ASSERT_EQ(first.Load(DRVAUX_BY_PRINTER, Printer()), 1);
+    ASSERT_EQ(second.Load(DRVAUX_BY_PRINTER, Printer()), 1);
+    first.Unload();
+    const std::wstring sAux = s_fx->DriverDir() + L"\\" + s_lumen->sAuxName;
+    EXPECT_NE(GetModuleHandleW(sAux.c_str()), nullptr);
+    HKEY hKey = nullptr;
+    wchar_t szKey[] = L"Software\\LumCfgNoSuchKey";
+    EXPECT_NE(second.LibA().Table().OpenKey()(HKEY_LOCAL_MACHINE, szKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
+    second.Unload();
+    EXPECT_EQ(GetModuleHandleW(sAux.c_str()), nullptr);
 }
 
 TEST_F(DriverConfigTest, ProfileAndPathHelpers) {

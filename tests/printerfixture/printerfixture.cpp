@@ -204,6 +204,9 @@ void CPrinterFixture::Remove() {
     m_written.clear();
     if (!m_sInstallDir.empty()) RemoveDirectoryW(m_sInstallDir.c_str());
     if (!m_sStageDir.empty()) RemoveDirectoryW(m_sStageDir.c_str());
+    // The shared parents go once the last fixture has left them empty.
+    RemoveDirectoryW((TempDir() + L"lumfixture\\stage").c_str());
+    RemoveDirectoryW((TempDir() + L"lumfixture").c_str());
 }
 
 bool CPrinterFixture::WriteDriverFile(const CFixtureFile& f) { return WriteFileIn(m_sDriverDir, f, m_written); }
