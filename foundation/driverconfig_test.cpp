@@ -411,6 +411,7 @@ TEST_F(DriverConfigTest, CartridgeNames) {
     EXPECT_EQ(ink.GetVifInkInfo(Printer(), -1, sz), 0);
     EXPECT_EQ(ink.GetVifInkInfo(Printer(), 2, sz), 0);   // no "CY" key
     EXPECT_STREQ(sz, L"");
+    EXPECT_EQ(ink.GetVifInkInfo(L"LumCfg No Such Printer", 0, sz), 0);   // not the last printer's data file
     CPrnInkInfo other;
     EXPECT_EQ(other.GetVifInkInfo(L"LumCfg No Such Printer", 0, sz), 0);
     EXPECT_STREQ(CPrnInkInfo::InkKey(15), L"OR");
