@@ -497,3 +497,27 @@ TEST(DeletedPrinter, IsLumInvalid) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PrinterFixtureTool, InstallInOneRunRemoveInAnother) {
+    CLumenFixtureOptions opt;
+    opt.sBase = Base(L"Tool");
+    const CLumenFixtureSpec lumen(opt);
+    std::wstring sDriverDir;
+    {
+        CPrinterFixture fx;
+        ASSERT_TRUE(fx.Install(lumen.spec));
+        sDriverDir = fx.DriverDir();
+        fx.Detach();
+    }
+    EXPECT_EQ(IsLumInvalid(lumen.spec.sPrinterName.c_str()), 0);   // still installed
+    EXPECT_NE(GetFileAttributesW(lumen.sProfile.c_str()), INVALID_FILE_ATTRIBUTES);
+    CPrinterFixture::RemoveInstalled(lumen.spec);
+    EXPECT_EQ(IsLumInvalid(lumen.spec.sPrinterName.c_str()), 1);
+    EXPECT_EQ(GetFileAttributesW(lumen.sProfile.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((sDriverDir + L"\\" + lumen.sAuxName).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((sDriverDir + L"\\" + lumen.spec.sDataFileName).c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+}  // namespace

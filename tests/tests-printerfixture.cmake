@@ -11,3 +11,8 @@ if(LUM_WINDOWS)
     add_dependencies(lumprinterfixture drvaux_standin drvaux_standin_lack langmod_standin langmod_standin_lack
         nvset_standin nvset_standin_lack gourl_standin gourl_standin_lack lumres)
 endif()
+if(LUM_WINDOWS)
+    add_executable(lumfixture ${CMAKE_CURRENT_LIST_DIR}/printerfixture/lumfixture_tool.cpp)
+    target_link_options(lumfixture PRIVATE -municode)
+    target_link_libraries(lumfixture PRIVATE lumprinterfixture)
+endif()
