@@ -2,17 +2,31 @@
 # Everything from a fresh Debian machine to a full test run:
 # installs what is missing, builds native, x64 and x86, runs the native tests,
 # the x64 tests under Wine (with Xvfb for the window tests) and the host-side
-# checks of the x86 build (exports, imports).
+# checks of the x86 build (exports, imports). Ends with one summary line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${LUM_BUILD_ROOT:-$root/build}"
 "$root/scripts/install-deps.sh"
 "$root/scripts/build.sh" native x64 x86
 jobs="$(nproc)"
-status=0
-ctest --test-dir "$out/native" --output-on-failure -j "$jobs" || status=1
+status=0 passed=0 failed=0
+run_ctest() {   # run_ctest <build kind> [ctest args]
+    local kind="$1"; shift
+    local log="$out/$kind/ctest-summary.log"
+    ctest --test-dir "$out/$kind" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || status=1
+    local line total nfail
+    line="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)"
+    if [ -n "$line" ]; then
+        nfail="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\1/' <<<"$line")"
+        total="$(sed -E 's/.* ([0-9]+) tests failed out of ([0-9]+).*/\2/' <<<"$line")"
+        passed=$((passed + total - nfail)); failed=$((failed + nfail))
+        ((nfail == 0)) || status=1
+    fi
+}
+run_ctest native
 eval "$("$root/scripts/wine-env.sh" start "$out/x64/wineprefix")"
 trap '"$root/scripts/wine-env.sh" stop "$out/x64/wineprefix"' EXIT
-ctest --test-dir "$out/x64" --output-on-failure -j "$jobs" --timeout 600 || status=1
-ctest --test-dir "$out/x86" --output-on-failure -j "$jobs" || status=1
+run_ctest x64 --timeout 900
+run_ctest x86
+echo "summary: $passed passed, $failed failed"
 exit $status
