@@ -80,6 +80,11 @@ public:
     void Remove();
     // Removes the printer only (the driver stays), as a user deleting it would.
     bool DeletePrinterOnly();
+    // Leaves what was installed in place when this object goes (for a tool
+    // that installs in one run and removes in another).
+    void Detach() noexcept;
+    // Removes what Install(spec) puts in place, by the spec's names alone.
+    static void RemoveInstalled(const CPrinterFixtureSpec& spec);
 
     bool WriteDriverFile(const CFixtureFile& f);
     bool WriteInstallFile(const CFixtureFile& f);
