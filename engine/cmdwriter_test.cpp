@@ -107,7 +107,7 @@ TEST_F(CWriterTest, CommandBytes) {
     p.pbSubstFrom = kSubstFrom;
     p.pbSubstTo = kSubstTo;
     p.cSubst = 3;
-    Make(p);
+    Make(p, 0x1234);
     const CCmdCase cases[] = {
         {"page header with colour function", [](CCmdWriter& w) { return w.PageHeader(0, false); },
          {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x78, 0x14, 0x1B, 0x28, 0x6D, 0x01, 0x00, 0x70,
@@ -215,6 +215,7 @@ struct CEarly {
     const char* pszName;
     std::function<int(CCmdWriter&)> run;
     int nCode;
+    int32_t nY = 0;  // the writer's line before the command
 };
 
 TEST_F(CWriterTest, PositionAndSizeRefusalsComeBeforeAnyWrite) {
@@ -230,8 +231,8 @@ TEST_F(CWriterTest, PositionAndSizeRefusalsComeBeforeAnyWrite) {
          [](CCmdWriter& w) { return w.BeginPlane(BandPositionX(0x40000000, 0, 2, true, 3, 5760, 1440, 1), 1, 8, 4, false); },
          317},
         {"line beyond 32 bits", [](CCmdWriter& w) { return w.MoveY(int64_t(INT32_MAX) + 1); }, 317},
-        {"distance beyond 32 bits", [](CCmdWriter& w) { w.SetY(-10); return w.MoveY(INT32_MAX); }, 317},
-        {"feed start beyond 32 bits", [](CCmdWriter& w) { w.SetY(INT32_MIN); return w.FeedStart(1); }, 317},
+        {"distance beyond 32 bits", [](CCmdWriter& w) { return w.MoveY(INT32_MAX); }, 317, -10},
+        {"feed start beyond 32 bits", [](CCmdWriter& w) { return w.FeedStart(1); }, 317, INT32_MIN},
         {"band of 32768 rows", [](CCmdWriter& w) { return w.BeginPlane(100, 1, 8, 32768, false); }, 318},
         {"row of 32768 bytes", [](CCmdWriter& w) { return w.RasterHeader(1, 32768, 4, false); }, 318},
         {"row wider than the writer's buffers", [](CCmdWriter& w) { return w.BeginPlane(100, 1, 201, 4, true); }, 318},
@@ -239,11 +240,11 @@ TEST_F(CWriterTest, PositionAndSizeRefusalsComeBeforeAnyWrite) {
     };
     for (const CEarly& c : cases) {
         Reset();
-        const int32_t y0 = m_pWriter->CurrentY();
+        m_pWriter->SetY(c.nY);
         EXPECT_EQ(c.run(*m_pWriter), c.nCode) << c.pszName;
         EXPECT_TRUE(m_sink.writes.empty()) << c.pszName;
         EXPECT_EQ(m_sink.nCalls, 0) << c.pszName;
-        EXPECT_EQ(m_pWriter->CurrentY(), y0) << c.pszName;
+        EXPECT_EQ(m_pWriter->CurrentY(), c.nY) << c.pszName;
     }
     // The widest row the writer was made for still passes, compressed or raw.
     Reset();

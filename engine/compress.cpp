@@ -30,6 +30,11 @@ inline uint32_t RunAt(const uint8_t* p, uint32_t cbLeft) noexcept {
     return i;
 }
 
+// Whether any byte of qw is zero (exact: no false positives or negatives).
+inline bool HasZeroByte(uint64_t qw) noexcept {
+    return ((qw - 0x0101010101010101ull) & ~qw & 0x8080808080808080ull) != 0;
+}
+
 // One encoder for writing and for counting, so that the estimate can never
 // drift from the encoding: kWrite = false only adds up the group sizes.
 template <bool kWrite>
@@ -59,6 +64,18 @@ uint32_t Encode(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDst)
         }
         uint32_t d = fPositive ? b : r;
         for (;;) {
+            // Runs of one byte never end a literal (b >= 2 here: with b = 1 every
+            // run repeats). Step over eight of them at a time while no byte of
+            // the next eight equals its successor; the group limit below still
+            // applies as if they had been taken one by one.
+            while (cbLeft - d >= 9 && d <= kMaxLiteral) {
+                uint64_t qwHere, qwNext;
+                std::memcpy(&qwHere, pSrc + nPos + d, 8);
+                std::memcpy(&qwNext, pSrc + nPos + d + 1, 8);
+                if (HasZeroByte(qwHere ^ qwNext))
+                    break;
+                d += 8;
+            }
             if (d >= kMaxLiteral + 1) {
                 // The group is full; the rest of the run in hand starts the next
                 // group (re-measured there: it is the same count).

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <new>
 
+static_assert(std::endian::native == std::endian::little, "kernels pack words little-endian");
+
 namespace kolt {
 
 // Everything a kernel needs, resolved once per row by Convert.
@@ -20,7 +22,7 @@ struct KernelArgs {
 
 namespace {
 
-enum KernelKind { kPlain, kMasked, kSplitN };
+enum KernelKind { kPlain, kSplitN };
 
 // The packed value of one g-byte group: OR of its bytes' sub-table entries.
 template <int G>
@@ -41,8 +43,6 @@ inline uint32_t PartialValue(const uint16_t* pw, const uint8_t* pb, uint32_t cb)
 
 // Output byte k = (high byte of group k) | (low byte of group k - 1), written
 // once: the straddle is carried in a register instead of read back from the row.
-// Masked: output byte k is ANDed with mask byte (start + k) mod 64, which is the
-// same as masking each half with the mask byte of the output byte it lands in.
 template <int G, KernelKind kKind>
 void Kernel(const KernelArgs& a) noexcept {
     const uint32_t cFull = a.cbWidth / G;
@@ -51,17 +51,30 @@ void Kernel(const KernelArgs& a) noexcept {
     uint8_t* pd = a.pbDst;
     const uint16_t* pw = a.pwTab;
     uint32_t nTable = 0;
-    uint32_t nMask = a.nMaskStart;
     uint32_t nLow = 0;  // low byte of the previous group
     uint32_t k = 0;
+    if constexpr (kKind == kPlain && G <= 8) {
+        // Eight source bytes per load and 8 / G output bytes per store: the
+        // loads left are the table lookups themselves.
+        constexpr uint32_t kGroups = 8 / G;
+        for (; k + kGroups <= cFull; k += kGroups, pb += 8) {
+            uint64_t qwSrc;
+            std::memcpy(&qwSrc, pb, 8);
+            uint64_t qwOut = 0;
+            for (uint32_t i = 0; i < kGroups; ++i) {
+                uint32_t v = 0;
+                for (uint32_t s = 0; s < G; ++s)
+                    v |= pw[s * 256 + uint32_t((qwSrc >> (8 * (i * G + s))) & 0xFF)];
+                qwOut |= uint64_t((v >> 8) | nLow) << (8 * i);
+                nLow = v & 0xFF;
+            }
+            std::memcpy(pd + k, &qwOut, kGroups);  // little-endian: byte i is group k + i
+        }
+    }
     for (; k < cFull; ++k, pb += G) {
         const uint32_t v = GroupValue<G>(pw, pb);
         uint32_t nOut = (v >> 8) | nLow;
         nLow = v & 0xFF;
-        if constexpr (kKind == kMasked) {
-            nOut &= a.pbMask[nMask];
-            nMask = (nMask + 1) & 63;
-        }
         pd[k] = uint8_t(nOut);
         if constexpr (kKind == kSplitN) {
             // table k mod X for group k: step and wrap without dividing
@@ -77,14 +90,8 @@ void Kernel(const KernelArgs& a) noexcept {
         const uint32_t v = PartialValue<G>(pw, pb, cRest);
         uint32_t nOut = (v >> 8) | nLow;
         nLow = v & 0xFF;
-        if constexpr (kKind == kMasked) {
-            nOut &= a.pbMask[nMask];
-            nMask = (nMask + 1) & 63;
-        }
         pd[k++] = uint8_t(nOut);
     }
-    if constexpr (kKind == kMasked)
-        nLow &= a.pbMask[nMask];
     pd[k] = uint8_t(nLow);
 }
 
@@ -109,6 +116,27 @@ void CombineKernel(const uint16_t* pw, const uint8_t* const* pp, uint32_t nStart
     pd[cb] = uint8_t(nLow);
 }
 
+// Masked members: the plain conversion, then each output byte ANDed with mask
+// byte (start + k) mod 64 (masking each half of a group with the mask byte of
+// the output byte it lands in, as the dots are laid down, comes to the same). Going through a doubled copy of the 64-byte row
+// keeps every 64-byte stretch contiguous, so the AND runs over whole vectors.
+template <int G>
+void MaskedKernel(const KernelArgs& a) noexcept {
+    Kernel<G, kPlain>(a);
+    alignas(64) uint8_t abTwice[128];
+    std::memcpy(abTwice, a.pbMask, 64);
+    std::memcpy(abTwice + 64, a.pbMask, 64);
+    const uint8_t* pbMask = abTwice + a.nMaskStart;
+    const uint32_t cbOut = (a.cbWidth + G - 1) / G + 1;
+    uint8_t* pd = a.pbDst;
+    uint32_t k = 0;
+    for (; k + 64 <= cbOut; k += 64)
+        for (uint32_t j = 0; j < 64; ++j)
+            pd[k + j] &= pbMask[j];
+    for (uint32_t j = 0; k + j < cbOut; ++j)
+        pd[k + j] &= pbMask[j];
+}
+
 template <int G>
 void ChooseKernels(PFN_CONV_KERNEL (&apfn)[CONV_SLOTS], int cSplit) noexcept {
     apfn[CONV_PLAIN] = &Kernel<G, kPlain>;
@@ -116,7 +144,7 @@ void ChooseKernels(PFN_CONV_KERNEL (&apfn)[CONV_SLOTS], int cSplit) noexcept {
     PFN_CONV_KERNEL pfnSplit = cSplit == 1 ? &Kernel<G, kPlain> : &Kernel<G, kSplitN>;
     apfn[CONV_SPLIT_A] = cSplit > 0 ? pfnSplit : nullptr;
     apfn[CONV_SPLIT_B] = cSplit > 0 ? pfnSplit : nullptr;
-    apfn[CONV_MASK1] = apfn[CONV_MASK1_INV] = apfn[CONV_MASK2] = apfn[CONV_MASK2_INV] = &Kernel<G, kMasked>;
+    apfn[CONV_MASK1] = apfn[CONV_MASK1_INV] = apfn[CONV_MASK2] = apfn[CONV_MASK2_INV] = &MaskedKernel<G>;
 }
 
 inline int EffectiveGather(int g) noexcept {
