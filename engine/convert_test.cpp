@@ -131,7 +131,7 @@ Bytes RefConvert(const CLinearTable& t, int bpd, int cSplit, int slot, int d, in
     const int I = t.banks;
     int srcBank = bank, shift = 0;
     if (d > 0) {
-        srcBank = (bank + d) % I;
+        srcBank = (bank + I - d % I) % I;   // phase bank - d moves into bank
         shift = bpd * (d / g + (bank < d % g ? 1 : 0));
     }
     const uint32_t groups = (width + g - 1) / g;
