@@ -20,7 +20,10 @@
 #endif
 
 #ifdef __cplusplus
+#define KOLT_NOEXCEPT noexcept
 extern "C" {
+#else
+#define KOLT_NOEXCEPT
 #endif
 
 /* Result codes (0 = success). Grouped by component. */
@@ -200,15 +203,15 @@ typedef struct KOLT_JobRecord KOLT_Job;
 
 int32_t KOLT_CALL KOLT_StartJob(KOLT_Job** job, const KOLT_Mode* mode, const KOLT_Page* page,
                                 const KOLT_Adjust* adjust, KOLT_Resolution* resolution,
-                                const KOLT_Callbacks* callbacks);
-void KOLT_CALL KOLT_EndJob(KOLT_Job* job);
-int32_t KOLT_CALL KOLT_StartPage(KOLT_Job* job, int32_t x, const char* colorIds);
-int32_t KOLT_CALL KOLT_EndPage(KOLT_Job* job);
-int32_t KOLT_CALL KOLT_DrawData(KOLT_Job* job, const KOLT_DrawRecord* record);
+                                const KOLT_Callbacks* callbacks) KOLT_NOEXCEPT;
+void KOLT_CALL KOLT_EndJob(KOLT_Job* job) KOLT_NOEXCEPT;
+int32_t KOLT_CALL KOLT_StartPage(KOLT_Job* job, int32_t x, const char* colorIds) KOLT_NOEXCEPT;
+int32_t KOLT_CALL KOLT_EndPage(KOLT_Job* job) KOLT_NOEXCEPT;
+int32_t KOLT_CALL KOLT_DrawData(KOLT_Job* job, const KOLT_DrawRecord* record) KOLT_NOEXCEPT;
 int32_t KOLT_CALL KOLT_GetMemorySize(const KOLT_Mode* mode, const KOLT_Page* page,
                                      const KOLT_Adjust* adjust, KOLT_MemorySize* size,
-                                     const KOLT_Callbacks* callbacks);
-void KOLT_CALL KOLT_AbortJob(KOLT_Job* job);
+                                     const KOLT_Callbacks* callbacks) KOLT_NOEXCEPT;
+void KOLT_CALL KOLT_AbortJob(KOLT_Job* job) KOLT_NOEXCEPT;
 
 #ifdef __cplusplus
 }
