@@ -2,6 +2,7 @@
 #include "engine/kolt_job.h"
 
 #include "engine/kolt_mem.h"
+#include "engine/sequencer.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int BuildJob(KOLT_Job* job) noexcept {
 
     if (!KoltAllocArray(cb, job->blankBuffer, uint64_t(m.gather) * uint64_t(job->bufferWidth)))
         return KOLT_E_ALLOC_BLANK;
-    return KOLT_OK;
+    return KoltSeqCreate(job);
 }
 
 }  // namespace
@@ -85,6 +86,7 @@ int BuildJob(KOLT_Job* job) noexcept {
 void KoltJobRelease(KOLT_Job* job) noexcept {
     if (!job) return;
     const KOLT_Callbacks cb = job->callbacks;  // the job's own copy goes with the job
+    KoltSeqRelease(job);
     KoltStoreRelease(job->store);
     KoltReleaseTables(cb, job->tables);
     KoltFree(cb, job->converterWork);
