@@ -5,6 +5,7 @@
 #include <new>
 
 #include "engine/compress.h"
+#include "engine/kolt_tables.h"
 
 namespace kolt {
 namespace {
@@ -46,6 +47,30 @@ int64_t BandPositionX(int64_t nPageX, int64_t nStartByte, int nBitsPerDot, bool 
     return nSelector > 0 ? x + nSelector - 1 : x;
 }
 
+uint32_t RowCapacity(uint32_t cbRoundedLine, int nGather, bool fPairing) noexcept {
+    if (fPairing)
+        return (cbRoundedLine + 2 + 1) & ~1u;
+    const uint32_t g = nGather > 1 ? uint32_t(nGather) : 1;
+    return (cbRoundedLine / g + 2) & ~1u;
+}
+
+WriterParams MakeWriterParams(const KoltWriterParams& t) noexcept {
+    WriterParams p{};
+    p.bDotSize = t.dotSize;
+    p.bMethod = t.methodByte;
+    p.pbColourFunction = t.colorFunction;
+    p.cbColourFunction = uint16_t(t.colorFunctionLength > 0 ? t.colorFunctionLength : 0);
+    p.nBaseUnit = uint16_t(t.unitBase);
+    p.nHorzUnitRes = uint16_t(t.unitHres);
+    p.nVertUnitRes = uint16_t(t.unitVres);
+    p.nThreshold = t.threshold;
+    p.bBits = t.bitsByte;
+    p.pbSubstFrom = t.substituteFrom;
+    p.pbSubstTo = t.substituteTo;
+    p.cSubst = uint16_t(t.substitutionCount > 0 && t.substituteFrom && t.substituteTo ? t.substitutionCount : 0);
+    return p;
+}
+
 uint32_t CCmdWriter::Size(uint32_t cbMaxRow) noexcept {
     return uint32_t(sizeof(CCmdWriter)) + 2 * RleBound(cbMaxRow);
 }
@@ -55,7 +80,7 @@ int CCmdWriter::Create(const WriterHost& host, const WriterParams& params, uint3
     *ppWriter = nullptr;
     if (cbMaxRow > uint32_t(kMaxBandSide) + 1)
         cbMaxRow = uint32_t(kMaxBandSide) + 1;  // no raster header may announce more
-    void* pv = host.pfnAlloc(unsigned(sizeof(CCmdWriter)));
+    void* pv = host.pfnAlloc(uint32_t(sizeof(CCmdWriter)));
     if (!pv)
         return KOLT_E_WRITER_ALLOC;
     CCmdWriter* p = new (pv) CCmdWriter();
@@ -67,7 +92,7 @@ int CCmdWriter::Create(const WriterHost& host, const WriterParams& params, uint3
     p->m_pbBlank = static_cast<uint8_t*>(host.pfnAlloc(cbBuf));
     if (!p->m_pbPack || !p->m_pbBlank) {
         Release(p);
-        return KOLT_E_WRITER_BUFFER;
+        return KOLT_E_WRITER_ALLOC_BUF;
     }
     // Kept zero outside the compressed blank row: a raw band's blank rows come from here.
     std::memset(p->m_pbBlank, 0, cbBuf);
@@ -121,7 +146,7 @@ int CCmdWriter::MoveY(int64_t y) noexcept {
     // The printer takes a signed 32-bit distance; a line beyond that is refused
     // rather than sent wrapped.
     if (!FitsI32(y) || !FitsI32(nDistance))
-        return KOLT_E_POSITION;
+        return KOLT_E_WRITER_NEG_X;
     if (nDistance == 0)
         return 0;
     uint8_t ab[9] = {ESC, 0x28, 0x76, 0x04, 0x00, 0, 0, 0, 0};
@@ -134,7 +159,7 @@ int CCmdWriter::MoveY(int64_t y) noexcept {
 
 int CCmdWriter::MoveX(int64_t x) noexcept {
     if (x < 0 || x > INT32_MAX)
-        return KOLT_E_POSITION;
+        return KOLT_E_WRITER_NEG_X;
     if (x == 0)
         return 0;
     uint8_t ab[9] = {ESC, 0x28, 0x24, 0x04, 0x00, 0, 0, 0, 0};
@@ -151,12 +176,12 @@ int CCmdWriter::FeedStart(int64_t y) noexcept {
 
 int CCmdWriter::CheckPlane(int64_t x, int64_t cbRow, int64_t cRows) const noexcept {
     if (x < 0 || x > INT32_MAX)
-        return KOLT_E_POSITION;
+        return KOLT_E_WRITER_NEG_X;
     // Beyond 16 bits the header cannot say it; beyond the buffers the rows
     // cannot be packed (a paired row wider than the writer was made for).
     if (cbRow < 0 || cRows < 0 || cbRow > kMaxBandSide || cRows > kMaxBandSide ||
         cbRow > int64_t(m_cbMaxRow))
-        return KOLT_E_BAND_SIZE;
+        return KOLT_E_WRITER_BAND;
     return 0;
 }
 

@@ -8,14 +8,18 @@
 //   before anything of the command is written).
 #include <cstdint>
 
+#include "engine/kolt_api.h"
+
+struct KoltWriterParams;
+
 namespace kolt {
 
 // The caller's services the writer uses (taken from the job's callback table).
 struct WriterHost {
-    void* (*pfnAlloc)(unsigned cb);
-    void (*pfnFree)(void* pv);
-    // nonzero = accepted; fEndOfBand 1 for the band end and the feed start
-    uint8_t (*pfnWrite)(void* pvContext, const uint8_t* pb, unsigned cb, int fEndOfBand);
+    KOLT_PFN_ALLOC pfnAlloc;
+    KOLT_PFN_FREE pfnFree;
+    // nonzero = accepted; endOfBand 1 for the band end and the feed start
+    KOLT_PFN_WRITE pfnWrite;
     void* pvWriteContext;
 };
 
@@ -36,11 +40,9 @@ struct WriterParams {
     uint16_t cSubst;
 };
 
+// The writer's codes beyond those of the public header (301, 302, 317, 318):
+// one per command that Write can refuse.
 enum : int {
-    KOLT_E_WRITER_ALLOC = 301,
-    KOLT_E_WRITER_BUFFER = 302,
-    KOLT_E_POSITION = 317,
-    KOLT_E_BAND_SIZE = 318,
     KOLT_E_WRITE_UNIT = 331,
     KOLT_E_WRITE_METHOD = 332,
     KOLT_E_WRITE_COLOURFN = 333,
@@ -62,6 +64,16 @@ enum : int {
 // A zero bits-per-dot or resolution yields -1, which MoveX refuses with 317.
 int64_t BandPositionX(int64_t nPageX, int64_t nStartByte, int nBitsPerDot, bool fInterleave,
                       int64_t nOrderEntry, int64_t nScale, int64_t nHorzRes, int nSelector) noexcept;
+
+// Bytes the row buffer and the writer must hold for the widest row of a band.
+// Gathered rows: roundedLineBytes / gather + 2, rounded down to even (the
+// converted width plus the straddle byte and the dot shift's byte, made even).
+// The paired writer's rows are not gathered: its combiners write width + 1 bytes
+// and it sends width + 1, made even, so it needs roundedLineBytes + 2.
+uint32_t RowCapacity(uint32_t cbRoundedLine, int nGather, bool fPairing) noexcept;
+
+// The writer's view of the loaded writer parameters (which outlive the writer).
+WriterParams MakeWriterParams(const KoltWriterParams& tables) noexcept;
 
 class CCmdWriter {
 public:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <functional>
@@ -9,6 +10,7 @@
 #include <vector>
 
 #include "engine/compress.h"
+#include "engine/kolt_tables.h"
 
 namespace kolt {
 namespace {
@@ -28,17 +30,17 @@ struct CSink {
 };
 thread_local CSink* g_pSink = nullptr;
 
-void* TestAlloc(unsigned cb) {
+void* KOLT_CALL TestAlloc(uint32_t cb) {
     if (g_pSink->nAllocs++ == g_pSink->nFailAllocAt)
         return nullptr;
     ++g_pSink->nLive;
     return std::malloc(cb);
 }
-void TestFree(void* pv) {
+void KOLT_CALL TestFree(void* pv) {
     --g_pSink->nLive;
     std::free(pv);
 }
-uint8_t TestWrite(void* pvContext, const uint8_t* pb, unsigned cb, int fEnd) {
+uint8_t KOLT_CALL TestWrite(void* pvContext, const uint8_t* pb, uint32_t cb, int32_t fEnd) {
     CSink* s = static_cast<CSink*>(pvContext);
     if (s->nCalls++ == s->nRefuseAt)
         return 0;
@@ -311,6 +313,41 @@ TEST(WriterCreate, AllocationFailuresAreReportedAndNothingLeaks) {
         EXPECT_EQ(sink.nLive, 0);
         g_pSink = nullptr;
     }
+}
+
+TEST_F(CWriterTest, LoadedParametersGiveTheShippedPageHeader) {
+    static KoltWriterParams t{};
+    t.dotSize = 0x11;
+    t.methodByte = 0x71;
+    t.threshold = -3;
+    t.bitsByte = 2;
+    t.unitBase = 14400;
+    t.unitHres = 720;
+    t.unitVres = 120;
+    static uint8_t from[2] = {1, 2}, to[2] = {5, 6};
+    t.substitutionCount = 2;
+    t.substituteFrom = from;
+    t.substituteTo = to;
+    Make(MakeWriterParams(t));
+    ASSERT_EQ(m_pWriter->PageHeader(0, false), 0);
+    EXPECT_EQ(All(), (Bytes{0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x78, 0x14, 0x1B, 0x28, 0x6D, 0x01, 0x00,
+                            0x71, 0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x11}));
+    Reset();
+    ASSERT_EQ(m_pWriter->RasterHeader(2, 4, 1, true), 0);
+    EXPECT_EQ(All(), (Bytes{0x1B, 0x69, 0x06, 0x01, 0x03, 0x04, 0x00, 0x01, 0x00}));
+}
+
+TEST(WriterRowCapacity, HoldsTheWidestRowOfEitherWriter) {
+    for (int g : {1, 2, 4, 8, 16})
+        for (uint32_t cbLine = uint32_t(g); cbLine < 400; cbLine += uint32_t(g)) {
+            // Gathered: ceil(width / g) + 1 converted bytes, or width / g + 1 sent, made even.
+            const uint32_t cbConverted = cbLine / uint32_t(g) + 1;
+            const uint32_t cbSent = (cbLine / uint32_t(g) + 1 + 1) & ~1u;
+            EXPECT_GE(RowCapacity(cbLine, g, false), std::max(cbConverted, cbSent)) << g << " " << cbLine;
+            EXPECT_EQ(RowCapacity(cbLine, g, false) % 2, 0u);
+            // Paired: width + 1 combined, width + 1 made even sent.
+            EXPECT_GE(RowCapacity(cbLine, g, true), (cbLine + 1 + 1) & ~1u) << g << " " << cbLine;
+        }
 }
 
 TEST(WriterPosition, BandPositionIsComputedIn64Bits) {

@@ -1,4 +1,5 @@
 #include "engine/compress.h"
+#include "engine/rle_reference.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +104,7 @@ TEST(Rle, RoundTripsAndEstimatesForEveryThreshold) {
             for (size_t i = 0; i < rows.size(); ++i) {
                 const Bytes& in = rows[i];
                 const Bytes enc = Encode(in, t);
+                ASSERT_EQ(enc, testref::RefRleEncode(in.data(), uint32_t(in.size()), t)) << "t=" << t << " row " << i;
                 ASSERT_LE(enc.size(), RleBound(uint32_t(in.size()))) << "t=" << t << " row " << i;
                 ASSERT_EQ(RleEstimate(in.data(), uint32_t(in.size()), t), enc.size()) << "t=" << t << " row " << i;
                 // Group headers stay inside the printer's limits: literal <= 127, repeat <= 128.

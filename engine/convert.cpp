@@ -1,5 +1,7 @@
 #include "engine/convert.h"
 
+#include "engine/kolt_tables.h"
+
 #include <bit>
 #include <cstring>
 #include <new>
@@ -187,20 +189,44 @@ bool BuildMasks(const ConvertSetup& s, const int16_t* pnIndex, uint32_t cIndex, 
 
 }  // namespace
 
+ConvertSetup MakeConvertSetup(const KoltModeRecord& m) noexcept {
+    ConvertSetup s{};
+    s.nGather = m.gather;
+    s.nBanks = m.interleaveWidth;
+    s.nBitsPerDot = m.bitsPerDot;
+    s.pwTable = m.converterTable;
+    s.cbTable = m.converterBytes > 0 ? uint32_t(m.converterBytes) : 0;
+    s.pwSplitMasks = m.splitMasks;
+    s.cSplit = m.splitMaskCount;
+    s.pdwMaskWords = m.dotMaskWords;
+    s.cMaskWords = m.dotMaskWordCount;
+    s.pbOrder = m.dotMaskOrder;
+    s.cOrder = m.dotMaskOrderCount;
+    s.pbRowShift = m.dotMaskRowShifts;
+    s.cMaskRows = m.dotMaskRowCount;
+    s.fMask1 = m.mask1Used != 0;
+    s.pnMask1 = m.mask1Indices;
+    s.cMask1 = m.mask1Count;
+    s.fMask2 = m.mask2Used != 0;
+    s.pnMask2 = m.mask2Indices;
+    s.cMask2 = m.mask2Count;
+    return s;
+}
+
 int CDotConverter::Create(const ConvertHost& host, const ConvertSetup& s, CDotConverter** ppConv) noexcept {
     *ppConv = nullptr;
     const int g = EffectiveGather(s.nGather);
     // The kernels index banks x g x 256 entries: a table shorter than one bank
     // cannot be converted, a shorter one than I banks limits the banks usable.
     const uint32_t cwBank = uint32_t(g) * 256;
-    const uint32_t cBanksInTable = s.pnTable ? s.cbTable / 2 / cwBank : 0;
+    const uint32_t cBanksInTable = s.pwTable ? s.cbTable / 2 / cwBank : 0;
     if (cBanksInTable == 0)
-        return KOLT_E_CONVERT_WORK;
-    const int cSplit = s.cSplit > 0 && s.pnSplitMasks ? s.cSplit : 0;
+        return KOLT_E_ALLOC_WORK;
+    const int cSplit = s.cSplit > 0 && s.pwSplitMasks ? s.cSplit : 0;
 
-    void* pv = host.pfnAlloc(unsigned(sizeof(CDotConverter)));
+    void* pv = host.pfnAlloc(uint32_t(sizeof(CDotConverter)));
     if (!pv)
-        return KOLT_E_CONVERT_WORK;
+        return KOLT_E_ALLOC_WORK;
     CDotConverter* p = new (pv) CDotConverter();
     p->m_host = host;
     p->m_nGather = g;
@@ -208,14 +234,14 @@ int CDotConverter::Create(const ConvertHost& host, const ConvertSetup& s, CDotCo
     p->m_nBitsPerDot = s.nBitsPerDot;
     p->m_cSplit = cSplit;
     p->m_cwTable = uint32_t(p->m_nBanks) * cwBank;
-    p->m_pnTable = s.pnTable;
-    p->m_pnSplitMasks = s.pnSplitMasks;
+    p->m_pwTable = s.pwTable;
+    p->m_pwSplitMasks = s.pwSplitMasks;
 
     const uint64_t cbWork = uint64_t(2 * cSplit + 1) * p->m_cwTable * 2;
-    p->m_pwBase = cbWork <= 0xFFFFFFFFu ? static_cast<uint16_t*>(host.pfnAlloc(unsigned(cbWork))) : nullptr;
+    p->m_pwBase = cbWork <= 0xFFFFFFFFu ? static_cast<uint16_t*>(host.pfnAlloc(uint32_t(cbWork))) : nullptr;
     if (!p->m_pwBase) {
         Release(p);
-        return KOLT_E_CONVERT_WORK;
+        return KOLT_E_ALLOC_WORK;
     }
     p->m_pwSplit1 = p->m_pwBase + p->m_cwTable;
     p->m_pwSplit2 = p->m_pwSplit1 + size_t(cSplit) * p->m_cwTable;
@@ -231,13 +257,13 @@ int CDotConverter::Create(const ConvertHost& host, const ConvertSetup& s, CDotCo
         if (s.cMaskWords < 2 || s.cOrder < 1 || s.cMaskRows < 1 || acIndex[t] < 1 || !apnIndex[t] ||
             !s.pdwMaskWords || !s.pbOrder || !s.pbRowShift) {
             Release(p);
-            return KOLT_E_CONVERT_MASKS;
+            return KOLT_E_ALLOC_MASKS;
         }
         const uint64_t cbMask = 2ull * uint32_t(s.cMaskRows) * uint32_t(acIndex[t]) * 64;
-        p->m_apbMask[t] = cbMask <= 0xFFFFFFFFu ? static_cast<uint8_t*>(host.pfnAlloc(unsigned(cbMask))) : nullptr;
+        p->m_apbMask[t] = cbMask <= 0xFFFFFFFFu ? static_cast<uint8_t*>(host.pfnAlloc(uint32_t(cbMask))) : nullptr;
         if (!p->m_apbMask[t] || !BuildMasks(s, apnIndex[t], uint32_t(acIndex[t]), p->m_apbMask[t])) {
             Release(p);
-            return KOLT_E_CONVERT_MASKS;
+            return KOLT_E_ALLOC_MASKS;
         }
         p->m_acMaskIndex[t] = uint32_t(acIndex[t]);
         p->m_cMaskRows = uint32_t(s.cMaskRows);
@@ -288,17 +314,17 @@ void CDotConverter::StartPage(int d) noexcept {
             if (nShift > 16)
                 nShift = 16;  // everything shifted out; keeps the shift defined
         }
-        const int16_t* pnSrc = m_pnTable + size_t(nSrcBank) * cwBank;
+        const uint16_t* pwSrc = m_pwTable + size_t(nSrcBank) * cwBank;
         uint16_t* pwBase = m_pwBase + size_t(i) * cwBank;
         for (uint32_t e = 0; e < cwBank; ++e)
-            pwBase[e] = uint16_t(uint32_t(uint16_t(pnSrc[e])) >> nShift);
+            pwBase[e] = uint16_t(uint32_t(pwSrc[e]) >> nShift);
         for (int x = 0; x < m_cSplit; ++x) {
-            const uint32_t nSet = (uint32_t(uint16_t(m_pnSplitMasks[x])) & 0xFF) << 8;
-            const uint32_t nClear = (~uint32_t(uint16_t(m_pnSplitMasks[x])) & 0xFF) << 8;
+            const uint32_t nSet = (uint32_t(m_pwSplitMasks[x]) & 0xFF) << 8;
+            const uint32_t nClear = (~uint32_t(m_pwSplitMasks[x]) & 0xFF) << 8;
             uint16_t* pw1 = m_pwSplit1 + size_t(x) * m_cwTable + size_t(i) * cwBank;
             uint16_t* pw2 = m_pwSplit2 + size_t(x) * m_cwTable + size_t(i) * cwBank;
             for (uint32_t e = 0; e < cwBank; ++e) {
-                const uint32_t v = uint16_t(pnSrc[e]);
+                const uint32_t v = pwSrc[e];
                 pw1[e] = uint16_t((v & nSet) >> nShift);
                 pw2[e] = uint16_t((v & nClear) >> nShift);
             }

@@ -22,11 +22,15 @@
 // spread like g = 1 through the first 256 base entries (width + 1 output bytes).
 #include <cstdint>
 
+#include "engine/kolt_api.h"
+
+struct KoltModeRecord;
+
 namespace kolt {
 
 struct ConvertHost {
-    void* (*pfnAlloc)(unsigned cb);
-    void (*pfnFree)(void* pv);
+    KOLT_PFN_ALLOC pfnAlloc;
+    KOLT_PFN_FREE pfnFree;
 };
 
 // Values of the mode and head tables the converters are built from. The
@@ -37,9 +41,9 @@ struct ConvertSetup {
     int nGather;                   // g = horizontal resolution / horizontal unit resolution
     int nBanks;                    // I = interleave width (banks of the converter table)
     int nBitsPerDot;               // bits per dot (2)
-    const int16_t* pnTable;        // converter table, cbTable / 2 entries
+    const uint16_t* pwTable;       // converter table, cbTable / 2 entries
     uint32_t cbTable;              // T, bytes
-    const int16_t* pnSplitMasks;   // X split masks (low 8 bits used)
+    const uint16_t* pwSplitMasks;  // X split masks (low 8 bits used)
     int cSplit;                    // X
     // Dot masks (head table): W words forming W / 2 64-bit masks (first word
     // high), M order values, H row shifts; mask tables 1 and 2 list K indices.
@@ -68,10 +72,8 @@ enum ConvSlot : int {
     CONV_SLOTS = 7,
 };
 
-enum : int {
-    KOLT_E_CONVERT_WORK = 33,   // work area not allocated (or a table too small for one bank)
-    KOLT_E_CONVERT_MASKS = 36,  // dot masks not allocated (or their head data unusable)
-};
+// The converters' set-up from the loaded mode record (whose tables outlive them).
+ConvertSetup MakeConvertSetup(const KoltModeRecord& mode) noexcept;
 
 // One line to convert.
 struct ConvRow {
@@ -89,8 +91,9 @@ using PFN_CONV_KERNEL = void (*)(const KernelArgs& a) noexcept;
 
 class CDotConverter {
 public:
-    // Allocates the converter and its work area ((2X + 1) x T bytes; 33) and
-    // builds the dot masks of the tables the mode uses (36). Kernels for the
+    // Allocates the converter and its work area ((2X + 1) x T bytes; 33, also
+    // for a table shorter than one bank) and builds the dot masks of the tables
+    // the mode uses (36, also for mask data that cannot be used). Kernels for the
     // job's gather ratio are chosen here, once.
     static int Create(const ConvertHost& host, const ConvertSetup& setup, CDotConverter** ppConv) noexcept;
     static void Release(CDotConverter* pConv) noexcept;
@@ -135,8 +138,8 @@ private:
     int m_nBitsPerDot = 2;
     int m_cSplit = 0;           // X
     uint32_t m_cwTable = 0;     // entries of one converted table: banks x g x 256
-    const int16_t* m_pnTable = nullptr;       // the mode's converter table
-    const int16_t* m_pnSplitMasks = nullptr;  // the mode's X split masks
+    const uint16_t* m_pwTable = nullptr;       // the mode's converter table
+    const uint16_t* m_pwSplitMasks = nullptr;  // the mode's X split masks
     uint16_t* m_pwBase = nullptr;    // work area: base, split set 1, split set 2
     uint16_t* m_pwSplit1 = nullptr;
     uint16_t* m_pwSplit2 = nullptr;

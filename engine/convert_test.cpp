@@ -12,19 +12,19 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-void* Alloc(unsigned cb) { return std::malloc(cb); }
-void Free(void* pv) { std::free(pv); }
+void* KOLT_CALL Alloc(uint32_t cb) { return std::malloc(cb); }
+void KOLT_CALL Free(void* pv) { std::free(pv); }
 
 int g_nAllocs = 0;
 int g_nFailAt = -1;
 int g_nLive = 0;
-void* CountingAlloc(unsigned cb) {
+void* KOLT_CALL CountingAlloc(uint32_t cb) {
     if (g_nAllocs++ == g_nFailAt)
         return nullptr;
     ++g_nLive;
     return std::malloc(cb);
 }
-void CountingFree(void* pv) {
+void KOLT_CALL CountingFree(void* pv) {
     --g_nLive;
     std::free(pv);
 }
@@ -36,7 +36,7 @@ void CountingFree(void* pv) {
 struct CLinearTable {
     int g = 1, banks = 1;
     std::vector<uint16_t> contrib;  // [bank][s][bit]
-    std::vector<int16_t> table;     // [bank][s][256]
+    std::vector<uint16_t> table;    // [bank][s][256]
 
     CLinearTable(int gather, int cBanks, uint32_t seed) : g(gather), banks(cBanks) {
         std::mt19937 rng(seed);
@@ -51,7 +51,7 @@ struct CLinearTable {
                     for (int p = 0; p < 8; ++p)
                         if (x & (1 << p))
                             v |= Contribution(b, s, p);
-                    table[(size_t(b) * g + s) * 256 + x] = int16_t(v);
+                    table[(size_t(b) * g + s) * 256 + x] = v;
                 }
     }
     uint16_t Contribution(int bank, int s, int bit) const { return contrib[(size_t(bank) * g + s) * 8 + bit]; }
@@ -64,7 +64,7 @@ const uint8_t kOrder[5] = {3, 1, 5, 2, 4};
 const uint8_t kRowShift[3] = {22, 11, 0};
 const int16_t kMask1[3] = {0, 2, 3};
 const int16_t kMask2[2] = {1, 3};
-const int16_t kSplit[3] = {0x33, 0x5A, 0x0F};
+const uint16_t kSplit[3] = {0x33, 0x5A, 0x0F};
 
 // Dot masks as described: per row r and index e, 8 steps of cumulative right
 // rotation by (rowShift + order) x bitsPerDot, each written most significant first.
@@ -102,9 +102,9 @@ ConvertSetup MakeSetup(const CConvParams& p, const CLinearTable& t) {
     s.nGather = p.nGather;
     s.nBanks = p.nBanks;
     s.nBitsPerDot = p.nBitsPerDot;
-    s.pnTable = t.table.data();
+    s.pwTable = t.table.data();
     s.cbTable = uint32_t(t.table.size() * 2);
-    s.pnSplitMasks = kSplit;
+    s.pwSplitMasks = kSplit;
     s.cSplit = p.cSplit;
     s.pdwMaskWords = kMaskWords;
     s.cMaskWords = 8;
@@ -164,9 +164,39 @@ Bytes RefConvert(const CLinearTable& t, int bpd, int cSplit, int slot, int d, in
     return out;
 }
 
+// Combiners: the rows ORed byte by byte, then every set bit spread as by the
+// g = 1 member through sub-table 0 of base bank 0 (with that bank's dot shift).
+Bytes RefCombine(const CLinearTable& t, int bpd, int d, const std::vector<const Bytes*>& rows, uint32_t start,
+                 uint32_t width) {
+    int srcBank = 0, shift = 0;
+    if (d > 0) {
+        srcBank = d % t.banks;
+        shift = bpd * (d / t.g + (0 < d % t.g ? 1 : 0));
+    }
+    std::vector<bool> bits((width + 1) * 8, false);
+    for (uint32_t k = 0; k < width; ++k) {
+        uint8_t byte = 0;
+        for (const Bytes* r : rows)
+            byte |= (*r)[start + k];
+        for (int p = 0; p < 8; ++p) {
+            if (!(byte & (1 << p)))
+                continue;
+            const uint32_t c = uint32_t(t.Contribution(srcBank, 0, p)) >> shift;
+            for (int j = 0; j < 16; ++j)
+                if (c & (1u << j))
+                    bits[k * 8 + (15 - j)] = true;
+        }
+    }
+    Bytes out(width + 1, 0);
+    for (size_t q = 0; q < bits.size(); ++q)
+        if (bits[q])
+            out[q / 8] |= uint8_t(0x80 >> (q % 8));
+    return out;
+}
+
 class CConverterSweep : public ::testing::TestWithParam<CConvParams> {};
 
-TEST_P(CConverterSweep, EverySlotMatchesTheBitByBitReference) {
+TEST_P(CConverterSweep, EverySlotAndCombinerMatchesTheBitByBitReference) {
     const CConvParams& p = GetParam();
     const int g = (p.nGather == 2 || p.nGather == 4 || p.nGather == 8 || p.nGather == 16) ? p.nGather : 1;
     const CLinearTable t(g, p.nBanks, uint32_t(p.nGather * 100 + p.nBanks * 10 + p.cSplit));
@@ -192,6 +222,11 @@ TEST_P(CConverterSweep, EverySlotMatchesTheBitByBitReference) {
     const uint32_t starts[] = {0, 1, uint32_t(g), uint32_t(3 * g + 1)};
     const uint32_t widths[] = {0, 1, uint32_t(g - 1), uint32_t(g), uint32_t(g + 1), uint32_t(5 * g + 3),
                                uint32_t(70 * g + 1)};
+    Bytes line2(line.size()), line3(line.size());
+    for (auto* pv : {&line2, &line3})
+        for (auto& b : *pv)
+            b = uint8_t(rng() % 3 == 0 ? rng() : 0);
+    const std::vector<const Bytes*> others = {&line, &line2, &line3};
     const int cShifts = 8 / p.nBitsPerDot;  // dot shifts 0 .. 8 / bits per dot - 1
     Bytes dst(4096 + 64);
     for (int d = 0; d < cShifts; ++d) {
@@ -222,6 +257,20 @@ TEST_P(CConverterSweep, EverySlotMatchesTheBitByBitReference) {
                             << " start=" << start << " width=" << width << " slot=" << slot;
                         ASSERT_EQ(dst[size_t(n)], 0xCC) << "wrote past its output";
                     }
+        for (uint32_t start : starts)
+            for (uint32_t width : widths)
+                for (size_t cRows = 1; cRows <= 3; ++cRows) {
+                    std::vector<const Bytes*> rows(others.begin(), others.begin() + ptrdiff_t(cRows));
+                    const uint8_t* ppLines[3] = {rows[0]->data(), cRows > 1 ? rows[1]->data() : nullptr,
+                                                 cRows > 2 ? rows[2]->data() : nullptr};
+                    const Bytes want = RefCombine(t, p.nBitsPerDot, d, rows, start, width);
+                    std::fill(dst.begin(), dst.end(), 0xCC);
+                    const int32_t n = pConv->Combine(ppLines, int(cRows), start, width, dst.data(), uint32_t(dst.size()));
+                    ASSERT_EQ(n, int32_t(want.size()));
+                    ASSERT_EQ(Bytes(dst.begin(), dst.begin() + n), want)
+                        << "combine " << cRows << " d=" << d << " start=" << start << " width=" << width;
+                    ASSERT_EQ(dst[size_t(n)], 0xCC) << "combiner wrote past its output";
+                }
     }
     CDotConverter::Release(pConv);
 }
@@ -267,7 +316,7 @@ TEST_F(CConverterTest, ShiftZeroBaseTablesEqualTheConverterTable) {
     m_pConv->StartPage(0);
     ASSERT_EQ(m_pConv->TableEntries(), m_pTable->table.size());
     for (size_t i = 0; i < m_pTable->table.size(); ++i)
-        ASSERT_EQ(m_pConv->BaseTable()[i], uint16_t(m_pTable->table[i])) << i;
+        ASSERT_EQ(m_pConv->BaseTable()[i], m_pTable->table[i]) << i;
 }
 
 TEST_F(CConverterTest, SplitSetsPartitionTheHighByte) {
@@ -276,7 +325,7 @@ TEST_F(CConverterTest, SplitSetsPartitionTheHighByte) {
         for (size_t i = 0; i < m_pTable->table.size(); ++i) {
             const uint16_t a = m_pConv->SplitTable(1, x)[i], b = m_pConv->SplitTable(2, x)[i];
             ASSERT_EQ(a & b, 0);
-            ASSERT_EQ(a | b, uint16_t(m_pTable->table[i]) & 0xFF00);
+            ASSERT_EQ(a | b, m_pTable->table[i] & 0xFF00);
         }
 }
 

@@ -68,8 +68,8 @@ void Measure(benchmark::State& state, const uint8_t* pSrc, uint32_t cb, F&& fn) 
 
 // A gather table like a real one: bank b keeps the dot columns c = b (mod g)
 // of each g-byte group and packs them into the entry's high byte.
-std::vector<int16_t> GatherTable(int g) {
-    std::vector<int16_t> t(size_t(g) * g * 256);
+std::vector<uint16_t> GatherTable(int g) {
+    std::vector<uint16_t> t(size_t(g) * g * 256);
     for (int b = 0; b < g; ++b)
         for (int s = 0; s < g; ++s)
             for (int x = 0; x < 256; ++x) {
@@ -79,7 +79,7 @@ std::vector<int16_t> GatherTable(int g) {
                     if (col % g == b)
                         v |= uint32_t((x >> (6 - 2 * p)) & 3) << (14 - 2 * (col / g));
                 }
-                t[(size_t(b) * g + s) * 256 + x] = int16_t(v);
+                t[(size_t(b) * g + s) * 256 + x] = uint16_t(v);
             }
     return t;
 }
@@ -88,23 +88,23 @@ const uint32_t kMaskWords[4] = {0xAAAA5555u, 0x33CC33CCu, 0x0F0F0F0Fu, 0xF0F0F0F
 const uint8_t kOrder[3] = {2, 1, 3};
 const uint8_t kRowShift[2] = {1, 0};
 const int16_t kMaskIndex[2] = {0, 1};
-const int16_t kSplit[1] = {0x33};
+const uint16_t kSplit[1] = {0x33};
 
-void* BenchAlloc(unsigned cb) { return std::malloc(cb); }
-void BenchFree(void* pv) { std::free(pv); }
+void* KOLT_CALL BenchAlloc(uint32_t cb) { return std::malloc(cb); }
+void KOLT_CALL BenchFree(void* pv) { std::free(pv); }
 
 void BM_Convert(benchmark::State& state) {
     const int nKind = int(state.range(0));
     const int g = int(state.range(1));
     const int nSlot = int(state.range(2));
-    const std::vector<int16_t> table = GatherTable(g);
+    const std::vector<uint16_t> table = GatherTable(g);
     ConvertSetup s{};
     s.nGather = g;
     s.nBanks = g;
     s.nBitsPerDot = 2;
-    s.pnTable = table.data();
+    s.pwTable = table.data();
     s.cbTable = uint32_t(table.size() * 2);
-    s.pnSplitMasks = kSplit;
+    s.pwSplitMasks = kSplit;
     s.cSplit = 1;
     s.pdwMaskWords = kMaskWords;
     s.cMaskWords = 4;
@@ -132,12 +132,12 @@ void BM_Convert(benchmark::State& state) {
 }
 
 void BM_Combine3(benchmark::State& state) {
-    const std::vector<int16_t> table = GatherTable(2);
+    const std::vector<uint16_t> table = GatherTable(2);
     ConvertSetup s{};
     s.nGather = 2;
     s.nBanks = 2;
     s.nBitsPerDot = 2;
-    s.pnTable = table.data();
+    s.pwTable = table.data();
     s.cbTable = uint32_t(table.size() * 2);
     CDotConverter* pConv = nullptr;
     if (CDotConverter::Create({&BenchAlloc, &BenchFree}, s, &pConv) != 0) {

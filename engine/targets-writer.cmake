@@ -24,3 +24,11 @@ if(LUM_NATIVE AND TARGET benchmark::benchmark)
     add_executable(engine_bench ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp)
     target_link_libraries(engine_bench PRIVATE koltcore benchmark::benchmark)
 endif()
+
+# The same parts set up from the generated model tables through the loader.
+lum_gtest(engine_writer_tables_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/writer_tables_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/test_host.cpp
+    LIBS koltcore)
+target_compile_definitions(engine_writer_tables_test PRIVATE KOLT_TABLE_DIR="${KOLT_TABLE_DIR}")
+add_dependencies(engine_writer_tables_test kolttab_tables)
