@@ -18,12 +18,6 @@ namespace {
 // The plan's lists come from the job's callbacks.
 void* HostAlloc(void* ctx, uint32_t cb) { return static_cast<KOLT_Job*>(ctx)->callbacks.Alloc(cb); }
 void HostFree(void* ctx, void* p) { static_cast<KOLT_Job*>(ctx)->callbacks.Free(p); }
-// The writer's output goes to the caller's Write with its context.
-uint8_t HostWrite(void* ctx, const uint8_t* pb, unsigned cb, int fEndOfBand) {
-    const KOLT_Job* job = static_cast<const KOLT_Job*>(ctx);
-    return job->callbacks.Write(job->callbacks.WriteContext, pb, cb, fEndOfBand);
-}
-
 kolt::CPlanMemory PlanMem(KOLT_Job* job) { return {job, HostAlloc, HostFree}; }
 
 const KoltPhaseSet& Phases(const KOLT_Job* job) { return *job->tables->phases; }
@@ -478,46 +472,13 @@ int KoltSeqCreate(KOLT_Job* job) noexcept {
         return KOLT_E_SEQ_ALLOC;
 
     const KoltModeRecord& m = *job->mode;
-    const KoltPhaseSet& ph = Phases(job);
-    kolt::ConvertSetup cs{};
-    cs.nGather = m.gather;
-    cs.nBanks = m.interleaveWidth;
-    cs.nBitsPerDot = m.bitsPerDot;
-    cs.pnTable = reinterpret_cast<const int16_t*>(m.converterTable);
-    cs.cbTable = uint32_t(m.converterBytes);
-    cs.pnSplitMasks = reinterpret_cast<const int16_t*>(m.splitMasks);
-    cs.cSplit = m.splitMaskCount;
-    cs.pdwMaskWords = m.dotMaskWords;
-    cs.cMaskWords = m.dotMaskWordCount;
-    cs.pbOrder = m.dotMaskOrder;
-    cs.cOrder = m.dotMaskOrderCount;
-    cs.pbRowShift = m.dotMaskRowShifts;
-    cs.cMaskRows = m.dotMaskRowCount;
-    cs.fMask1 = m.mask1Used;
-    cs.pnMask1 = m.mask1Indices;
-    cs.cMask1 = m.mask1Count;
-    cs.fMask2 = m.mask2Used;
-    cs.pnMask2 = m.mask2Indices;
-    cs.cMask2 = m.mask2Count;
+    const kolt::ConvertSetup cs = kolt::MakeConvertSetup(m);
     const kolt::ConvertHost ch{job->callbacks.Alloc, job->callbacks.Free};
     if (int rc = kolt::CDotConverter::Create(ch, cs, &s->conv)) return rc;
 
-    const KoltWriterParams& wp = *job->tables->writer;
-    kolt::WriterParams p{};
-    p.bDotSize = wp.dotSize;
-    p.bMethod = wp.methodByte;
-    p.pbColourFunction = wp.colorFunction;
-    p.cbColourFunction = uint16_t(wp.colorFunctionLength);
-    p.nBaseUnit = uint16_t(wp.unitBase);
-    p.nHorzUnitRes = uint16_t(wp.unitHres);
-    p.nVertUnitRes = uint16_t(wp.unitVres);
-    p.nThreshold = wp.threshold;
-    p.bBits = wp.bitsByte;
-    p.pbSubstFrom = wp.substituteFrom;
-    p.pbSubstTo = wp.substituteTo;
-    p.cSubst = uint16_t(wp.substitutionCount);
-    const kolt::WriterHost wh{job->callbacks.Alloc, job->callbacks.Free, HostWrite, job};
-    (void)ph;
+    const kolt::WriterParams p = kolt::MakeWriterParams(*job->tables->writer);
+    const kolt::WriterHost wh{job->callbacks.Alloc, job->callbacks.Free, job->callbacks.Write,
+                              job->callbacks.WriteContext};
     return kolt::CCmdWriter::Create(wh, p, uint32_t(job->bufferWidth), &s->writer);
 }
 
