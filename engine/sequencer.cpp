@@ -448,12 +448,14 @@ int BottomPlacement(KOLT_Job* job, KoltSequencer* s) {
     if (!bottomRef) ref = p.iBody;
     if (ref < 0) return 241;
     const kolt::CPassTable& t = p.tables[ref];
+    // A page too short to hold the bottom plan's start prints without it: the
+    // bottom plan only ends a page early below its last inked line.
     const int64_t limit = base - int64_t(p.group.pitch) * (p.nozzleCount - 1);
-    if (t.firstY > limit) return 245;
+    if (t.firstY > limit) return KOLT_OK;
     int64_t q = (limit - t.firstY) / t.cycleFeed * t.feedCount;
     int32_t y = kolt::PassY(t, int32_t(q));
     for (int i = 0; i <= t.feedCount && y < limit; ++i) y = kolt::PassY(t, int32_t(++q));
-    if (q >= (bottomRef ? p.bottomPasses : p.bodyPasses)) return 240;
+    if (q >= (bottomRef ? p.bottomPasses : p.bodyPasses)) return KOLT_OK;
     job->bottomPending = 1;
     s->bottomPassY = y + s->minOffset;
     s->bottomSpan = s->bottomY - y;
