@@ -11,3 +11,24 @@ target_compile_definitions(page_test PRIVATE
     KOLT_TABLE_DIR="${CMAKE_BINARY_DIR}/modeltables/tables"
     KOLT_TINY_HEX="${PROJECT_SOURCE_DIR}/modeltables/tiny_model.hex")
 add_dependencies(page_test kolttab_tables)
+
+# The query export exists in the i386 DLL only, at ordinal 508.
+if(LUM_WINDOWS AND TARGET kolteng)
+    if(LUM_BITS EQUAL 32)
+        set(_kolt_query present)
+    else()
+        set(_kolt_query absent)
+    endif()
+    lum_host_test(kolteng_query_export COMMAND ${Python3_EXECUTABLE}
+        ${CMAKE_CURRENT_LIST_DIR}/check_getvalue_export.py ${LUM_OBJDUMP} $<TARGET_FILE:kolteng> ${_kolt_query})
+endif()
+
+# Head offsets, blank pages, refused writes and the query logic.
+lum_gtest(sequencer_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/sequencer_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/test_host.cpp
+    LIBS koltcore)
+target_compile_definitions(sequencer_test PRIVATE
+    KOLT_TABLE_DIR="${CMAKE_BINARY_DIR}/modeltables/tables"
+    KOLT_TINY_HEX="${PROJECT_SOURCE_DIR}/modeltables/tiny_model.hex")
+add_dependencies(sequencer_test kolttab_tables)

@@ -1,0 +1,211 @@
+// Head offsets, blank pages, refused writes and the query export on the
+// shipped model tables.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/kolt_getvalue.h"
+#include "engine/kolt_job.h"
+#include "engine/sequencer.h"
+#include "engine/test_host.h"
+
+namespace {
+
+const char kIds[4] = {1, 2, 3, 0};   // head colour codes 2, 1, 4, 0
+
+struct COpenJob {
+    CTestHost host;
+    CJobArgs args;
+    KOLT_Job* job = nullptr;
+    COpenJob(uint8_t key, int variant, int lines = 1400, int16_t headAdjust = 0) {
+        host.tables = ShippedTables();
+        args.mode = {key, variant};
+        args.page = {24, lines, 4};
+        args.adjust.headAdjust = headAdjust;
+    }
+    int Start() { return KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks); }
+    ~COpenJob() {
+        if (job) KOLT_AbortJob(job);
+        EXPECT_TRUE(host.live.empty()) << "every block freed";
+    }
+};
+
+struct COffsetCase {
+    int16_t adjust;
+    int16_t want[4];   // per plane (colour codes 2, 1, 4, 0)
+    const char* why;
+};
+
+class CHeadOffsetTest : public ::testing::TestWithParam<COffsetCase> {};
+
+TEST_P(CHeadOffsetTest, PlaneOffsets) {
+    const COffsetCase& c = GetParam();
+    COpenJob j(0x70, 0, 1400, c.adjust);
+    ASSERT_EQ(j.Start(), 0);
+    ASSERT_EQ(KOLT_StartPage(j.job, 0, kIds), 0);
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(j.job->seq->planeOffset[p], c.want[p]) << c.why << " plane " << p;
+}
+
+// Colours 1, 2, 0, 4 have row offsets 0, 0, 2, 4 and head rows 400, 320, 80, 0.
+const COffsetCase kOffsetCases[] = {
+    {0, {0, 0, -4, -2}, "no adjustment: minus the row offsets"},
+    // code 4 at row 0: (400 x 100 x 10 / 400) x 720 / 25400 = 28, + 5, / 10 = 3 -> 3 - 4;
+    // code 2: 200 x 720 / 25400 = 5, + 5 -> 1; then the largest (1) is taken off every plane.
+    {100, {0, -1, -2, -1}, "slant moves the rows, largest made 0"},
+    {-100, {-1, 0, -7, -4}, "negative slant rounds away from zero"},
+};
+INSTANTIATE_TEST_SUITE_P(Shipped, CHeadOffsetTest, ::testing::ValuesIn(kOffsetCases));
+
+TEST(Sequencer, OrderNumbersRankTheRowOffsets) {
+    COpenJob j(0x70, 0);
+    ASSERT_EQ(j.Start(), 0);
+    ASSERT_EQ(KOLT_StartPage(j.job, 0, kIds), 0);
+    const int16_t want[4] = {0, 0, 2, 1};   // row offsets 0, 0, 4, 2
+    for (int p = 0; p < 4; ++p) EXPECT_EQ(j.job->seq->planeOrder[p], want[p]);
+    // Head start offset -618 of variant 0, minus the smallest offset, plus the smallest -rowOff.
+    EXPECT_EQ(j.job->seq->startY, -618 + 4 - 4);
+}
+
+TEST(Sequencer, BlankPageWritesOnlyThePageHeader) {
+    for (uint8_t key : {0x70, 0xD0}) {
+        for (int variant = 0; variant < 5; ++variant) {
+            COpenJob j(key, variant);
+            ASSERT_EQ(j.Start(), 0);
+            ASSERT_EQ(KOLT_StartPage(j.job, 5, kIds), 0);
+            std::vector<uint8_t> zero(24 * 4, 0);
+            const uint8_t* lines[1] = {zero.data()};
+            for (int y = 0; y < 1400; y += 3) {
+                KOLT_DrawRecord rec{lines, 24, 1, y};
+                ASSERT_EQ(KOLT_DrawData(j.job, &rec), 0);
+            }
+            ASSERT_EQ(KOLT_EndPage(j.job), 0);
+            const uint8_t method = key == 0x70 ? 112 : 208;
+            const std::vector<uint8_t> header = {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x78, 0x14,
+                                                 0x1B, 0x28, 0x6D, 0x01, 0x00, method,
+                                                 0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x11};
+            EXPECT_EQ(j.host.output, header) << "key " << int(key) << " variant " << variant;
+        }
+    }
+}
+
+// Refuses the n-th Write; every other call goes to the test host.
+int g_writeCalls = 0;
+int g_refuseAt = 0;
+KOLT_PFN_WRITE g_passOn = nullptr;
+uint8_t KOLT_CALL CountingWrite(void* ctx, const uint8_t* b, uint32_t n, int32_t end) {
+    if (++g_writeCalls == g_refuseAt) return 0;
+    return g_passOn(ctx, b, n, end);
+}
+
+TEST(Sequencer, RefusedWriteGivesItsCodeAndLeaksNothing) {
+    const std::vector<int> codes = {331, 332, 333, 334, 335, 336, 337, 338, 339, 341, 342};
+    std::vector<uint8_t> ink(24 * 4);
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t(i * 37 + 11);
+    int refusals = 0;
+    for (int n = 1; n < 400; ++n) {
+        COpenJob j(0x70, 2);
+        g_passOn = j.host.callbacks.Write;
+        j.host.callbacks.Write = CountingWrite;
+        g_writeCalls = 0;
+        g_refuseAt = n;
+        ASSERT_EQ(j.Start(), 0);
+        int rc = KOLT_StartPage(j.job, 0, kIds);
+        const uint8_t* lines[1] = {ink.data()};
+        for (int y = 0; y < 1400 && rc == 0; ++y) {
+            KOLT_DrawRecord rec{lines, 24, 1, y};
+            rc = KOLT_DrawData(j.job, &rec);
+        }
+        const int end = KOLT_EndPage(j.job);
+        if (rc == 0) rc = end;
+        if (g_writeCalls < n) {
+            EXPECT_EQ(rc, 0);
+            break;   // every write of the page happened before the n-th
+        }
+        ++refusals;
+        EXPECT_NE(std::find(codes.begin(), codes.end(), rc), codes.end()) << "write " << n << " gave " << rc;
+        EXPECT_NE(j.job->state, KOLT_STATE_PAGE) << "the page is over";
+        KOLT_EndJob(j.job);
+        j.job = nullptr;
+    }
+    EXPECT_GT(refusals, 20) << "the sweep reached the bands";
+}
+
+// A group that answers queries (the shipped ones refuse them all).
+void AllowQueries(KOLT_Job* job) {
+    KoltPhaseSet& ph = *job->tables->phases;
+    for (int32_t g = 0; g < ph.groupCount; ++g) ph.groups[g].queryFlag = 1;
+}
+
+TEST(GetValue, ChecksInOrder) {
+    COpenJob j(0x70, 0);
+    ASSERT_EQ(j.Start(), 0);
+    KOLT_ValueRecord out;
+    std::memset(&out, 0x5A, sizeof out);
+    const KOLT_ValueRecord before = out;
+    EXPECT_EQ(KOLT_GetValue(nullptr, 0, &out), 22);
+    EXPECT_EQ(KOLT_GetValue(j.job, 0, nullptr), 22);
+    EXPECT_EQ(KOLT_GetValue(j.job, 2, &out), 22);
+    EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0) << "refusals leave the record alone";
+    EXPECT_EQ(KOLT_GetValue(j.job, 1, &out), 54) << "no page open";
+    EXPECT_EQ(KOLT_GetValue(j.job, 0, &out), 61) << "shipped groups refuse queries";
+    ASSERT_EQ(KOLT_StartPage(j.job, 0, kIds), 0);
+    EXPECT_EQ(KOLT_GetValue(j.job, 1, &out), 61);
+    EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0);
+}
+
+TEST(GetValue, BlankSkipVariantRefused) {
+    COpenJob j(0x70, 1);
+    ASSERT_EQ(j.Start(), 0);
+    AllowQueries(j.job);
+    KOLT_ValueRecord out{};
+    EXPECT_EQ(KOLT_GetValue(j.job, 0, &out), 62);
+}
+
+TEST(GetValue, SelectorZeroDescribesTheFirstGroup) {
+    for (int variant : {0, 2}) {
+        COpenJob j(0x70, variant);
+        ASSERT_EQ(j.Start(), 0);
+        AllowQueries(j.job);
+        KOLT_ValueRecord out;
+        std::memset(&out, 0x5A, sizeof out);
+        ASSERT_EQ(KOLT_GetValue(j.job, 0, &out), 0);
+        EXPECT_EQ(out.hasTop, 1);
+        EXPECT_EQ(out.hasEnd, 1);
+        EXPECT_EQ(out.hasBottomPlan, variant == 2 ? 1 : 0);
+        EXPECT_EQ(out.topSkip, variant == 2 ? 56 : 0);
+        EXPECT_EQ(out.bodyEndY, 0x5A5A5A5A) << "selector 0 leaves the selector-1 fields";
+    }
+}
+
+TEST(GetValue, SelectorOneReadsWithoutDisturbingThePage) {
+    std::vector<uint8_t> ink(24 * 4);
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t(i * 13 + 5);
+    std::vector<uint8_t> plain, asked;
+    for (bool ask : {false, true}) {
+        COpenJob j(0x70, 0);
+        ASSERT_EQ(j.Start(), 0);
+        AllowQueries(j.job);
+        ASSERT_EQ(KOLT_StartPage(j.job, 0, kIds), 0);
+        const uint8_t* lines[1] = {ink.data()};
+        for (int y = 0; y < 1400; ++y) {
+            KOLT_DrawRecord rec{lines, 24, 1, y};
+            ASSERT_EQ(KOLT_DrawData(j.job, &rec), 0);
+            if (ask && y % 97 == 0) {
+                KOLT_ValueRecord out{};
+                ASSERT_EQ(KOLT_GetValue(j.job, 1, &out), 0);
+                // The end passes carry the body's cycle on: the pass after the
+                // body is one regular feed below the last body pass.
+                EXPECT_EQ(out.endGap, 0);
+                const kolt::CPlan& p = j.job->seq->plan;
+                EXPECT_EQ(out.bodyEndY, kolt::PassY(p.tables[p.iEnd], 0) + j.job->seq->minOffset);
+            }
+        }
+        ASSERT_EQ(KOLT_EndPage(j.job), 0);
+        (ask ? asked : plain) = j.host.output;
+    }
+    EXPECT_EQ(asked, plain) << "queries change nothing the page writes";
+}
+
+}  // namespace
