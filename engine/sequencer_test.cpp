@@ -209,3 +209,63 @@ TEST(GetValue, SelectorOneReadsWithoutDisturbingThePage) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tiny model's page, byte for byte. Worked out by hand from the tiny
+// model (modeltables/tiny_model.hex): one plane, 1 bit per dot, gather 1,
+// three nozzles at pitch 2, feed 3, group y offset 3, ring 8, threshold 0.
+// Page: 1 byte per line, 6 lines, x 0; lines 80 01 00 FF 18 00.
+//  - marginWidth 1 x 1 x 1 = 1 byte; rounded line 1 + 1 = 2 bytes; every
+//    stored line has left extent 0 and right extent 0 + (2 - 0 - 1) = 1, so a
+//    band starts at byte 0 and is 2 - 0 - 1 = 1 byte wide: row bytes 1, made
+//    even: 2 (the converter's second byte is the empty low half).
+//  - Head offset 0, start y = head start 0; the body's first line 0 - 3 = -3,
+//    last line 6 - 1 = 5: passes at -3, 0, 3 (6 is past the page).
+//  - The loop waits for min(ring 8, page 6) = 6 lines, then writes:
+//    pass -3: nozzles on lines -3, -1 (above the page, blank) and 1 (01);
+//    pass 0: lines 0 (80), 2 (blank), 4 (18); pass 3: lines 3 (FF), 5 (blank),
+//    7 (below the page, blank). Threshold 0: every band raw (compression 0).
+const uint8_t kTinyPage[] = {
+    0x1B, 0x28, 0x44, 0x04, 0x00, 0xD0, 0x02, 0x01, 0x01,   // unit: base 720, 720/720, 720/720
+    0x1B, 0x28, 0x6D, 0x01, 0x00, 0x01,                     // print method: mode table 1
+    0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x01,               // dot size 1 (no colour function: L 0)
+    0x1B, 0x28, 0x76, 0x04, 0x00, 0xFD, 0xFF, 0xFF, 0xFF,   // move 0 -> -3
+    0x1B, 0x69, 0x00, 0x00, 0x01, 0x02, 0x00, 0x03, 0x00,   // colour 0, raw, 1 bit, 2 bytes, 3 rows
+    0x00, 0x00, 0x00, 0x00, 0x01, 0x00,                     // (-3) (-1) line 1
+    0x0D,
+    0x1B, 0x28, 0x76, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00,   // move -3 -> 0
+    0x1B, 0x69, 0x00, 0x00, 0x01, 0x02, 0x00, 0x03, 0x00,
+    0x80, 0x00, 0x00, 0x00, 0x18, 0x00,                     // lines 0, 2, 4
+    0x0D,
+    0x1B, 0x28, 0x76, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00,   // move 0 -> 3
+    0x1B, 0x69, 0x00, 0x00, 0x01, 0x02, 0x00, 0x03, 0x00,
+    0xFF, 0x00, 0x00, 0x00, 0x00, 0x00,                     // lines 3, 5, (7)
+    0x0D,
+};
+
+TEST(TinyModel, PageComesOutAsWorkedOutByHand) {
+    for (bool pairs : {false, true}) {
+        CTestHost host;
+        host.tables = TinyTables();
+        CJobArgs a;
+        a.mode = {0x01, 0};
+        a.page = {1, 6, 1};
+        KOLT_Job* job = nullptr;
+        ASSERT_EQ(KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks), 0);
+        const char id[1] = {0};
+        ASSERT_EQ(KOLT_StartPage(job, 0, id), 0);
+        const uint8_t data[6] = {0x80, 0x01, 0x00, 0xFF, 0x18, 0x00};
+        for (int y = 0; y < 6; y += pairs ? 2 : 1) {
+            const uint8_t* lines[2] = {&data[y], &data[y + 1]};
+            KOLT_DrawRecord rec{lines, 1, int16_t(pairs ? 2 : 1), y};
+            ASSERT_EQ(KOLT_DrawData(job, &rec), 0);
+        }
+        ASSERT_EQ(KOLT_EndPage(job), 0);
+        KOLT_EndJob(job);
+        EXPECT_EQ(host.output, std::vector<uint8_t>(std::begin(kTinyPage), std::end(kTinyPage))) << pairs;
+        EXPECT_TRUE(host.live.empty());
+    }
+}
+
+}  // namespace

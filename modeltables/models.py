@@ -178,7 +178,8 @@ MODES = [
 ]
 
 # ---------------------------------------------------------------- tiny model
-# One row of three nozzles at pitch 2 with feed 3 (each line printed once),
+# One row of three nozzles at pitch 2 with feed 3 (each line printed once; the
+# passes start one feed above the page so that line 1 is reached too),
 # one dot per bit, no gather; an eight-line ring. Key 0x01 -> mode table 1.
 TINY_HEAD = dict(
     base_resolution=720, bottom_offset=0, row_positions=[0], head_value_24=3, head_value_26=0,
@@ -198,7 +199,7 @@ TINY_MODE = dict(
     color_function=[], unit_base=720, unit_hres=720, unit_vres=720, substitution=None,
     colors=[0], color_row_offsets=[0], plan_kinds=[[0, -1, -1, -1]] * 5, head_start=[0] * 5,
     row_bytes=None,
-    groups=[dict(pitch=2, y_offset=0, end_gap=0, query=0, query_options=0, row_offsets=[],
+    groups=[dict(pitch=2, y_offset=3, end_gap=0, query=0, query_options=0, row_offsets=[],
                  align=dict(end=[], bottom=[]),
                  tables=[pass_table(1, 0, 0, [3], [[0, 3]], [1], [0])])],
 )
