@@ -549,7 +549,6 @@ int KoltSeqFeedStart(KOLT_Job* job) noexcept {
 }
 
 int KoltPassLoop(KOLT_Job* job, bool flush) noexcept {
-    (void)flush;
     KoltSequencer* s = job->seq;
     if (!s || !s->pageOpen) return KOLT_OK;
     const KoltModeRecord& m = *job->mode;
@@ -561,6 +560,11 @@ int KoltPassLoop(KOLT_Job* job, bool flush) noexcept {
             job->continuation = 0;
             if (int rc = Replan(job, s, -1, job->pageEnd, nullptr)) return rc;
         }
+        // A continuous page's end is not known until EndPage: its end passes
+        // wait, or a later growth would re-plan rows they already printed.
+        // Their lines stay in the ring: the end starts less than a ring above
+        // the page end, and the page grows before a line past it is stored.
+        if (job->modeArgs.variant == 3 && !flush && s->passCount >= s->plan.topPasses + s->plan.bodyPasses) break;
         // A skipped pass is one the blank search found empty at its first
         // line only; its lower rows may still hold dots, so it is written all
         // the same (a pass without data writes nothing anyway).

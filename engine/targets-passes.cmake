@@ -32,3 +32,16 @@ target_compile_definitions(sequencer_test PRIVATE
     KOLT_TABLE_DIR="${CMAKE_BINARY_DIR}/modeltables/tables"
     KOLT_TINY_HEX="${PROJECT_SOURCE_DIR}/modeltables/tiny_model.hex")
 add_dependencies(sequencer_test kolttab_tables)
+
+# Page call sequences for libFuzzer (native clang only).
+lum_fuzzer(lum_fuzzer
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_fuzz.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/vprinter.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/test_host.cpp
+    LIBS koltcore)
+if(TARGET lum_fuzzer)
+    target_compile_definitions(lum_fuzzer PRIVATE
+        KOLT_TABLE_DIR="${CMAKE_BINARY_DIR}/modeltables/tables"
+        KOLT_TINY_HEX="${PROJECT_SOURCE_DIR}/modeltables/tiny_model.hex")
+    add_dependencies(lum_fuzzer kolttab_tables)
+endif()
