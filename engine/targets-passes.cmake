@@ -45,3 +45,16 @@ if(TARGET lum_fuzzer)
         KOLT_TINY_HEX="${PROJECT_SOURCE_DIR}/modeltables/tiny_model.hex")
     add_dependencies(lum_fuzzer kolttab_tables)
 endif()
+
+# Whole-page benchmarks join engine_bench (defined by a later piece, hence deferred).
+function(_kolt_add_page_bench)
+    if(TARGET engine_bench)
+        target_sources(engine_bench PRIVATE ${PROJECT_SOURCE_DIR}/engine/page_bench.cpp
+                                            ${PROJECT_SOURCE_DIR}/engine/test_host.cpp)
+        target_compile_definitions(engine_bench PRIVATE
+            KOLT_TABLE_DIR="${CMAKE_BINARY_DIR}/modeltables/tables"
+            KOLT_TINY_HEX="${PROJECT_SOURCE_DIR}/modeltables/tiny_model.hex")
+        add_dependencies(engine_bench kolttab_tables)
+    endif()
+endfunction()
+cmake_language(DEFER CALL _kolt_add_page_bench)
