@@ -178,7 +178,7 @@ typedef uint8_t (KOLT_CALL* KOLT_PFN_WRITE)(void* context, const uint8_t* bytes,
                                             int32_t endOfBand);
 typedef const uint8_t* (KOLT_CALL* KOLT_PFN_GETTABLE)(void* context, uint32_t id);
 typedef void (KOLT_CALL* KOLT_PFN_RELEASETABLE)(void* context, const uint8_t* table);
-/* Byte size of the table with that id (the one GetTable returned), 0 when unknown. */
+/* Byte size of the table with that id (the one GetTable returned); nothing beyond it is read. */
 typedef uint32_t (KOLT_CALL* KOLT_PFN_TABLESIZE)(void* context, uint32_t id);
 
 typedef struct KOLT_Callbacks {

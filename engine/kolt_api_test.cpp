@@ -401,3 +401,87 @@ TEST(DrawData, ContinuousPageGrows) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tiny model: one plane, one colour, an eight-line ring.
+class CTinyJobTest : public ::testing::Test {
+protected:
+    int Start() {
+        const KOLT_Mode mode{0x01, 0};
+        const KOLT_Page page{4, 20, 1};
+        const int8_t planeAdjust[1] = {0};
+        const KOLT_Adjust adjust{0, planeAdjust, KOLT_PAGE_TABLE_SIZES};
+        KOLT_Resolution res{};
+        return KOLT_StartJob(&job, &mode, &page, &adjust, &res, &host.callbacks);
+    }
+    void TearDown() override {
+        if (job) KOLT_AbortJob(job);
+        EXPECT_TRUE(host.live.empty());
+        EXPECT_EQ(host.getTableCalls, host.releaseCalls);
+    }
+    CTestHost host;
+    KOLT_Job* job = nullptr;
+    const char ids[1] = {0};
+};
+
+TEST_F(CTinyJobTest, PageStartToEnd) {
+    host.tables = ReadHexFixture(KOLT_TINY_HEX);
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(job->gather, 1);
+    EXPECT_EQ(job->marginWidth, 1);
+    EXPECT_EQ(job->roundedLineBytes, 5);
+    ASSERT_EQ(KOLT_StartPage(job, 3, ids), 0);
+    EXPECT_EQ(job->storeOffsetBytes, 0);  // a margin byte holds 8 dots: x 3 is a shift of 3 dots
+    EXPECT_EQ(job->dotShift, 3);
+    EXPECT_EQ(job->storedThreshold, 8);
+    const uint8_t line[4] = {0, 0x81, 0, 0};
+    const uint8_t* lines[2] = {line, line};
+    for (int y = 0; y < 20; y += 4) {
+        KOLT_DrawRecord rec{lines, 4, 1, y};
+        ASSERT_EQ(KOLT_DrawData(job, &rec), 0);
+    }
+    EXPECT_EQ(job->count, 17);
+    EXPECT_EQ(KoltStorePresence(job->store, 16), 1);
+    EXPECT_EQ(KoltStorePresence(job->store, 15), 0);
+    EXPECT_EQ(KOLT_EndPage(job), 0);
+    EXPECT_EQ(job->count, 20);
+    KOLT_EndJob(job);
+    job = nullptr;
+}
+
+TEST_F(CTinyJobTest, PairedWriterNeedsFourColours) {
+    host.tables = TinyTables();
+    host.tables[1][187] = 1;  // plane-pairing flag
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(KOLT_StartPage(job, 0, ids), 15);
+    EXPECT_EQ(job->state, KOLT_STATE_PAGE_FAILED);
+}
+
+// Every Alloc failing in turn through StartJob and StartPage of the tiny model.
+TEST(TinyJob, AllocFailureSweep) {
+    const char ids[1] = {0};
+    for (int n = 1;; ++n) {
+        CTestHost sweep;
+        sweep.tables = TinyTables();
+        sweep.failAllocAt = n;
+        KOLT_Job* j = nullptr;
+        const KOLT_Mode mode{0x01, 0};
+        const KOLT_Page page{4, 20, 1};
+        const int8_t planeAdjust[1] = {0};
+        const KOLT_Adjust adjust{0, planeAdjust, 0};
+        KOLT_Resolution res{};
+        const int rc = KOLT_StartJob(&j, &mode, &page, &adjust, &res, &sweep.callbacks);
+        if (rc == 0) {
+            EXPECT_EQ(KOLT_StartPage(j, 0, ids), 0);
+            KOLT_AbortJob(j);
+            EXPECT_TRUE(sweep.live.empty());
+            break;
+        }
+        EXPECT_TRUE(sweep.live.empty()) << rc;
+        EXPECT_EQ(sweep.getTableCalls, sweep.releaseCalls) << rc;
+        ASSERT_LT(n, 100);
+    }
+}
+
+}  // namespace

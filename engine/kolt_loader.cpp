@@ -43,8 +43,9 @@ public:
         if (!m_pb) return false;
         m_cbLimit = kMaxTableBytes;
         if (m_bSizes) {
+            // A reported size only narrows the bound; 0 leaves nothing readable.
             const uint32_t cb = m_cb.Reserved3(m_cb.TableContext, id);
-            if (cb != 0 && cb < m_cbLimit) m_cbLimit = cb;  // a reported size only narrows the bound
+            if (cb < m_cbLimit) m_cbLimit = cb;
         }
         return true;
     }

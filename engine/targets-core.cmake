@@ -23,6 +23,12 @@ target_compile_definitions(koltcore_test PRIVATE
     KOLT_TINY_HEX="${PROJECT_SOURCE_DIR}/modeltables/tiny_model.hex")
 add_dependencies(koltcore_test kolttab_tables)
 
+# The engine sources are compiled into the fuzzer itself so that they carry its
+# coverage instrumentation.
 lum_fuzzer(kolt_loader_fuzz
-    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kolt_loader_fuzz.cpp
-    LIBS koltcore)
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/kolt_loader_fuzz.cpp ${LUM_ENGINE_SOURCES})
+if(TARGET kolt_loader_fuzz)
+    target_include_directories(kolt_loader_fuzz PRIVATE ${PROJECT_SOURCE_DIR})
+    target_compile_definitions(kolt_loader_fuzz PRIVATE KOLT_TABLE_DIR="${KOLT_TABLE_DIR}")
+    add_dependencies(kolt_loader_fuzz kolttab_tables)
+endif()
