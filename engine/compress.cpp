@@ -30,9 +30,11 @@ inline uint32_t RunAt(const uint8_t* p, uint32_t cbLeft) noexcept {
     return i;
 }
 
-// Whether any byte of qw is zero (exact: no false positives or negatives).
-inline bool HasZeroByte(uint64_t qw) noexcept {
-    return ((qw - 0x0101010101010101ull) & ~qw & 0x8080808080808080ull) != 0;
+// High bit set in the bytes of qw that are zero. Nonzero exactly when a byte is
+// zero, and its lowest set bit marks the lowest zero byte (a borrow can only
+// mark bytes above a true zero byte).
+inline uint64_t ZeroBytes(uint64_t qw) noexcept {
+    return (qw - 0x0101010101010101ull) & ~qw & 0x8080808080808080ull;
 }
 
 // One encoder for writing and for counting, so that the estimate can never
@@ -65,15 +67,19 @@ uint32_t Encode(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDst)
         uint32_t d = fPositive ? b : r;
         for (;;) {
             // Runs of one byte never end a literal (b >= 2 here: with b = 1 every
-            // run repeats). Step over eight of them at a time while no byte of
-            // the next eight equals its successor; the group limit below still
-            // applies as if they had been taken one by one.
+            // run repeats). Step over them eight positions at a time: up to the
+            // first byte of the next eight that equals its successor, every
+            // position is such a run; the group limit below still applies as if
+            // they had been taken one by one.
             while (cbLeft - d >= 9 && d <= kMaxLiteral) {
                 uint64_t qwHere, qwNext;
                 std::memcpy(&qwHere, pSrc + nPos + d, 8);
                 std::memcpy(&qwNext, pSrc + nPos + d + 1, 8);
-                if (HasZeroByte(qwHere ^ qwNext))
+                const uint64_t qwEqual = ZeroBytes(qwHere ^ qwNext);
+                if (qwEqual != 0) {
+                    d += uint32_t(std::countr_zero(qwEqual) >> 3);
                     break;
+                }
                 d += 8;
             }
             if (d >= kMaxLiteral + 1) {

@@ -1,10 +1,10 @@
 #include "engine/convert.h"
 
-#include "engine/kolt_tables.h"
-
 #include <bit>
 #include <cstring>
 #include <new>
+
+#include "engine/kolt_tables.h"
 
 static_assert(std::endian::native == std::endian::little, "kernels pack words little-endian");
 
