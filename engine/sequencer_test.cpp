@@ -269,3 +269,28 @@ TEST(TinyModel, PageComesOutAsWorkedOutByHand) {
 }
 
 }  // namespace
+
+namespace {
+
+// The page's plan is allocated at StartPage; drawing a page that needs no
+// re-plan allocates nothing.
+TEST(Sequencer, DrawDataAllocatesNothingWithoutReplan) {
+    for (uint8_t key : {0x70, 0xD0}) {
+        COpenJob j(key, 0);
+        ASSERT_EQ(j.Start(), 0);
+        ASSERT_EQ(KOLT_StartPage(j.job, 3, kIds), 0);
+        std::vector<uint8_t> ink(24 * 4);
+        for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t(i * 29 + 3);
+        const int before = j.host.allocCalls;
+        const uint8_t* lines[1] = {ink.data()};
+        for (int y = 0; y < 1400; ++y) {
+            KOLT_DrawRecord rec{lines, 24, 1, y};
+            ASSERT_EQ(KOLT_DrawData(j.job, &rec), 0);
+        }
+        ASSERT_EQ(KOLT_EndPage(j.job), 0);
+        EXPECT_EQ(j.host.allocCalls, before) << "key " << int(key);
+        EXPECT_GT(j.host.output.size(), 1000u);
+    }
+}
+
+}  // namespace
