@@ -238,3 +238,29 @@ TEST(PairingMode, PrintsEveryPlaneUnpaired) {
 }
 
 }  // namespace
+
+namespace {
+
+// Variant 2 with a blank page foot: the bottom plan takes over below the last
+// inked line, and the page still rebuilds exactly.
+TEST(BottomPlan, BlankFootEndsThePageEarly) {
+    for (uint8_t key : {0x70, 0xD0}) {
+        CPageImage img = MakeImage(16, 1800, 4, 7u, 60);
+        // Inked down to printable line 1200: inside the bottom plan's start span
+        // (below the pass at the page end less a head span), blank below it.
+        std::fill(img.bytes.begin() + size_t(1256) * 4 * 16, img.bytes.end(), 0);
+        for (int x : {0, 9}) {
+            CTestHost host;
+            host.tables = ShippedTables();
+            const CPageResult r = RunPage(host, key, 2, x, img, true);
+            ASSERT_EQ(r.startPage, 0);
+            ASSERT_EQ(r.endPage, 0);
+            ASSERT_EQ(r.print.error, "");
+            EXPECT_EQ(r.print.doubleHits, 0);
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << "key " << int(key) << " x " << x << ": " << first;
+        }
+    }
+}
+
+}  // namespace
