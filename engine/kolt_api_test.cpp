@@ -473,10 +473,14 @@ TEST(TinyJob, AllocFailureSweep) {
         KOLT_Resolution res{};
         const int rc = KOLT_StartJob(&j, &mode, &page, &adjust, &res, &sweep.callbacks);
         if (rc == 0) {
-            EXPECT_EQ(KOLT_StartPage(j, 0, ids), 0);
+            // The page's plan allocates too: 202 or 203, then the next Alloc.
+            const int page = KOLT_StartPage(j, 0, ids);
             KOLT_AbortJob(j);
             EXPECT_TRUE(sweep.live.empty());
-            break;
+            if (page == 0) break;
+            EXPECT_TRUE(page == 202 || page == 203) << page;
+            ASSERT_LT(n, 100);
+            continue;
         }
         EXPECT_TRUE(sweep.live.empty()) << rc;
         EXPECT_EQ(sweep.getTableCalls, sweep.releaseCalls) << rc;
