@@ -264,3 +264,25 @@ TEST(BottomPlan, BlankFootEndsThePageEarly) {
 }
 
 }  // namespace
+
+namespace {
+
+// Short pages: the head's start-up and run-out passes overlap the whole page.
+TEST(ShortPages, RebuildExactly) {
+    for (uint8_t key : {0x70, 0xD0}) {
+        for (int lines : {1, 2, 7, 40, 95, 151, 160, 300, 600}) {
+            const CPageImage img = MakeImage(8, lines, 4, 11u + lines, 70);
+            CTestHost host;
+            host.tables = ShippedTables();
+            const CPageResult r = RunPage(host, key, 0, 3, img, false);
+            ASSERT_EQ(r.startPage, 0) << lines;
+            ASSERT_EQ(r.endPage, 0) << lines;
+            ASSERT_EQ(r.print.error, "") << lines;
+            EXPECT_EQ(r.print.doubleHits, 0) << lines;
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, 3, &first), 0) << "key " << int(key) << " lines " << lines << ": " << first;
+        }
+    }
+}
+
+}  // namespace
