@@ -112,6 +112,9 @@ void KoltJobMemorySize(const KOLT_Job* job, KOLT_MemorySize* size) noexcept {
         const uint64_t plan = 5ull * uint64_t(grp.maxEndNozzle) + 72ull * uint64_t(grp.passTableCount);
         if (plan > sequencer) sequencer = plan;
     }
+    // The sequencer's own record and its largest plan laid out for the page
+    // (with the end passes' list), when the job has one.
+    if (job->seq) sequencer = KoltSeqSize(job);
     const uint64_t masks = (uint64_t(m.mask2Used ? m.mask2Count : 0) + uint64_t(m.mask1Used ? m.mask1Count : 0)) *
                            uint64_t(m.dotMaskRowCount) * 128ull;
     const uint64_t work = sizeof(KOLT_JobRecord) + masks +
