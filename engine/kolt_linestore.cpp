@@ -72,10 +72,28 @@ void KoltStoreStartPage(KoltLineStore* s, int32_t xOffsetBytes, bool planeMaskOn
     s->planeMask = planeMask;
     s->selectedPlanes = selectedPlanes;
     s->gapLines = gapLines;
-    const uint64_t ringBytes = uint64_t(s->ringLines) * uint64_t(s->lineBytes);
+    // Only the margins of each ring line need zeroing: a line is read only while
+    // its presence bit is set, and storing it copies every byte between the
+    // margins. Clearing whole rings cost a tenth of a page's time.
+    const int32_t leftBytes = s->xOffsetBytes;
+    const int32_t rightStart = s->xOffsetBytes + (s->bytesPerLine < 0 ? 0 : s->bytesPerLine);
+    const int32_t rightBytes = s->lineBytes > rightStart ? s->lineBytes - rightStart : 0;
     const int slots = KoltStoreSlotCount(s);
-    for (int k = 0; k < slots; ++k)
-        if (s->ring[k]) s->callbacks->Fill(s->ring[k], 0, static_cast<uint32_t>(ringBytes));
+    for (int k = 0; k < slots; ++k) {
+        if (!s->ring[k]) continue;
+        if (rightStart > s->lineBytes) {
+            // No room for a whole line: nothing is ever copied in, keep the old form.
+            s->callbacks->Fill(s->ring[k], 0,
+                               static_cast<uint32_t>(uint64_t(s->ringLines) * uint64_t(s->lineBytes)));
+            continue;
+        }
+        if (leftBytes == 0 && rightBytes == 0) continue;
+        for (int32_t l = 0; l < s->ringLines; ++l) {
+            uint8_t* line = s->ring[k] + int64_t(l) * s->lineBytes;
+            if (leftBytes > 0) s->callbacks->Fill(line, 0, static_cast<uint32_t>(leftBytes));
+            if (rightBytes > 0) s->callbacks->Fill(line + rightStart, 0, static_cast<uint32_t>(rightBytes));
+        }
+    }
     s->callbacks->Fill(s->presence, 0, static_cast<uint32_t>(uint64_t(s->ringLines) * 2));
 }
 
