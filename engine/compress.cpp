@@ -76,14 +76,11 @@ inline uint32_t FindRepeat(const uint8_t* p, uint32_t d, uint32_t cbLeft, uint32
 
 // One encoder for writing and for counting, so that the estimate can never
 // drift from the encoding: kWrite = false only adds up the group sizes.
-template <bool kWrite>
-uint32_t Encode(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDst) noexcept {
-    if (nThreshold == 0)
-        nThreshold = -128;
-    const bool fPositive = nThreshold > 0;
-    uint32_t b = uint32_t(fPositive ? nThreshold : -nThreshold);
-    if (b > kMaxRun)  // a run never exceeds 128, so a larger threshold acts as 128
-        b = kMaxRun;
+// kFixed, when not 0, is the threshold's magnitude known at compile time (the
+// shipped modes use 3), so that the repeat search unrolls.
+template <bool kWrite, uint32_t kFixed>
+uint32_t Encode(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRuntime, uint8_t* pDst) noexcept {
+    const uint32_t b = kFixed ? kFixed : bRuntime;
 
     uint32_t nPos = 0;
     uint32_t cbOut = 0;
@@ -110,7 +107,16 @@ uint32_t Encode(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDst)
         const uint32_t d = i < nLimit ? i : cbMax;
         if constexpr (kWrite) {
             pDst[cbOut] = uint8_t(d - 1);
-            std::memcpy(pDst + cbOut + 1, pSrc + nPos, d);
+            if (d <= 16 && cbLeft >= 16) {
+                // Short literals are the common case in halftone rows: copy a fixed
+                // 16 bytes instead of calling memcpy. The bytes past d are
+                // overwritten by the next group; they stay inside the bound, as
+                // the encoding so far holds at most two bytes per byte read and
+                // at least 16 bytes are left.
+                std::memcpy(pDst + cbOut + 1, pSrc + nPos, 16);
+            } else {
+                std::memcpy(pDst + cbOut + 1, pSrc + nPos, d);
+            }
         }
         cbOut += 1 + d;
         nPos += d;
@@ -129,12 +135,31 @@ uint32_t Encode(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDst)
 
 }  // namespace
 
+namespace {
+
+// The threshold's sign and magnitude; 0 is taken as -128, and a magnitude above
+// 128 acts as 128 since a run never exceeds it.
+template <bool kWrite>
+uint32_t Dispatch(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDst) noexcept {
+    if (nThreshold == 0)
+        nThreshold = -128;
+    const bool fPositive = nThreshold > 0;
+    uint32_t b = uint32_t(fPositive ? nThreshold : -nThreshold);
+    if (b > kMaxRun)
+        b = kMaxRun;
+    if (b == 3)
+        return Encode<kWrite, 3>(pSrc, cb, fPositive, b, pDst);
+    return Encode<kWrite, 0>(pSrc, cb, fPositive, b, pDst);
+}
+
+}  // namespace
+
 uint32_t RleEncode(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDst) noexcept {
-    return Encode<true>(pSrc, cb, nThreshold, pDst);
+    return Dispatch<true>(pSrc, cb, nThreshold, pDst);
 }
 
 uint32_t RleEstimate(const uint8_t* pSrc, uint32_t cb, int nThreshold) noexcept {
-    return Encode<false>(pSrc, cb, nThreshold, nullptr);
+    return Dispatch<false>(pSrc, cb, nThreshold, nullptr);
 }
 
 bool RleExpand(const uint8_t* pSrc, uint32_t cbSrc, uint8_t* pDst, uint32_t cbCap,

@@ -12,6 +12,16 @@ int32_t RingIndex(const KoltLineStore* s, int32_t line) noexcept {
     return r < 0 ? r + s->ringLines : r;
 }
 
+// A ring buffer is not zeroed here: StartPage zeroes the margins of every ring
+// line and a line's other bytes are read only after they were stored, so
+// zeroing whole rings (megabytes per job) would only cost time and page faults.
+bool AllocRing(const KOLT_Callbacks& cb, uint8_t*& out, uint64_t bytes) noexcept {
+    out = nullptr;
+    if (bytes == 0 || bytes > 0xFFFFFFFFull) return false;
+    out = static_cast<uint8_t*>(cb.Alloc(static_cast<uint32_t>(bytes)));
+    return out != nullptr;
+}
+
 }  // namespace
 
 int KoltStoreCreate(const KOLT_Callbacks& cb, const KOLT_Page& page, int32_t ringLines, int32_t lineBytes,
@@ -29,7 +39,7 @@ int KoltStoreCreate(const KOLT_Callbacks& cb, const KOLT_Page& page, int32_t rin
     const uint64_t ringBytes = uint64_t(s->ringLines) * uint64_t(lineBytes < 0 ? 0 : lineBytes);
     int rc = KOLT_OK;
     for (int j = 0; j < planes && rc == KOLT_OK; ++j) {
-        if (ringBytes > 0 && !KoltAllocArray(cb, s->ring[j], ringBytes)) rc = KOLT_E_STORE_ALLOC_RING;
+        if (ringBytes > 0 && !AllocRing(cb, s->ring[j], ringBytes)) rc = KOLT_E_STORE_ALLOC_RING;
         else if (!KoltAllocArray(cb, s->left[j], uint64_t(s->ringLines)) ||
                  !KoltAllocArray(cb, s->right[j], uint64_t(s->ringLines)))
             rc = KOLT_E_STORE_ALLOC_EXTENTS;
@@ -82,7 +92,8 @@ void KoltStoreStartPage(KoltLineStore* s, int32_t xOffsetBytes, bool planeMaskOn
     for (int k = 0; k < slots; ++k) {
         if (!s->ring[k]) continue;
         if (rightStart > s->lineBytes) {
-            // No room for a whole line: nothing is ever copied in, keep the old form.
+            // A source line wider than the ring line (the job never sets one up):
+            // zero the whole ring as before.
             s->callbacks->Fill(s->ring[k], 0,
                                static_cast<uint32_t>(uint64_t(s->ringLines) * uint64_t(s->lineBytes)));
             continue;
