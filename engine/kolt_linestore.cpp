@@ -12,9 +12,9 @@ int32_t RingIndex(const KoltLineStore* s, int32_t line) noexcept {
     return r < 0 ? r + s->ringLines : r;
 }
 
-// A ring buffer is not zeroed here: StartPage zeroes the margins of every ring
-// line and a line's other bytes are read only after they were stored, so
-// zeroing whole rings (megabytes per job) would only cost time and page faults.
+// A ring buffer is not zeroed here: a ring line is read only after it was
+// stored, which writes all of its bytes, so zeroing whole rings (megabytes per
+// job) would only cost time and page faults.
 bool AllocRing(const KOLT_Callbacks& cb, uint8_t*& out, uint64_t bytes) noexcept {
     out = nullptr;
     if (bytes == 0 || bytes > 0xFFFFFFFFull) return false;
@@ -82,28 +82,18 @@ void KoltStoreStartPage(KoltLineStore* s, int32_t xOffsetBytes, bool planeMaskOn
     s->planeMask = planeMask;
     s->selectedPlanes = selectedPlanes;
     s->gapLines = gapLines;
-    // Only the margins of each ring line need zeroing: a line is read only while
-    // its presence bit is set, and storing it copies every byte between the
-    // margins. Clearing whole rings cost a tenth of a page's time.
-    const int32_t leftBytes = s->xOffsetBytes;
-    const int32_t rightStart = s->xOffsetBytes + (s->bytesPerLine < 0 ? 0 : s->bytesPerLine);
-    const int32_t rightBytes = s->lineBytes > rightStart ? s->lineBytes - rightStart : 0;
-    const int slots = KoltStoreSlotCount(s);
-    for (int k = 0; k < slots; ++k) {
-        if (!s->ring[k]) continue;
-        if (rightStart > s->lineBytes) {
-            // A source line wider than the ring line (the job never sets one up):
-            // zero the whole ring as before.
-            s->callbacks->Fill(s->ring[k], 0,
-                               static_cast<uint32_t>(uint64_t(s->ringLines) * uint64_t(s->lineBytes)));
-            continue;
-        }
-        if (leftBytes == 0 && rightBytes == 0) continue;
-        for (int32_t l = 0; l < s->ringLines; ++l) {
-            uint8_t* line = s->ring[k] + int64_t(l) * s->lineBytes;
-            if (leftBytes > 0) s->callbacks->Fill(line, 0, static_cast<uint32_t>(leftBytes));
-            if (rightBytes > 0) s->callbacks->Fill(line + rightStart, 0, static_cast<uint32_t>(rightBytes));
-        }
+    // The rings are not cleared here: a ring line is read only while its
+    // presence bit is set, and storing it writes all of its bytes (the copied
+    // line and its zeroed margins), so blank lines never touch the ring.
+    // Clearing whole rings cost a tenth of a page's time.
+    if (s->lineBytes < s->bytesPerLine) {
+        // A source line wider than the ring line (the job never sets one up):
+        // zero the whole ring as before.
+        const int slots = KoltStoreSlotCount(s);
+        for (int k = 0; k < slots; ++k)
+            if (s->ring[k])
+                s->callbacks->Fill(s->ring[k], 0,
+                                   static_cast<uint32_t>(uint64_t(s->ringLines) * uint64_t(s->lineBytes)));
     }
     s->callbacks->Fill(s->presence, 0, static_cast<uint32_t>(uint64_t(s->ringLines) * 2));
 }
@@ -122,7 +112,11 @@ uint16_t KoltStoreLine(KoltLineStore* s, int32_t line, const uint8_t* source, ui
         if (first < 0) first = 0;  // a scanner answer outside the line must not move the copy
         if (first >= bpl || !s->ring[k]) continue;
         presence = static_cast<uint16_t>(presence | (1u << k));
-        cb.Copy(s->ring[k] + int64_t(idx) * s->lineBytes + s->xOffsetBytes, src, static_cast<uint32_t>(bpl));
+        uint8_t* ringLine = s->ring[k] + int64_t(idx) * s->lineBytes;
+        if (s->xOffsetBytes > 0) cb.Fill(ringLine, 0, static_cast<uint32_t>(s->xOffsetBytes));
+        if (s->rightAdjust > 0)
+            cb.Fill(ringLine + s->xOffsetBytes + bpl, 0, static_cast<uint32_t>(s->rightAdjust));
+        cb.Copy(ringLine + s->xOffsetBytes, src, static_cast<uint32_t>(bpl));
         int32_t trailing = cb.FindLastData(src, bpl);
         if (trailing < 0) trailing = 0;
         if (trailing > bpl - 1 - first) trailing = bpl - 1 - first;  // at least the first data byte remains
