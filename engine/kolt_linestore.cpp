@@ -12,6 +12,16 @@ int32_t RingIndex(const KoltLineStore* s, int32_t line) noexcept {
     return r < 0 ? r + s->ringLines : r;
 }
 
+// A ring buffer is not zeroed here: a ring line is read only after it was
+// stored, which writes all of its bytes, so zeroing whole rings (megabytes per
+// job) would only cost time and page faults.
+bool AllocRing(const KOLT_Callbacks& cb, uint8_t*& out, uint64_t bytes) noexcept {
+    out = nullptr;
+    if (bytes == 0 || bytes > 0xFFFFFFFFull) return false;
+    out = static_cast<uint8_t*>(cb.Alloc(static_cast<uint32_t>(bytes)));
+    return out != nullptr;
+}
+
 }  // namespace
 
 int KoltStoreCreate(const KOLT_Callbacks& cb, const KOLT_Page& page, int32_t ringLines, int32_t lineBytes,
@@ -29,7 +39,7 @@ int KoltStoreCreate(const KOLT_Callbacks& cb, const KOLT_Page& page, int32_t rin
     const uint64_t ringBytes = uint64_t(s->ringLines) * uint64_t(lineBytes < 0 ? 0 : lineBytes);
     int rc = KOLT_OK;
     for (int j = 0; j < planes && rc == KOLT_OK; ++j) {
-        if (ringBytes > 0 && !KoltAllocArray(cb, s->ring[j], ringBytes)) rc = KOLT_E_STORE_ALLOC_RING;
+        if (ringBytes > 0 && !AllocRing(cb, s->ring[j], ringBytes)) rc = KOLT_E_STORE_ALLOC_RING;
         else if (!KoltAllocArray(cb, s->left[j], uint64_t(s->ringLines)) ||
                  !KoltAllocArray(cb, s->right[j], uint64_t(s->ringLines)))
             rc = KOLT_E_STORE_ALLOC_EXTENTS;
@@ -72,10 +82,19 @@ void KoltStoreStartPage(KoltLineStore* s, int32_t xOffsetBytes, bool planeMaskOn
     s->planeMask = planeMask;
     s->selectedPlanes = selectedPlanes;
     s->gapLines = gapLines;
-    const uint64_t ringBytes = uint64_t(s->ringLines) * uint64_t(s->lineBytes);
-    const int slots = KoltStoreSlotCount(s);
-    for (int k = 0; k < slots; ++k)
-        if (s->ring[k]) s->callbacks->Fill(s->ring[k], 0, static_cast<uint32_t>(ringBytes));
+    // The rings are not cleared here: a ring line is read only while its
+    // presence bit is set, and storing it writes all of its bytes (the copied
+    // line and its zeroed margins), so blank lines never touch the ring.
+    // Clearing whole rings cost a tenth of a page's time.
+    if (s->lineBytes < s->bytesPerLine) {
+        // A source line wider than the ring line (the job never sets one up):
+        // zero the whole ring as before.
+        const int slots = KoltStoreSlotCount(s);
+        for (int k = 0; k < slots; ++k)
+            if (s->ring[k])
+                s->callbacks->Fill(s->ring[k], 0,
+                                   static_cast<uint32_t>(uint64_t(s->ringLines) * uint64_t(s->lineBytes)));
+    }
     s->callbacks->Fill(s->presence, 0, static_cast<uint32_t>(uint64_t(s->ringLines) * 2));
 }
 
@@ -93,7 +112,11 @@ uint16_t KoltStoreLine(KoltLineStore* s, int32_t line, const uint8_t* source, ui
         if (first < 0) first = 0;  // a scanner answer outside the line must not move the copy
         if (first >= bpl || !s->ring[k]) continue;
         presence = static_cast<uint16_t>(presence | (1u << k));
-        cb.Copy(s->ring[k] + int64_t(idx) * s->lineBytes + s->xOffsetBytes, src, static_cast<uint32_t>(bpl));
+        uint8_t* ringLine = s->ring[k] + int64_t(idx) * s->lineBytes;
+        if (s->xOffsetBytes > 0) cb.Fill(ringLine, 0, static_cast<uint32_t>(s->xOffsetBytes));
+        if (s->rightAdjust > 0)
+            cb.Fill(ringLine + s->xOffsetBytes + bpl, 0, static_cast<uint32_t>(s->rightAdjust));
+        cb.Copy(ringLine + s->xOffsetBytes, src, static_cast<uint32_t>(bpl));
         int32_t trailing = cb.FindLastData(src, bpl);
         if (trailing < 0) trailing = 0;
         if (trailing > bpl - 1 - first) trailing = bpl - 1 - first;  // at least the first data byte remains

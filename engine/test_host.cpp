@@ -17,6 +17,9 @@ void* KOLT_CALL HostAlloc(uint32_t size) {
     ++h->allocCalls;
     if (h->failAllocAt != 0 && h->allocCalls == h->failAllocAt) return nullptr;
     void* p = std::malloc(size ? size : 1);
+    // Fresh blocks hold a pattern, never zero by luck: the engine must not read
+    // what it did not write or zero (its rings are not zeroed when allocated).
+    if (p) std::memset(p, 0xA5, size);
     h->live[p] = size;
     return p;
 }
