@@ -1,0 +1,135 @@
+// Registry keys in a sandboxed HKCU/HKLM.
+#include "foundation/registrykey.h"
+
+#include <gtest/gtest.h>
+
+#include "foundation/config_testutil.h"
+
+namespace {
+
+constexpr wchar_t kKey[] = L"Software\\LumCfgTest";
+
+class RegistryKeyTest : public ::testing::Test {
+protected:
+    CRegSandbox m_sandbox{true, true};
+};
+
+TEST_F(RegistryKeyTest, MissingNumbersReadAsMinusOneDefaultOrZero) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    CRegistryKey user(HKEY_CURRENT_USER, kKey, TRUE);
+    ASSERT_TRUE(user.IsOpen());
+    EXPECT_EQ(user.QueryDWORD(L"Missing"), 0xFFFFFFFFu);
+    EXPECT_EQ(user.QueryDWORD(L"Missing", 42), 42u);
+    ASSERT_EQ(user.SetDWORD(L"Present", 7), 1);
+    EXPECT_EQ(user.QueryDWORD(L"Present"), 7u);
+
+    CRegistryKey machine(HKEY_LOCAL_MACHINE, kKey, TRUE);
+    ASSERT_TRUE(machine.IsOpen());
+    CDrvAuxRegKey aux(kKey);
+    ASSERT_TRUE(aux.IsOpen());
+    EXPECT_FALSE(aux.IsAuxRoute());
+#if !LUM_BUILD_TRAY
+    EXPECT_EQ(aux.QueryDWORD(L"Missing"), 0u);
+    machine.SetDWORD(L"N", 9);
+    machine.SetString(L"S", L"text");
+    EXPECT_EQ(aux.QueryDWORD(L"N"), 9u);
+    EXPECT_STREQ(aux.QueryString(L"S"), L"text");
+    EXPECT_STREQ(aux.QueryString(L"N", L"dflt"), L"dflt");
+#endif
+    CDrvAuxRegKey absent(L"Software\\LumCfgTest\\Absent");
+    EXPECT_FALSE(absent.IsOpen());
+}
+
+TEST_F(RegistryKeyTest, CreateReportsOnlyNewKeys) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    CRegistryKey a;
+    EXPECT_EQ(a.Create(HKEY_CURRENT_USER, kKey), 1);
+    EXPECT_TRUE(a.IsOpen());
+    CRegistryKey b;
+    EXPECT_EQ(b.Create(HKEY_CURRENT_USER, kKey), 0);
+    EXPECT_TRUE(b.IsOpen());
+    b.Close();
+    EXPECT_FALSE(b.IsOpen());
+    EXPECT_EQ(b.SetDWORD(L"X", 1), 0);
+}
+
+TEST_F(RegistryKeyTest, StringsWithAndWithoutAKnownSize) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    CRegistryKey k(HKEY_CURRENT_USER, kKey, TRUE);
+    ASSERT_EQ(k.SetString(L"S", L"hello"), 1);
+    k.SetDWORD(L"N", 3);
+    EXPECT_STREQ(k.QueryString(L"S"), L"hello");
+    EXPECT_STREQ(k.QueryString(L"S", L"", 64), L"hello");
+    EXPECT_STREQ(k.QueryString(L"Missing", L"dflt"), L"dflt");
+    EXPECT_STREQ(k.QueryString(L"N", L"dflt"), L"dflt");   // a number is not text
+#if !LUM_BUILD_TRAY
+    EXPECT_STREQ(k.QueryString(L"S", L"small", 4), L"small");   // does not fit the stated size
+#endif
+    CRegistryKey closed;
+    EXPECT_STREQ(closed.QueryString(L"S", L"dflt"), L"dflt");
+}
+
+TEST_F(RegistryKeyTest, DeleteKeyTreeRemovesTwoLevels) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    {
+        CRegistryKey a(HKEY_CURRENT_USER, L"Software\\LumCfgTest\\Tree\\A\\A1", TRUE);
+        CRegistryKey b(HKEY_CURRENT_USER, L"Software\\LumCfgTest\\Tree\\B", TRUE);
+        a.SetDWORD(L"x", 1);
+    }
+    CRegistryKey parent(HKEY_CURRENT_USER, kKey, TRUE);
+    EXPECT_STREQ(parent.EnumKey(0), L"Tree");
+    EXPECT_STREQ(parent.EnumKey(1), L"");
+    EXPECT_EQ(parent.DeleteKeyTree(L"Tree"), 1);
+    CRegistryKey gone(HKEY_CURRENT_USER, L"Software\\LumCfgTest\\Tree");
+    EXPECT_FALSE(gone.IsOpen());
+    EXPECT_EQ(parent.DeleteKeyTree(L"Tree"), 0);
+}
+
+TEST_F(RegistryKeyTest, EnumValue) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    CRegistryKey k(HKEY_CURRENT_USER, kKey, TRUE);
+    k.SetString(L"First", L"one");
+#if LUM_BUILD_TRAY
+    CRefString name;
+    EXPECT_STREQ(k.EnumValue(0, name), L"one");
+    EXPECT_STREQ(name, L"First");
+    EXPECT_STREQ(k.EnumValue(1, name), L"");
+    EXPECT_STREQ(name, L"");
+#else
+    EXPECT_STREQ(k.EnumValue(0), L"First");
+    EXPECT_STREQ(k.EnumValue(1), L"");
+#endif
+}
+
+TEST_F(RegistryKeyTest, StatusValue) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    CRegistryKey k(HKEY_CURRENT_USER, kKey, TRUE);
+    EXPECT_EQ(k.GetStatusSize(), 0u);
+    EXPECT_EQ(k.ReadStatus(), nullptr);
+    const BYTE bytes[] = {1, 2, 3, 0xFF};
+    ASSERT_EQ(RegSetValueExW(k.GetHandle(), L"Status", 0, REG_BINARY, bytes, sizeof(bytes)), ERROR_SUCCESS);
+    EXPECT_EQ(k.GetStatusSize(), 4u);
+    DWORD cb = 0;
+    auto p = k.ReadStatus(&cb);
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(cb, 4u);
+    EXPECT_EQ(memcmp(p.get(), bytes, 4), 0);
+    RegSetValueExW(k.GetHandle(), L"Status", 0, REG_BINARY, bytes, 0);
+    EXPECT_EQ(k.ReadStatus(), nullptr);
+}
+
+TEST_F(RegistryKeyTest, OpenVariants) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    { CRegistryKey make(HKEY_LOCAL_MACHINE, kKey, TRUE); }
+    CRegistryKey k;
+#if LUM_BUILD_TRAY
+    EXPECT_EQ(k.Open(HKEY_LOCAL_MACHINE, kKey, KEY_READ), 1);
+    EXPECT_EQ(k.Open(HKEY_LOCAL_MACHINE, L"Software\\LumCfgTest\\No", KEY_READ), 0);
+#else
+    EXPECT_EQ(k.OpenHklm32(kKey), 1);
+    EXPECT_EQ(k.OpenHklm32(L"Software\\LumCfgTest\\No"), 0);
+#endif
+    EXPECT_FALSE(k.IsOpen());
+}
+
+}  // namespace
