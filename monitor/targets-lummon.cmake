@@ -10,3 +10,19 @@ if(LUM_WINDOWS)
         PrSetRegDefaultValue PrReleaseRegistry)
     lum_check_binary(lummon ${LUM_LUMMON_EXPORTS})
 endif()
+
+# Tests: the rules without a printer, monitoring runs against the simulated
+# printer in-process, and the built library loaded by path as a driver does.
+if(LUM_WINDOWS)
+    add_library(lummonfixture STATIC ${CMAKE_CURRENT_LIST_DIR}/monfixture.cpp)
+    target_link_libraries(lummonfixture PUBLIC lumprinterfixture winspool)
+    set(_lum_mon_runtime sim_VUZID lumres drvaux_standin lummon)
+    lum_gtest(lummon_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lummon_test.cpp LIBS lummon_core)
+    add_dependencies(lummon_test lumres)
+    lum_gtest(lummonrun_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lummonrun_test.cpp
+        LIBS lummon_core lummonfixture lumsim)
+    add_dependencies(lummonrun_test ${_lum_mon_runtime})
+    lum_gtest(lummondll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lummondll_test.cpp
+        LIBS lumfound_mon lummonfixture lumsim)
+    add_dependencies(lummondll_test ${_lum_mon_runtime})
+endif()
