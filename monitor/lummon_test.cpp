@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/config_testutil.h"
 #include "foundation/keys_sandbox.h"
 #include "foundation/registrykey.h"
 #include "foundation/targetkey.h"
@@ -444,6 +445,46 @@ TEST_F(PrintFileTest, PrintToFileJobStartsNoRun) {
     EXPECT_EQ(LumMonitorBuffer(), nullptr);
     EXPECT_EQ(g_follower.dwJob, 42u);
     EXPECT_EQ(g_follower.nDestroyed, 1);
+}
+
+// ------------------------------------------------ cartridge-check flags
+
+TEST(CartridgeFlagsTest, CopiedOncePerUserAndPrinter) {
+    CRegSandbox sandbox(true, true);
+    ASSERT_TRUE(sandbox.IsOk());
+    const wchar_t kTarget[] = L"Software\\NORVA\\LUM3\\LUMData\\NVLTarget\\P0000000000000000";
+    const wchar_t kMachine[] = L"software\\NORVA\\Lumen Flags IC_JP";
+    BaseInfo().CurrentUserKey = kTarget;
+    int nEnv = -1;
+    EXPECT_EQ(CheckIniFlagIC_JP(L"Lumen Flags", &nEnv), 255) << "no machine key";
+    {
+        CRegKey hKey;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kMachine, 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                  nullptr, hKey.Put(), nullptr),
+                  ERROR_SUCCESS);
+        const DWORD dwOne = 1;
+        RegSetValueExW(hKey.Get(), L"Initialize", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), 4);
+        RegSetValueExW(hKey.Get(), L"Disable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), 4);
+    }
+    EXPECT_EQ(CheckIniFlagIC_JP(L"Lumen Flags", &nEnv), 0);
+    EXPECT_EQ(nEnv, 1);
+    const CRefString strIc = CRefString(kTarget) + L"\\IC_JP";
+    {
+        CRegistryKey user(HKEY_CURRENT_USER, strIc, FALSE, KEY_READ);
+        ASSERT_TRUE(user.IsOpen());
+        EXPECT_EQ(user.QueryDWORD(L"Disable", 7), 1u);
+        EXPECT_EQ(user.QueryDWORD(L"EnvCheck", 7), 1u);
+        EXPECT_EQ(user.QueryDWORD(L"Initialize", 7), 0u) << "the initialisation is done once";
+    }
+    // Later calls only read the user's copy, whatever the machine key says.
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kMachine, KEY_WOW64_32KEY, 0);
+    {
+        CRegistryKey user(HKEY_CURRENT_USER, strIc, TRUE);
+        user.SetDWORD(L"EnvCheck", 0);
+    }
+    EXPECT_EQ(CheckIniFlagIC_JP(L"Lumen Flags", &nEnv), 1);
+    EXPECT_EQ(nEnv, 0);
+    BaseInfo().CurrentUserKey.Clear();
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ if(LUM_WINDOWS)
     add_library(lummonfixture STATIC ${CMAKE_CURRENT_LIST_DIR}/monfixture.cpp)
     target_link_libraries(lummonfixture PUBLIC lumprinterfixture winspool)
     set(_lum_mon_runtime sim_VUZID lumres drvaux_standin lummon)
-    lum_gtest(lummon_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lummon_test.cpp LIBS lummon_core)
+    lum_gtest(lummon_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lummon_test.cpp
+        ${PROJECT_SOURCE_DIR}/foundation/config_testutil.cpp LIBS lummon_core lumprinterfixture)
     add_dependencies(lummon_test lumres)
     lum_gtest(lummonrun_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lummonrun_test.cpp
         LIBS lummon_core lummonfixture lumsim)
