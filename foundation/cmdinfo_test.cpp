@@ -296,7 +296,7 @@ TEST(CmdInfoParse, DriverAndPortComeFromThePrinterWhenMissing) {
     ASSERT_TRUE(printer.IsOk());
     CCmdInfo r;
     ASSERT_EQ(r.ParseCommandLine((L"x /P \"" + std::wstring(printer.Name()) + L"\" /M \"MX\"").c_str()), 1);
-    EXPECT_STREQ(r.m_szDriverName, CKeysTestPrinter::kDriver);
+    EXPECT_STREQ(r.m_szDriverName, printer.DriverName());
     EXPECT_STREQ(r.m_szPortName, L"FILE:");
     EXPECT_STREQ(r.m_szModelID, L"MX");
     CCmdInfo unknown;

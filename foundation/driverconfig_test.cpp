@@ -17,6 +17,7 @@
 #include "foundation/prninkinfo.h"
 #include "foundation/profile.h"
 #include "foundation/registrykey.h"
+#include "tests/printerfixture/lumenfixture.h"
 #include "tests/printerfixture/printerfixture.h"
 
 namespace {
@@ -27,10 +28,8 @@ constexpr wchar_t kVariant[] = L"Tray";
 constexpr wchar_t kVariant[] = L"Mon";
 #endif
 #ifdef _WIN64
-constexpr wchar_t kAuxKey[] = L"NVDRVAUX64";
 constexpr wchar_t kAuxDefault[] = L"nvdrvaux64.DLL";
 #else
-constexpr wchar_t kAuxKey[] = L"NVDRVAUX";
 constexpr wchar_t kAuxDefault[] = L"nvdrvaux32.DLL";
 #endif
 constexpr wchar_t kUmpdi[] = L"User Mode Printer Driver Information";
@@ -181,44 +180,13 @@ TEST_F(DatReaderEdges, DefaultAuxiliaryLibraryInTheDriverDirectory) {
 class DriverConfigTest : public ::testing::Test {
 public:
     static void SetUpTestSuite() {
+        CLumenFixtureOptions opt;
+        opt.sBase = Base(L"Full");
+        opt.sModel = kModel;
+        s_lumen = std::make_unique<CLumenFixtureSpec>(opt);
+        s_sInstall = s_lumen->sInstallDir;
         s_fx = std::make_unique<CPrinterFixture>();
-        CPrinterFixtureSpec spec = CPrinterFixture::DefaultSpec(Base(L"Full"));
-        s_sInstall = CPrinterFixture::InstallDirFor(spec.sDriverName);
-        const std::wstring sProfile = s_sInstall + L"\\lumcfg.prf";
-        spec.dataFile.Section(kUmpdi)
-            .Key(L"SADatI", L"lumcfg.dat")
-            .Key(kAuxKey, L"lumcfgaux.dll")
-            .Key(L"LMWModuleI", L"lumcfglmw.dll")
-            .Key(L"LUM3UIRESModuleI", L"lumres_lmw.dll")
-            .Key(L"ModelNameI", L"Lumen 3 Test")
-            .Key(L"GoNorvaModuleI", L"lumcfgurl.dll")
-            .Key(L"HelpKey", L"lumhelp.chm");
-        spec.dataFile.Section(L"InkInfo")
-            .Key(L"BK", L"Black/Pigment")
-            .Key(L"CL", L"Colour")
-            .Key(L"LLK", L"Light Light Black");
-        CDatScriptText script;
-        script.RegPath(L"1", L"Software\\NORVA\\LUM3\\Driver\\" + spec.sDriverName)
-            .RegPath(L"2", L"Software\\NORVA\\LUM3\\Profile")
-            .RegEnter(L"1", L"InstallPath", L"\"" + s_sInstall + L"\\\"")
-            .RegEnter(L"1", L"Profile", L"\"" + sProfile + L"\"")
-            .RegEnter(L"1", L"VUZID_VERSION", L"3")
-            .RegEnter(L"1", L"ModelID", L"\"LUMTEST\"")
-            .RegEnter(L"2", L"LUMTEST", L"\"" + sProfile + L"\"");
-        spec.driverFiles.push_back(CFixtureFile::Text(L"lumcfg.dat", script.Text()));
-        spec.driverFiles.push_back(CFixtureFile::Copy(L"lumcfgaux.dll", BuiltFile(L"drvaux_standin.dll")));
-        spec.driverFiles.push_back(CFixtureFile::Copy(L"lumcfgurl.dll", BuiltFile(L"gourl_standin.dll")));
-        CIniText profile;
-        profile.Section(kModel).Key(L"PrnDll", L"lumprn.dll").Key(L"BmpDll", L"lumbmp.dll");
-        profile.Section(L"Language").Key(L"German", L"7,1").Key(L"English", L"9,1");
-        profile.Section(L"German").Key(L"ResDll", L"lumres_de.dll").Key(L"VifHelpFile", L"HelpKey");
-        profile.Section(L"English").Key(L"ResDll", L"lumres.dll").Key(L"VifHelpFile", L"HelpKey");
-        spec.installFiles.push_back(CFixtureFile::Text(L"lumcfg.prf", profile.Text()));
-        spec.installFiles.push_back(CFixtureFile::Copy(L"lumres.dll", BuiltFile(L"lumres.dll")));
-        spec.installFiles.push_back(CFixtureFile::Copy(L"lumres_lmw.dll", BuiltFile(L"lumres.dll")));
-        spec.installFiles.push_back(CFixtureFile::Copy(L"lumcfglmw.dll", BuiltFile(L"langmod_standin.dll")));
-        spec.installFiles.push_back(CFixtureFile::Copy(NVDI_MODULE_NAME, BuiltFile(L"nvset_standin.dll")));
-        s_bInstalled = s_fx->Install(spec);
+        s_bInstalled = s_fx->Install(s_lumen->spec);
     }
     static void TearDownTestSuite() { s_fx.reset(); }
 
@@ -232,10 +200,12 @@ protected:
     const wchar_t* Driver() const { return s_fx->DriverName().c_str(); }
     static std::wstring Install(const wchar_t* pszFile) { return s_sInstall + L"\\" + pszFile; }
 
+    static std::unique_ptr<CLumenFixtureSpec> s_lumen;
     static std::unique_ptr<CPrinterFixture> s_fx;
     static std::wstring s_sInstall;
     static bool s_bInstalled;
 };
+std::unique_ptr<CLumenFixtureSpec> DriverConfigTest::s_lumen;
 std::unique_ptr<CPrinterFixture> DriverConfigTest::s_fx;
 std::wstring DriverConfigTest::s_sInstall;
 bool DriverConfigTest::s_bInstalled = false;
@@ -296,17 +266,17 @@ TEST_F(DriverConfigTest, AKeyOutlivingTheRouteIsClosedByTheLibrary) {
     EXPECT_STREQ(key->QueryString(L"V"), L"through the library");
 #endif
     key.reset();
-    const std::wstring sAux = s_fx->DriverDir() + L"\\lumcfgaux.dll";
+    const std::wstring sAux = s_fx->DriverDir() + L"\\" + s_lumen->sAuxName;
     EXPECT_EQ(GetModuleHandleW(sAux.c_str()), nullptr);   // and then it is unloaded
 }
 
 TEST_F(DriverConfigTest, ALibraryLackingAnOrdinalLeavesTheRouteOff) {
     ASSERT_TRUE(s_bInstalled);
-    ASSERT_TRUE(s_fx->WriteDriverFile(CFixtureFile::Copy(L"lumcfgaux.dll", BuiltFile(L"drvaux_standin_lack.dll"))));
+    ASSERT_TRUE(s_fx->WriteDriverFile(CFixtureFile::Copy(s_lumen->sAuxName, BuiltFile(L"drvaux_standin_lack.dll"))));
     EXPECT_EQ(BeginDrvAuxRegistry(DRVAUX_BY_PRINTER, Printer()), -1);
     EXPECT_FALSE(IsDrvAuxRegistryOn());
     EXPECT_EQ(CDrvAuxLibBase::Module(), nullptr);
-    const std::wstring sAux = s_fx->DriverDir() + L"\\lumcfgaux.dll";
+    const std::wstring sAux = s_fx->DriverDir() + L"\\" + s_lumen->sAuxName;
     EXPECT_EQ(GetModuleHandleW(sAux.c_str()), nullptr);   // a failed bind unloads the library
     CDrvAuxLoader loader;
     EXPECT_EQ(loader.Load(DRVAUX_BY_PRINTER, Printer()), 0);
@@ -321,7 +291,7 @@ TEST_F(DriverConfigTest, ALibraryLackingAnOrdinalLeavesTheRouteOff) {
         EXPECT_STREQ(key.QueryString(L"V"), L"direct");
 #endif
     }
-    ASSERT_TRUE(s_fx->WriteDriverFile(CFixtureFile::Copy(L"lumcfgaux.dll", BuiltFile(L"drvaux_standin.dll"))));
+    ASSERT_TRUE(s_fx->WriteDriverFile(CFixtureFile::Copy(s_lumen->sAuxName, BuiltFile(L"drvaux_standin.dll"))));
     EXPECT_EQ(BeginDrvAuxRegistry(DRVAUX_BY_PRINTER, Printer()), 1);
 }
 
@@ -349,6 +319,18 @@ TEST_F(DriverConfigTest, ASecondBindUsesTheLoadedModule) {
     EXPECT_EQ(CDrvAuxLibBase::Module(), h);
     first.Unload();
     EXPECT_EQ(CDrvAuxLibBase::Module(), nullptr);
+
+    // The loader that loaded it goes first: the other one's table stays callable.
+    ASSERT_EQ(first.Load(DRVAUX_BY_PRINTER, Printer()), 1);
+    ASSERT_EQ(second.Load(DRVAUX_BY_PRINTER, Printer()), 1);
+    first.Unload();
+    const std::wstring sAux = s_fx->DriverDir() + L"\\" + s_lumen->sAuxName;
+    EXPECT_NE(GetModuleHandleW(sAux.c_str()), nullptr);
+    HKEY hKey = nullptr;
+    wchar_t szKey[] = L"Software\\LumCfgNoSuchKey";
+    EXPECT_NE(second.LibA().Table().OpenKey()(HKEY_LOCAL_MACHINE, szKey, 0, KEY_READ, &hKey), ERROR_SUCCESS);
+    second.Unload();
+    EXPECT_EQ(GetModuleHandleW(sAux.c_str()), nullptr);
 }
 
 TEST_F(DriverConfigTest, ProfileAndPathHelpers) {
@@ -358,7 +340,7 @@ TEST_F(DriverConfigTest, ProfileAndPathHelpers) {
         ASSERT_EQ(GetInstallPath(sz, Driver(), kModel, pszPrinter), 1);
         EXPECT_EQ(std::wstring(sz), s_sInstall + L"\\");   // exactly one trailing backslash
         ASSERT_EQ(GetProfilePath(sz, LUM_PATH_UNITS, Driver(), kModel, pszPrinter), 1);
-        EXPECT_EQ(std::wstring(sz), Install(L"lumcfg.prf"));
+        EXPECT_EQ(std::wstring(sz), s_lumen->sProfile);
         ASSERT_EQ(GetPrnDllPath(sz, LUM_PATH_UNITS, Driver(), kModel, pszPrinter), 1);
         EXPECT_EQ(std::wstring(sz), Install(L"lumprn.dll"));
         ASSERT_EQ(GetBmpDllPath(sz, LUM_PATH_UNITS, Driver(), kModel, pszPrinter), 1);
@@ -396,10 +378,10 @@ TEST_F(DriverConfigTest, ResourcePathThroughTheLanguageModuleAndItsFallback) {
 #else
     EXPECT_EQ(std::wstring(sz), Install(L"lumres_lmw.dll"));
     // A module lacking an entry is skipped: the profile's choice is used.
-    ASSERT_TRUE(s_fx->WriteInstallFile(CFixtureFile::Copy(L"lumcfglmw.dll", BuiltFile(L"langmod_standin_lack.dll"))));
+    ASSERT_TRUE(s_fx->WriteInstallFile(CFixtureFile::Copy(CLumenFixtureSpec::kLanguageModule, BuiltFile(L"langmod_standin_lack.dll"))));
     ASSERT_EQ(GetResPath(sz, LUM_PATH_UNITS, Driver(), kModel, Printer()), 1);
     EXPECT_EQ(std::wstring(sz), Install(L"lumres.dll"));
-    ASSERT_TRUE(s_fx->WriteInstallFile(CFixtureFile::Copy(L"lumcfglmw.dll", BuiltFile(L"langmod_standin.dll"))));
+    ASSERT_TRUE(s_fx->WriteInstallFile(CFixtureFile::Copy(CLumenFixtureSpec::kLanguageModule, BuiltFile(L"langmod_standin.dll"))));
 #endif
     // Without a printer the driver's values are used and no module is asked.
     ASSERT_EQ(GetResPath(sz, LUM_PATH_UNITS, Driver(), kModel, nullptr), 1);
@@ -429,6 +411,7 @@ TEST_F(DriverConfigTest, CartridgeNames) {
     EXPECT_EQ(ink.GetVifInkInfo(Printer(), -1, sz), 0);
     EXPECT_EQ(ink.GetVifInkInfo(Printer(), 2, sz), 0);   // no "CY" key
     EXPECT_STREQ(sz, L"");
+    EXPECT_EQ(ink.GetVifInkInfo(L"LumCfg No Such Printer", 0, sz), 0);   // not the last printer's data file
     CPrnInkInfo other;
     EXPECT_EQ(other.GetVifInkInfo(L"LumCfg No Such Printer", 0, sz), 0);
     EXPECT_STREQ(CPrnInkInfo::InkKey(15), L"OR");
@@ -442,10 +425,15 @@ TEST_F(DriverConfigTest, SettingsModuleAndHelpFile) {
         EXPECT_TRUE(nvdi.IsLoaded());
         EXPECT_TRUE(nvdi.IsBound());
         LumSetUserLangOverride(0x0409);
-        const CRefString help = nvdi.GetHelpFile(Install(L"lumcfg.prf").c_str());
+        const CRefString help = nvdi.GetHelpFile(s_lumen->sProfile.c_str());
         EXPECT_EQ(std::wstring(help), Install(L"lumhelp.chm"));
         EXPECT_EQ(IsChmFile(help), 1);
-        EXPECT_STREQ(nvdi.GetHelpFile(nullptr), L"");   // the fixture driver has no help file
+        // Without a profile, or when the chain breaks, the driver's own help file.
+        EXPECT_EQ(std::wstring(nvdi.GetHelpFile(nullptr)), s_fx->DriverDir() + L"\\" + s_lumen->spec.sHelpFileName);
+        CScratchDir dir(L"help");
+        dir.Write(L"p.prf", L"[Language]\r\nEnglish=9,1\r\n[English]\r\nResDll=r.dll\r\nVifHelpFile=NoSuchKey\r\n");
+        dir.Write(L"r.dll", L"MZ");
+        EXPECT_EQ(std::wstring(nvdi.GetHelpFile(dir.File(L"p.prf").c_str())), s_fx->DriverDir() + L"\\" + s_lumen->spec.sHelpFileName);
     }
     ASSERT_TRUE(s_fx->WriteInstallFile(CFixtureFile::Copy(NVDI_MODULE_NAME, BuiltFile(L"nvset_standin_lack.dll"))));
     {
@@ -463,10 +451,10 @@ TEST_F(DriverConfigTest, UrlModuleTwoCallSizeProtocol) {
     const std::wstring sExpect = L"https://www.norva.example/lumen3/support?model=Lumen 3 Test&cat=5";
     const DWORD cbNeeded = static_cast<DWORD>(sExpect.size() * 2 + 2);
     for (const wchar_t* pszModule : {L"gourl_standin.dll", L"gourl_standin_lack.dll"}) {
-        ASSERT_TRUE(s_fx->WriteDriverFile(CFixtureFile::Copy(L"lumcfgurl.dll", BuiltFile(pszModule))));
+        ASSERT_TRUE(s_fx->WriteDriverFile(CFixtureFile::Copy(s_lumen->sUrlName, BuiltFile(pszModule))));
         CGoNorvaUrl url(Printer());
         EXPECT_STREQ(url.GetModelName(), L"Lumen 3 Test");
-        EXPECT_EQ(std::wstring(url.GetUrlModulePath()), s_fx->DriverDir() + L"\\lumcfgurl.dll");
+        EXPECT_EQ(std::wstring(url.GetUrlModulePath()), s_fx->DriverDir() + L"\\" + s_lumen->sUrlName);
         DWORD cb = 0;
         EXPECT_EQ(url.GetGoNorvaUrl(nullptr, nullptr, 5, &cb), GNURL_TOO_SMALL);
         EXPECT_EQ(cb, cbNeeded);
@@ -506,6 +494,30 @@ TEST(DeletedPrinter, IsLumInvalid) {
     EXPECT_EQ(IsLumInvalid(fx.PrinterName().c_str()), 0);
     ASSERT_TRUE(fx.DeletePrinterOnly());
     EXPECT_EQ(IsLumInvalid(fx.PrinterName().c_str()), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PrinterFixtureTool, InstallInOneRunRemoveInAnother) {
+    CLumenFixtureOptions opt;
+    opt.sBase = Base(L"Tool");
+    const CLumenFixtureSpec lumen(opt);
+    std::wstring sDriverDir;
+    {
+        CPrinterFixture fx;
+        ASSERT_TRUE(fx.Install(lumen.spec));
+        sDriverDir = fx.DriverDir();
+        fx.Detach();
+    }
+    EXPECT_EQ(IsLumInvalid(lumen.spec.sPrinterName.c_str()), 0);   // still installed
+    EXPECT_NE(GetFileAttributesW(lumen.sProfile.c_str()), INVALID_FILE_ATTRIBUTES);
+    CPrinterFixture::RemoveInstalled(lumen.spec);
+    EXPECT_EQ(IsLumInvalid(lumen.spec.sPrinterName.c_str()), 1);
+    EXPECT_EQ(GetFileAttributesW(lumen.sProfile.c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((sDriverDir + L"\\" + lumen.sAuxName).c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesW((sDriverDir + L"\\" + lumen.spec.sDataFileName).c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 }  // namespace

@@ -97,6 +97,13 @@ int CDrvAuxLibA::LoadFrom(const std::wstring& sDriverDir, const std::wstring& sD
         s_hModule = LoadLibraryExW(m_sPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
         if (!s_hModule) return 0;
         m_bLoaded = true;
+    } else {
+        // Bound on a module another binding loaded: keep a reference of our own,
+        // so that the module stays mapped while our table points into it even
+        // if that binding frees it first.
+        if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS, reinterpret_cast<LPCWSTR>(s_hModule),
+                                &m_hPin))
+            m_hPin = nullptr;
     }
     if (!m_table.Bind(s_hModule)) {
         Unbind();   // a library we could not bind is not kept loaded
@@ -112,6 +119,8 @@ void CDrvAuxLibA::Unbind() noexcept {
         s_hModule = nullptr;   // a freed module's handle must not be bound again
     }
     m_bLoaded = false;
+    if (m_hPin) FreeLibrary(m_hPin);
+    m_hPin = nullptr;
 }
 
 int CDrvAuxLibB::Bind() noexcept { return m_table.Bind(s_hModule); }

@@ -71,6 +71,7 @@ public:
 private:
     int LoadFrom(const std::wstring& sDriverDir, const std::wstring& sDataFile) noexcept;
     CDrvAuxTableA m_table;
+    HMODULE m_hPin = nullptr;   // our own reference on a module another binding loaded
 };
 
 class CDrvAuxLibB : public CDrvAuxLibBase {

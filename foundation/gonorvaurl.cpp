@@ -63,7 +63,9 @@ int CGoNorvaUrl::GetGoNorvaUrl(LPWSTR pszOut, LPVOID pExtra, int nCategory, DWOR
         reinterpret_cast<PFN_GN_freeW>(reinterpret_cast<void*>(GetProcAddress(hModule.Get(), "GN_freeW")));
     if (!pfnGet) return GNURL_FAILED;
     LPWSTR pszUrl = nullptr;
+    log.Print(L"Before: GN_GetURLW\n");
     const int nLen = pfnGet(nCategory, m_strModel, pExtra, &pszUrl);
+    log.Print(L"After: GN_GetURLW\n");
     log.Print(L"lpURLPtr = %s\n", pszUrl ? pszUrl : L"");
     log.Print(L"nUrlSize = %d\n", nLen);
     auto release = [&] {

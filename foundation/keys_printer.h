@@ -9,10 +9,14 @@
 
 class CKeysTestPrinter {
 public:
-    explicit CKeysTestPrinter(const std::wstring& sName) : m_sName(sName) {
+    // Driver and data file are named per process, so that test programs
+    // running side by side do not change each other's driver.
+    explicit CKeysTestPrinter(const std::wstring& sName)
+        : m_sName(sName), m_sDriver(L"LumKeys Test Driver " + std::to_wstring(GetCurrentProcessId())) {
         wchar_t szTemp[MAX_PATH];
         GetTempPathW(MAX_PATH, szTemp);
-        const std::wstring sData = std::wstring(szTemp) + L"lumkeys_test.dat";
+        const std::wstring sData =
+            std::wstring(szTemp) + L"lumkeys_test" + std::to_wstring(GetCurrentProcessId()) + L".dat";
         HANDLE hFile = CreateFileW(sData.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
         const char szIni[] = "[User Mode Printer Driver Information]\r\n";
         DWORD cb = 0;
@@ -21,7 +25,7 @@ public:
 
         DRIVER_INFO_3W di{};
         di.cVersion = 3;
-        di.pName = const_cast<LPWSTR>(kDriver);
+        di.pName = const_cast<LPWSTR>(m_sDriver.c_str());
         di.pDriverPath = const_cast<LPWSTR>(L"wineps.drv");
         di.pConfigFile = const_cast<LPWSTR>(L"wineps.drv");
         di.pDataFile = const_cast<LPWSTR>(sData.c_str());
@@ -29,21 +33,25 @@ public:
 
         PRINTER_INFO_2W pi{};
         pi.pPrinterName = const_cast<LPWSTR>(m_sName.c_str());
-        pi.pDriverName = const_cast<LPWSTR>(kDriver);
+        pi.pDriverName = const_cast<LPWSTR>(m_sDriver.c_str());
         pi.pPortName = const_cast<LPWSTR>(L"FILE:");
         pi.pPrintProcessor = const_cast<LPWSTR>(L"WinPrint");
         pi.pDatatype = const_cast<LPWSTR>(L"RAW");
         HANDLE h = AddPrinterW(nullptr, 2, reinterpret_cast<BYTE*>(&pi));
         m_fOk = h != nullptr;
         if (h) ClosePrinter(h);
+        DeleteFileW(sData.c_str());   // the spooler keeps its own copy
     }
-    ~CKeysTestPrinter() { Delete(); }
+    ~CKeysTestPrinter() {
+        Delete();
+        DeletePrinterDriverW(nullptr, nullptr, const_cast<LPWSTR>(m_sDriver.c_str()));
+    }
     CKeysTestPrinter(const CKeysTestPrinter&) = delete;
     CKeysTestPrinter& operator=(const CKeysTestPrinter&) = delete;
 
     bool IsOk() const { return m_fOk; }
     const wchar_t* Name() const { return m_sName.c_str(); }
-    static constexpr const wchar_t* kDriver = L"LumKeys Test Driver";
+    const wchar_t* DriverName() const { return m_sDriver.c_str(); }
     bool Delete() {
         if (!m_fOk) return false;
         PRINTER_DEFAULTSW pd{nullptr, nullptr, PRINTER_ALL_ACCESS};
@@ -57,5 +65,6 @@ public:
 
 private:
     std::wstring m_sName;
+    std::wstring m_sDriver;
     bool m_fOk = false;
 };

@@ -98,15 +98,29 @@ TEST(StartProgram, QuotesTheProgramPath) {
     EXPECT_FALSE(BuildQuotedCommandLine(L"C:\\a.exe", small, 4));
 }
 
-TEST(StartProgram, StartsAndFails) {
-    wchar_t szSys[MAX_PATH] = {};
-    GetSystemDirectoryW(szSys, MAX_PATH);
-    const std::wstring sCmd = std::wstring(szSys) + L"\\cmd.exe";
-    EXPECT_EQ(StartProgram((sCmd + L" /c exit 0").c_str()), 1);
-    EXPECT_EQ(StartProgram(sCmd.c_str(), L"/c exit 0"), 1);
+// Waits for the child program to create its marker file.
+bool MarkerAppears(const std::wstring& sPath) {
+    for (int i = 0; i < 100; ++i) {
+        if (GetFileAttributesW(sPath.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+TEST(StartProgram, StartsAProgramWhosePathHoldsBlanks) {
+    CScratchDir dir(L"start prog");   // the folder name holds a blank
+    const std::wstring sChild = dir.File(L"child prog.exe");
+    ASSERT_TRUE(CopyFileW(BuiltFile(L"lumcfg_child.exe").c_str(), sChild.c_str(), FALSE));
+    const std::wstring sMarker1 = dir.File(L"one.txt");
+    EXPECT_EQ(StartProgram((sChild + L" \"" + sMarker1 + L"\"").c_str()), 1);
+    EXPECT_TRUE(MarkerAppears(sMarker1));
+    const std::wstring sMarker2 = dir.File(L"two.txt");
+    EXPECT_EQ(StartProgram(sChild.c_str(), (L"\"" + sMarker2 + L"\"").c_str()), 1);
+    EXPECT_TRUE(MarkerAppears(sMarker2));
     EXPECT_EQ(StartProgram(L"C:\\no such dir\\none.exe"), 0);
     EXPECT_EQ(StartProgram(L""), 0);
     EXPECT_EQ(StartProgram(L"C:\\a\"b.exe", nullptr), 0);
+    Sleep(200);   // let the child close before the folder goes
 }
 
 TEST(AppendBounded, OnlyWhenItFits) {

@@ -35,6 +35,8 @@ int CPrnInkInfo::GetVifInkInfo(LPCWSTR pszPrinter, int nCartridge, LPWSTR pszOut
     if (!pszOut) return 0;
     pszOut[0] = L'\0';
     if (!pszPrinter || !*pszPrinter) return 0;
+    // The data file kept from an earlier call belongs to that call's printer.
+    if (m_strPrinter.CompareNoCase(pszPrinter) != 0) m_strDataFile.Clear();
     m_strPrinter = pszPrinter;
     try {
         if (m_strDataFile.IsEmpty()) {

@@ -7,6 +7,7 @@
 #include "foundation/datreader.h"
 #include "foundation/lmwapi.h"
 #include "foundation/spoolinfo.h"
+#include "foundation/tracelog.h"
 
 namespace {
 
@@ -225,7 +226,10 @@ public:
         if (m_pfnGetPath(m_hContext, kDriverSection, L"LUM3UIRESModuleI", sz, &cch) != LMW_OK) return {};
         sz[LUM_PATH_UNITS - 1] = L'\0';   // the module's text is not trusted to be terminated
         const std::wstring s(sz);
-        return FileExists(s) ? s : std::wstring();
+        LogLineStr(L"GetUiResourcePath", sz);
+        if (FileExists(s)) return s;
+        LogLine(L"error : UiResourcePath is not exist");
+        return {};
     }
 
 private:
@@ -424,6 +428,7 @@ int IsResDllBesideProfile(LPCWSTR pszFile, LPCWSTR pszProfile) {
 
 int GetResPath(LPWSTR pszOut, int cchOut, LPCWSTR pszDriver, LPCWSTR pszModel, LPCWSTR pszPrinter) {
     if (pszOut && cchOut > 0) pszOut[0] = L'\0';
+    LogLine(L"GetResPath()");
     if (Empty(pszDriver) || Empty(pszModel)) return 0;
     try {
         const std::wstring sInstall = InstallPath(pszDriver, pszModel, pszPrinter);

@@ -312,7 +312,7 @@ TEST_F(CCreateTargetTest, RealPrinterEndToEnd) {
     ASSERT_EQ(GetOrCreateTargetPrnKey(printer.Name(), L"FILE:", L"MX-10", &fNetwork, szPath, &fCreated), 0);
     EXPECT_TRUE(fCreated);
     EXPECT_EQ(ReadText(kStandinKey, L"Printer"), printer.Name());
-    EXPECT_EQ(ReadText(kStandinKey, L"Driver"), CKeysTestPrinter::kDriver);
+    EXPECT_EQ(ReadText(kStandinKey, L"Driver"), printer.DriverName());
     EXPECT_EQ(ReadText(kStandinKey, L"Port"), L"FILE:");
     EXPECT_EQ(ReadText(kStandinKey, L"Model"), L"MX-10");
     EXPECT_EQ(ReadDword(kStandinKey, L"NullArgs"), 3u);

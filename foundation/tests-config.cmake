@@ -11,6 +11,11 @@ if(LUM_NATIVE)
 endif()
 
 if(LUM_WINDOWS)
+    # A window-less program for the process-start tests (a console program
+    # would make Wine bring up a desktop that lingers after the test).
+    add_executable(lumcfg_child WIN32 ${CMAKE_CURRENT_LIST_DIR}/config_child.cpp)
+    target_link_options(lumcfg_child PRIVATE -municode)
+    target_link_libraries(lumcfg_child PRIVATE shell32)
     foreach(variant mon tray)
         lum_gtest(config_test_${variant} SOURCES
             ${CMAKE_CURRENT_LIST_DIR}/datscript_test.cpp
@@ -22,7 +27,7 @@ if(LUM_WINDOWS)
             ${CMAKE_CURRENT_LIST_DIR}/driverconfig_test.cpp
             LIBS lumfound_${variant} lumprinterfixture)
         add_dependencies(config_test_${variant} drvaux_standin drvaux_standin_lack langmod_standin
-            langmod_standin_lack nvset_standin nvset_standin_lack gourl_standin gourl_standin_lack lumres)
+            langmod_standin_lack lumcfg_child nvset_standin nvset_standin_lack gourl_standin gourl_standin_lack lumres)
         if(TEST config_test_${variant})
             # Both variants install printers in the one prefix of the build.
             set_property(TEST config_test_${variant} PROPERTY RESOURCE_LOCK lum_spooler)

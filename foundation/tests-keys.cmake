@@ -25,3 +25,20 @@ if(LUM_WINDOWS)
         add_dependencies(targetkey_test_${variant} monlib_standin)
     endforeach()
 endif()
+
+if(LUM_WINDOWS)
+    foreach(variant mon tray)
+        lum_gtest(keys_driver_test_${variant} SOURCES ${CMAKE_CURRENT_LIST_DIR}/keys_driver_test.cpp
+                  LIBS lumfound_${variant} lumprinterfixture)
+        add_dependencies(keys_driver_test_${variant} monlib_standin)
+    endforeach()
+endif()
+
+# Wine's spooler works inside each process on shared registry keys and driver
+# folders: tests that add or delete printers and drivers must not run side by
+# side (ctest -j). Every test that changes the spooler takes this lock.
+if(LUM_RUN_WINDOWS_TESTS)
+    foreach(t targetkey_test_mon targetkey_test_tray cmdinfo_test_tray keys_driver_test_mon keys_driver_test_tray)
+        set_tests_properties(${t} PROPERTIES RESOURCE_LOCK lum_spooler)
+    endforeach()
+endif()

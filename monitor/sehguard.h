@@ -5,6 +5,7 @@
 // own handlers still see their exceptions first); i386 builds use a vectored
 // handler that jumps back to the guard (see sehguard.cpp).
 #pragma once
+#include <type_traits>
 
 // Runs pfn(pContext); false when a fault ended it early. Keep pfn to the bare
 // library call: whatever it had started is abandoned where the fault hit.
@@ -17,5 +18,6 @@ bool LumGuardedCallVectored(void (*pfn)(void*), void* pContext) noexcept;
 // Convenience over a callable: LumGuard([&] { n = pfnNBInitialize(); }).
 template <class TFn>
 bool LumGuard(TFn&& fn) noexcept {
-    return LumGuardedCall([](void* p) { (*static_cast<TFn*>(p))(); }, &fn);
+    using TCall = std::remove_reference_t<TFn>;
+    return LumGuardedCall([](void* p) { (*static_cast<TCall*>(p))(); }, const_cast<void*>(static_cast<const void*>(&fn)));
 }

@@ -174,6 +174,24 @@ TEST_F(VuZidTest, BrokenSizesAndCountsAreBounded) {
     EXPECT_NE(wcsstr(m_base.NBGetDeviceID(VUZID_NAME_PRINTER, L"Roomy"), L"MDL:"), nullptr);
 }
 
+TEST_F(VuZidTest, NameTheCodePageCannotSpellIsRefused) {
+    CVuZid user(&m_base);
+    // A character outside the ANSI code page would reach the library as "?" or
+    // a look-alike, which could name another printer.
+    const wchar_t szName[] = L"Printer \x4E2D";
+    BOOL fDefault = FALSE;
+    WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, szName, -1, nullptr, 0, nullptr, &fDefault);
+    if (GetACP() != CP_UTF8) {
+        ASSERT_TRUE(fDefault) << "this code page spells the test character";
+        EXPECT_EQ(m_base.NBGetAvailableChannel(VUZID_NAME_PRINTER, szName), VUZID_E_FAIL);
+        EXPECT_EQ(m_base.NBOpenChannel(VUZID_NAME_PRINTER, szName, VUZID_CHANNEL_LOCAL), VUZID_E_FAIL);
+        EXPECT_EQ(m_counters.Calls(VUZID_NBGetAvailableChannel), 0);
+        EXPECT_EQ(m_counters.Calls(VUZID_NBOpenChannel), 0);
+    }
+    // A name the code page holds goes through.
+    EXPECT_EQ(m_base.NBGetAvailableChannel(VUZID_NAME_PRINTER, L"Caf\x00E9 Printer"), 2);
+}
+
 struct CFaultCase {
     const wchar_t* pszEntry;
     const wchar_t* pszKind;

@@ -21,10 +21,10 @@ std::atomic<PFN_VUZIDCURRENTPRINTER> g_pfnPrinterSource{nullptr};
 std::atomic<PFN_VUZIDFILELOOKUP> g_pfnFileLookup{nullptr};
 
 CRefString DefaultFileLookup() {
-    CRefString strDriver, strPrinter;
-    if (PFN_VUZIDCURRENTPRINTER pfn = g_pfnPrinterSource.load()) pfn(strDriver, strPrinter);
+    CRefString strDriver, strModel, strPrinter;
+    if (PFN_VUZIDCURRENTPRINTER pfn = g_pfnPrinterSource.load()) pfn(strDriver, strModel, strPrinter);
     if (strDriver.IsEmpty()) return CRefString();
-    return VuZidDriverLibraryFile(strDriver, strPrinter);
+    return VuZidDriverLibraryFile(strDriver, strModel, strPrinter);
 }
 
 bool IsPathName(LPCWSTR psz) {
@@ -43,15 +43,29 @@ HMODULE LoadOutsideLibrary(LPCWSTR pszFile) {
     return h;
 }
 
-// The name as the library takes it: ANSI, in a buffer of twice the character
-// count plus one, zero-filled. Empty on failure (error logged).
+// The name as the library takes it: ANSI, zero-filled, in a buffer of at
+// least twice the character count plus one (more where the code page needs
+// more bytes per character). A name the code page cannot spell exactly is
+// refused: a best-fit or default character could name another printer.
 bool ConvertName(LPCWSTR pszName, std::unique_ptr<char[]>& out, CTraceLog& log) {
     const size_t cch = wcslen(pszName);
     if (cch > 0x7FFF) return false;   // no printer or port name is this long
-    const int cb = int(cch * 2 + 1);
+    const UINT uCodePage = CP_ACP;
+    // Code pages such as UTF-8 take neither flag nor default-character test.
+    CPINFOEXW info = {};
+    const bool fExactCheck = GetCPInfoExW(uCodePage, 0, &info) && info.CodePage != CP_UTF8 && info.CodePage != CP_UTF7;
+    const DWORD dwFlags = fExactCheck ? WC_NO_BEST_FIT_CHARS : 0;
+    BOOL fDefaultUsed = FALSE;
+    const int cbNeeded =
+        WideCharToMultiByte(uCodePage, dwFlags, pszName, int(cch), nullptr, 0, nullptr, fExactCheck ? &fDefaultUsed : nullptr);
+    if (cbNeeded <= 0 || fDefaultUsed) {
+        log.Print(L"PrinterName Convert Error : %d\n", fDefaultUsed ? int(ERROR_NO_UNICODE_TRANSLATION) : int(GetLastError()));
+        return false;
+    }
+    const int cb = (cbNeeded > int(cch * 2) ? cbNeeded : int(cch * 2)) + 1;
     out.reset(new (std::nothrow) char[size_t(cb)]());
     if (!out) return false;
-    if (WideCharToMultiByte(CP_ACP, 0, pszName, int(cch), out.get(), cb - 1, nullptr, nullptr) <= 0) {
+    if (WideCharToMultiByte(uCodePage, dwFlags, pszName, int(cch), out.get(), cb - 1, nullptr, nullptr) <= 0) {
         log.Print(L"PrinterName Convert Error : %d\n", int(GetLastError()));
         out.reset();
         return false;
@@ -68,7 +82,7 @@ TFn Bind(HMODULE hModule, int nEntry) {
 
 }  // namespace
 
-CRefString VuZidDriverLibraryFile(LPCWSTR pszDriver, LPCWSTR pszPrinter) {
+CRefString VuZidDriverLibraryFile(LPCWSTR pszDriver, LPCWSTR pszModel, LPCWSTR pszPrinter) {
     if (IsNoName(pszDriver)) return CRefString();
     const CRefString strKey = CRefString(L"Software\\NORVA\\LUM3\\Driver\\") + pszDriver;
     CDatReader reader;
@@ -76,7 +90,7 @@ CRefString VuZidDriverLibraryFile(LPCWSTR pszDriver, LPCWSTR pszPrinter) {
                                               : reader.GetPrivateRegString(pszPrinter, strKey, L"VUZID32");
     if (strFile.IsEmpty()) return strFile;
     wchar_t szInstall[LUM_PATH_UNITS] = {};
-    if (GetInstallPath(szInstall, pszDriver, nullptr, pszPrinter) && szInstall[0])
+    if (!IsNoName(pszModel) && GetInstallPath(szInstall, pszDriver, pszModel, pszPrinter) && szInstall[0])
         return CRefString(szInstall) + strFile;   // the install path ends with "\"
     return strFile;
 }

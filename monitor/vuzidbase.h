@@ -33,11 +33,13 @@ struct VUZID_ENTRIES {
 // install-script value "VUZID32" (key "Software\NORVA\LUM3\Driver\<driver>",
 // read for the printer), with the driver's install path in front when there
 // is one. Empty when the driver names none.
-CRefString VuZidDriverLibraryFile(LPCWSTR pszDriver, LPCWSTR pszPrinter);
+// The model name locates the install path (it is read through the model's
+// driver values).
+CRefString VuZidDriverLibraryFile(LPCWSTR pszDriver, LPCWSTR pszModel, LPCWSTR pszPrinter);
 
-// The current printer's driver and printer names, from the monitor's printer
-// information; registered by whoever holds that information.
-using PFN_VUZIDCURRENTPRINTER = void (*)(CRefString& strDriver, CRefString& strPrinter);
+// The current printer's driver, model and printer names, from the monitor's
+// printer information; registered by whoever holds that information.
+using PFN_VUZIDCURRENTPRINTER = void (*)(CRefString& strDriver, CRefString& strModel, CRefString& strPrinter);
 void VuZidSetPrinterSource(PFN_VUZIDCURRENTPRINTER pfn) noexcept;
 
 // Test seam: replaces the whole "VUZID32" lookup (nullptr restores it).

@@ -32,7 +32,9 @@
 //       "LogoWord", "RcWord" DWORD  when present, the status reply carries them
 //       "ChipLogo" SZ  the chip's "LOG:" text (default "NORVA"); "ChipVersion"
 //                      DWORD the "II:" format version (default 1);
-//                      "ChipMalformed" DWORD 1 = a cut-off chip reply
+//                      "ChipMalformed" DWORD 1 = a cut-off chip reply;
+//                      "IrCounts" SZ  the two remaining counts of the "ir"
+//                      reply, eight characters (default "00640032")
 //       "Channels" SZ  replaces the kind's channel list: "id:mode" pairs,
 //                      comma-separated ("0x10000005:0x0003,4:0x8007")
 //       "SizeAnswer" DWORD  a broken library: the size told on the first call

@@ -343,6 +343,14 @@ std::vector<uint8_t> SimLocalCommand(const CSimPrinter& p, const uint8_t* pb, si
     auto is = [&](const uint8_t* pCmd, size_t cbCmd) { return cb == cbCmd && memcmp(pb, pCmd, cb) == 0; };
     if (is(LUM_CMD_ST, sizeof(LUM_CMD_ST))) return SimStatusReply(p, VUZID_CHANNEL_LOCAL);
     if (is(LUM_CMD_II, sizeof(LUM_CMD_II))) return ChipReply(p);
+    if (pb[0] == 'i' && pb[1] == 'r') {
+        // Remaining-count query: "IR:" and two counts of four hex digits.
+        std::vector<uint8_t> v;
+        Append(v, LUM_PS_HEADER);
+        Append(v, ("IR:" + p.strIrCounts + ";").c_str());
+        v.push_back(LUM_END_FF_PAGE);
+        return v;
+    }
     std::string s;
     if (pb[0] == LUM_CMD_RJ0 && pb[1] == LUM_CMD_RJ1) {
         // 72 6A, L = n + 6, 00, 00, type, job id (4), n data: L counts from byte 4.

@@ -29,6 +29,7 @@ struct CSimPrinter {
     std::string strChipLogo = "NORVA";
     uint8_t bChipVersion = 1;
     bool fChipMalformed = false;
+    std::string strIrCounts = "00640032";   // "ir" reply: two counts (or "NAVL", "BUSY")
     uint32_t dwReceiveWaitMs = 50;
     std::optional<uint32_t> sizeAnswer;    // size told on a first call (a broken library's lie)
     std::optional<int32_t> countAnswer;    // channel count told on the second call

@@ -381,6 +381,12 @@ TEST_F(SimTest, ChipReplyVariants) {
     ASSERT_TRUE(LumSimSetNumber(L"Chip", L"ChipVersion", 0));
     const int32_t h = m_lib.pOpen(VUZID_NAME_PRINTER, "Chip", VUZID_CHANNEL_LOCAL);
     EXPECT_EQ(Text(m_lib.Exchange(h, LUM_CMD_II, sizeof(LUM_CMD_II))).substr(9, 6), "II:00;");
+    const uint8_t ir[] = {0x69, 0x72, 0x01, 0x00, 0x01};
+    EXPECT_EQ(Text(m_lib.Exchange(h, ir, sizeof(ir))), "@BDC PS\r\nIR:00640032;\x0C");
+    ASSERT_TRUE(LumSimSetString(L"Chip", L"IrCounts", L"NAVL0032"));
+    EXPECT_EQ(Text(m_lib.Exchange(h, ir, sizeof(ir))).substr(9, 12), "IR:NAVL0032;");
+    const uint8_t pe[] = {0x70, 0x65, 0x01, 0x00, 0x01};
+    EXPECT_EQ(Text(m_lib.Exchange(h, pe, sizeof(pe))), "pe:01:;") << "maintenance commands are acknowledged";
     ASSERT_TRUE(LumSimSetNumber(L"Chip", L"ChipMalformed", 1));
     EXPECT_EQ(Text(m_lib.Exchange(h, LUM_CMD_II, sizeof(LUM_CMD_II))), "@BDC PS\r\nII:0");
     ASSERT_TRUE(LumSimSetString(L"Chip", L"Scenario", L"noanswer"));

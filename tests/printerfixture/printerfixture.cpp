@@ -153,6 +153,12 @@ bool CPrinterFixture::Install(const CPrinterFixtureSpec& spec) {
     const std::wstring sStaged = m_sStageDir + L"\\" + spec.sDataFileName;
     di.pDataFile = const_cast<LPWSTR>(sStaged.c_str());
     di.pDefaultDataType = const_cast<LPWSTR>(L"RAW");
+    std::wstring sHelpStaged;
+    if (!spec.sHelpFileName.empty()) {
+        if (!WriteFileIn(m_sStageDir, CFixtureFile{spec.sHelpFileName, {}}, m_written)) return false;
+        sHelpStaged = m_sStageDir + L"\\" + spec.sHelpFileName;
+        di.pHelpFile = const_cast<LPWSTR>(sHelpStaged.c_str());
+    }
     if (!AddPrinterDriverExW(nullptr, 3, reinterpret_cast<LPBYTE>(&di), APD_COPY_NEW_FILES)) return false;
     m_bInstalled = true;
 
@@ -163,6 +169,8 @@ bool CPrinterFixture::Install(const CPrinterFixtureSpec& spec) {
     m_sDriverDir = std::wstring(szDir) + L"\\3";
     // The data file is ours to remove; write it again in case it was not copied.
     if (!WriteFileIn(m_sDriverDir, CFixtureFile::Text(spec.sDataFileName, spec.dataFile.Text()), m_written))
+        return false;
+    if (!spec.sHelpFileName.empty() && !WriteFileIn(m_sDriverDir, CFixtureFile{spec.sHelpFileName, {}}, m_written))
         return false;
     for (const CFixtureFile& f : spec.driverFiles)
         if (!WriteFileIn(m_sDriverDir, f, m_written)) return false;
@@ -196,6 +204,42 @@ void CPrinterFixture::Remove() {
     m_written.clear();
     if (!m_sInstallDir.empty()) RemoveDirectoryW(m_sInstallDir.c_str());
     if (!m_sStageDir.empty()) RemoveDirectoryW(m_sStageDir.c_str());
+    // The shared parents go once the last fixture has left them empty.
+    RemoveDirectoryW((TempDir() + L"lumfixture\\stage").c_str());
+    RemoveDirectoryW((TempDir() + L"lumfixture").c_str());
+}
+
+void CPrinterFixture::Detach() noexcept {
+    m_bPrinter = false;
+    m_bInstalled = false;
+    m_written.clear();
+    m_sInstallDir.clear();
+    m_sStageDir.clear();
+}
+
+void CPrinterFixture::RemoveInstalled(const CPrinterFixtureSpec& spec) {
+    DeletePrinterByName(spec.sPrinterName);
+    DeletePrinterDriverW(nullptr, nullptr, const_cast<LPWSTR>(spec.sDriverName.c_str()));
+    wchar_t szDir[MAX_PATH] = {};
+    DWORD cb = 0;
+    std::wstring sDriverDir;
+    if (GetPrinterDriverDirectoryW(nullptr, nullptr, 1, reinterpret_cast<LPBYTE>(szDir), sizeof(szDir), &cb))
+        sDriverDir = std::wstring(szDir) + L"\\3";
+    const std::wstring sStage = TempDir() + L"lumfixture\\stage\\" + Slug(spec.sDriverName);
+    const std::wstring sInstall = InstallDirFor(spec.sDriverName);
+    auto remove = [](const std::wstring& sDir, const std::wstring& sName) {
+        if (!sDir.empty() && !sName.empty()) DeleteFileW((sDir + L"\\" + sName).c_str());
+    };
+    remove(sStage, spec.sDataFileName);
+    remove(sStage, spec.sHelpFileName);
+    remove(sDriverDir, spec.sDataFileName);
+    remove(sDriverDir, spec.sHelpFileName);
+    for (const CFixtureFile& f : spec.driverFiles) remove(sDriverDir, f.sName);
+    for (const CFixtureFile& f : spec.installFiles) remove(sInstall, f.sName);
+    RemoveDirectoryW(sInstall.c_str());
+    RemoveDirectoryW(sStage.c_str());
+    RemoveDirectoryW((TempDir() + L"lumfixture\\stage").c_str());
+    RemoveDirectoryW((TempDir() + L"lumfixture").c_str());
 }
 
 bool CPrinterFixture::WriteDriverFile(const CFixtureFile& f) { return WriteFileIn(m_sDriverDir, f, m_written); }

@@ -55,6 +55,7 @@ struct CPrinterFixtureSpec {
     std::wstring sPrinterName;
     std::wstring sDataFileName;              // the driver data file's name
     CIniText dataFile;                       // its content
+    std::wstring sHelpFileName;              // the driver's help file (optional), written empty
     std::vector<CFixtureFile> driverFiles;   // placed in the driver directory
     std::vector<CFixtureFile> installFiles;  // placed in the install directory
 };
@@ -79,6 +80,11 @@ public:
     void Remove();
     // Removes the printer only (the driver stays), as a user deleting it would.
     bool DeletePrinterOnly();
+    // Leaves what was installed in place when this object goes (for a tool
+    // that installs in one run and removes in another).
+    void Detach() noexcept;
+    // Removes what Install(spec) puts in place, by the spec's names alone.
+    static void RemoveInstalled(const CPrinterFixtureSpec& spec);
 
     bool WriteDriverFile(const CFixtureFile& f);
     bool WriteInstallFile(const CFixtureFile& f);

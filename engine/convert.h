@@ -1,0 +1,152 @@
+#pragma once
+// Dot-data converters: one stored plane line -> the row bytes of one pass.
+//
+// A pass prints every g-th dot column (g, the gather ratio: 1, 2, 4, 8, 16).
+// The converter table (from the mode table) has I banks, one per column phase;
+// bank b holds g sub-tables of 256 16-bit entries, sub-table s mapping source
+// byte s of a g-byte group to its packed dots in the entry's high byte. Every
+// group's 16-bit value straddles two output bytes: its high byte completes
+// output byte k, its low byte starts output byte k + 1 (the page's sub-byte dot
+// shift moves dots into the low byte). So width source bytes give
+// ceil(width / g) + 1 output bytes.
+//
+// Slots (chosen per nozzle state by the pass loop):
+//   0 plain        base tables
+//   1 split A      split set 1 (the dots a split mask sets), table k mod X
+//   2 split B      split set 2 (the dots it clears),       table k mod X
+//   3 masked 1     base tables AND dot mask table 1
+//   4 masked 1 inv base tables AND its complement
+//   5 masked 2     base tables AND dot mask table 2
+//   6 masked 2 inv base tables AND its complement
+// and the combiners of the paired writer: 1, 2 or 3 rows ORed byte by byte and
+// spread like g = 1 through the first 256 base entries (width + 1 output bytes).
+#include <cstdint>
+
+#include "engine/kolt_api.h"
+
+struct KoltModeRecord;
+
+namespace kolt {
+
+struct ConvertHost {
+    KOLT_PFN_ALLOC pfnAlloc;
+    KOLT_PFN_FREE pfnFree;
+};
+
+// Values of the mode and head tables the converters are built from. The
+// converter table and split masks are read again at every StartPage and must
+// stay valid until Release (the loaded tables outlive the converter); the
+// dot-mask data is read during Create only.
+struct ConvertSetup {
+    int nGather;                   // g = horizontal resolution / horizontal unit resolution
+    int nBanks;                    // I = interleave width (banks of the converter table)
+    int nBitsPerDot;               // bits per dot (2)
+    const uint16_t* pwTable;       // converter table, cbTable / 2 entries
+    uint32_t cbTable;              // T, bytes
+    const uint16_t* pwSplitMasks;  // X split masks (low 8 bits used)
+    int cSplit;                    // X
+    // Dot masks (head table): W words forming W / 2 64-bit masks (first word
+    // high), M order values, H row shifts; mask tables 1 and 2 list K indices.
+    const uint32_t* pdwMaskWords;
+    int cMaskWords;
+    const uint8_t* pbOrder;
+    int cOrder;
+    const uint8_t* pbRowShift;
+    int cMaskRows;
+    bool fMask1;
+    const int16_t* pnMask1;
+    int cMask1;
+    bool fMask2;
+    const int16_t* pnMask2;
+    int cMask2;
+};
+
+enum ConvSlot : int {
+    CONV_PLAIN = 0,
+    CONV_SPLIT_A = 1,
+    CONV_SPLIT_B = 2,
+    CONV_MASK1 = 3,
+    CONV_MASK1_INV = 4,
+    CONV_MASK2 = 5,
+    CONV_MASK2_INV = 6,
+    CONV_SLOTS = 7,
+};
+
+// The converters' set-up from the loaded mode record (whose tables outlive them).
+ConvertSetup MakeConvertSetup(const KoltModeRecord& mode) noexcept;
+
+// One line to convert.
+struct ConvRow {
+    int nBank;              // pass selector - 1
+    const uint8_t* pbLine;  // the stored line, byte 0
+    uint32_t cbLine;        // bytes readable at pbLine
+    uint32_t nStartByte;    // first source byte (the band's start)
+    uint32_t cbWidth;       // source bytes to convert
+    uint32_t nMaskRow;      // masked slots: the plane's mask row (< H)
+    uint32_t nRowIndex;     // masked slots: the nozzle's row index (< K of the table)
+};
+
+struct KernelArgs;
+using PFN_CONV_KERNEL = void (*)(const KernelArgs& a) noexcept;
+
+class CDotConverter {
+public:
+    // Allocates the converter and its work area ((2X + 1) x T bytes; 33, also
+    // for a table shorter than one bank) and builds the dot masks of the tables
+    // the mode uses (36, also for mask data that cannot be used). Kernels for the
+    // job's gather ratio are chosen here, once.
+    static int Create(const ConvertHost& host, const ConvertSetup& setup, CDotConverter** ppConv) noexcept;
+    static void Release(CDotConverter* pConv) noexcept;
+
+    // Rebuilds the base and split tables for the page's dot shift (in dots).
+    void StartPage(int nDotShift) noexcept;
+
+    bool HasSlot(int nSlot) const noexcept {
+        return nSlot >= 0 && nSlot < CONV_SLOTS && m_apfnSlot[nSlot] != nullptr;
+    }
+    int Gather() const noexcept { return m_nGather; }
+    int Banks() const noexcept { return m_nBanks; }
+    // Output bytes of a conversion of cbWidth source bytes.
+    uint32_t OutputBytes(uint32_t cbWidth) const noexcept {
+        return (cbWidth + uint32_t(m_nGather) - 1) / uint32_t(m_nGather) + 1;
+    }
+
+    // Converts one line into pbDst. Returns the bytes written, or -1 when the
+    // row is refused: slot not set, bank outside the table, source range
+    // outside the line, mask row outside the mask table, or cbDst too small.
+    int32_t Convert(int nSlot, const ConvRow& row, uint8_t* pbDst, uint32_t cbDst) const noexcept;
+
+    // Combines 1..3 lines (each readable for nStartByte + cbWidth bytes) into
+    // pbDst: cbWidth + 1 bytes, or -1 when that does not fit in cbDst.
+    int32_t Combine(const uint8_t* const* ppLines, int cLines, uint32_t nStartByte, uint32_t cbWidth,
+                    uint8_t* pbDst, uint32_t cbDst) const noexcept;
+
+    // The 64-byte mask row of table 1 or 2 (or its complement), or null.
+    const uint8_t* MaskRow(int nTable, bool fInverse, uint32_t nMaskRow, uint32_t nRowIndex) const noexcept;
+
+    // Views of the page's tables (for checks): I x g x 256 entries each.
+    const uint16_t* BaseTable() const noexcept { return m_pwBase; }
+    const uint16_t* SplitTable(int nSet, int x) const noexcept;
+    uint32_t TableEntries() const noexcept { return m_cwTable; }
+
+private:
+    CDotConverter() = default;
+
+    ConvertHost m_host{};
+    int m_nGather = 1;          // g of the kernels (2, 4, 8, 16, else 1)
+    int m_nBanks = 1;           // banks usable in the table
+    int m_nBitsPerDot = 2;
+    int m_cSplit = 0;           // X
+    uint32_t m_cwTable = 0;     // entries of one converted table: banks x g x 256
+    const uint16_t* m_pwTable = nullptr;       // the mode's converter table
+    const uint16_t* m_pwSplitMasks = nullptr;  // the mode's X split masks
+    uint16_t* m_pwBase = nullptr;    // work area: base, split set 1, split set 2
+    uint16_t* m_pwSplit1 = nullptr;
+    uint16_t* m_pwSplit2 = nullptr;
+    uint8_t* m_apbMask[2] = {};      // per mask table: mask rows, then the complement rows
+    uint32_t m_acMaskIndex[2] = {};  // K of each mask table
+    uint32_t m_cMaskRows = 0;        // H
+    PFN_CONV_KERNEL m_apfnSlot[CONV_SLOTS] = {};
+};
+
+}  // namespace kolt

@@ -1,0 +1,445 @@
+#include "engine/convert.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace kolt {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+void* KOLT_CALL Alloc(uint32_t cb) { return std::malloc(cb); }
+void KOLT_CALL Free(void* pv) { std::free(pv); }
+
+int g_nAllocs = 0;
+int g_nFailAt = -1;
+int g_nLive = 0;
+void* KOLT_CALL CountingAlloc(uint32_t cb) {
+    if (g_nAllocs++ == g_nFailAt)
+        return nullptr;
+    ++g_nLive;
+    return std::malloc(cb);
+}
+void KOLT_CALL CountingFree(void* pv) {
+    --g_nLive;
+    std::free(pv);
+}
+
+// A converter table whose entries are linear in the source bits (as a real
+// gather table is): entry(x) = OR of the contributions of x's set bits. The
+// contributions are random 16-bit values, so that every bit of every entry
+// lands somewhere a mistake would show.
+struct CLinearTable {
+    int g = 1, banks = 1;
+    std::vector<uint16_t> contrib;  // [bank][s][bit]
+    std::vector<uint16_t> table;    // [bank][s][256]
+
+    CLinearTable(int gather, int cBanks, uint32_t seed) : g(gather), banks(cBanks) {
+        std::mt19937 rng(seed);
+        contrib.resize(size_t(banks) * g * 8);
+        for (auto& c : contrib)
+            c = uint16_t(rng());
+        table.resize(size_t(banks) * g * 256);
+        for (int b = 0; b < banks; ++b)
+            for (int s = 0; s < g; ++s)
+                for (int x = 0; x < 256; ++x) {
+                    uint16_t v = 0;
+                    for (int p = 0; p < 8; ++p)
+                        if (x & (1 << p))
+                            v |= Contribution(b, s, p);
+                    table[(size_t(b) * g + s) * 256 + x] = v;
+                }
+    }
+    uint16_t Contribution(int bank, int s, int bit) const { return contrib[(size_t(bank) * g + s) * 8 + bit]; }
+};
+
+// Dot-mask data of the head table for the tests: 4 masks, order 1..5 shuffled, 3 rows.
+const uint32_t kMaskWords[8] = {0x80000001u, 0x00000003u, 0x0F0F0F0Fu, 0x12345678u,
+                                0xFFFF0000u, 0x0000FFFFu, 0xDEADBEEFu, 0x01020304u};
+const uint8_t kOrder[5] = {3, 1, 5, 2, 4};
+const uint8_t kRowShift[3] = {22, 11, 0};
+const int16_t kMask1[3] = {0, 2, 3};
+const int16_t kMask2[2] = {1, 3};
+const uint16_t kSplit[3] = {0x33, 0x5A, 0x0F};
+
+// Dot masks as described: per row r and index e, 8 steps of cumulative right
+// rotation by (rowShift + order) x bitsPerDot, each written most significant first.
+std::vector<Bytes> RefMasks(const int16_t* pnIndex, int cIndex, int bpd) {
+    std::vector<Bytes> rows;  // [r * cIndex + e] -> 64 bytes
+    for (int r = 0; r < 3; ++r) {
+        int pos = 0;
+        for (int e = 0; e < cIndex; ++e) {
+            uint64_t m = (uint64_t(kMaskWords[2 * pnIndex[e]]) << 32) | kMaskWords[2 * pnIndex[e] + 1];
+            Bytes out;
+            for (int step = 0; step < 8; ++step) {
+                const int o = kOrder[pos];
+                pos = (pos + 1) % 5;
+                const int rot = ((kRowShift[r] + o) * bpd) % 64;
+                m = rot ? (m >> rot) | (m << (64 - rot)) : m;
+                for (int byte = 7; byte >= 0; --byte)
+                    out.push_back(uint8_t(m >> (8 * byte)));
+            }
+            pos = (pos + 1) % 5;
+            rows.push_back(out);
+        }
+    }
+    return rows;
+}
+
+struct CConvParams {
+    int nGather;  // as the mode gives it
+    int nBanks;
+    int nBitsPerDot;
+    int cSplit;
+};
+
+ConvertSetup MakeSetup(const CConvParams& p, const CLinearTable& t) {
+    ConvertSetup s{};
+    s.nGather = p.nGather;
+    s.nBanks = p.nBanks;
+    s.nBitsPerDot = p.nBitsPerDot;
+    s.pwTable = t.table.data();
+    s.cbTable = uint32_t(t.table.size() * 2);
+    s.pwSplitMasks = kSplit;
+    s.cSplit = p.cSplit;
+    s.pdwMaskWords = kMaskWords;
+    s.cMaskWords = 8;
+    s.pbOrder = kOrder;
+    s.cOrder = 5;
+    s.pbRowShift = kRowShift;
+    s.cMaskRows = 3;
+    s.fMask1 = true;
+    s.pnMask1 = kMask1;
+    s.cMask1 = 3;
+    s.fMask2 = true;
+    s.pnMask2 = kMask2;
+    s.cMask2 = 2;
+    return s;
+}
+
+// Bit-by-bit reference of one conversion: every set source bit contributes
+// its entry (masked for the split sets, shifted for the page's dot shift),
+// whose 16 bits are laid into the output bit stream at the group's byte,
+// bit 15 first; masked slots then keep only the mask's bits, byte by byte.
+Bytes RefConvert(const CLinearTable& t, int bpd, int cSplit, int slot, int d, int bank, const Bytes& line,
+                 uint32_t start, uint32_t width, const Bytes* pMask) {
+    const int g = t.g;
+    const int I = t.banks;
+    int srcBank = bank, shift = 0;
+    if (d > 0) {
+        srcBank = (bank + d) % I;
+        shift = bpd * (d / g + (bank < d % g ? 1 : 0));
+    }
+    const uint32_t groups = (width + g - 1) / g;
+    std::vector<bool> bits((groups + 1) * 8, false);
+    for (uint32_t k = 0; k < groups; ++k) {
+        uint32_t m = 0xFFFF;
+        if (slot == CONV_SPLIT_A)
+            m = (uint32_t(kSplit[k % cSplit]) & 0xFF) << 8;
+        if (slot == CONV_SPLIT_B)
+            m = (~uint32_t(kSplit[k % cSplit]) & 0xFF) << 8;
+        for (int s = 0; s < g && k * g + s < width; ++s) {
+            const uint8_t byte = line[start + k * g + s];
+            for (int p = 0; p < 8; ++p) {
+                if (!(byte & (1 << p)))
+                    continue;
+                const uint32_t c = (uint32_t(t.Contribution(srcBank, s, p)) & m) >> shift;
+                for (int j = 0; j < 16; ++j)
+                    if (c & (1u << j))
+                        bits[k * 8 + (15 - j)] = true;
+            }
+        }
+    }
+    Bytes out(groups + 1, 0);
+    for (size_t q = 0; q < bits.size(); ++q)
+        if (bits[q])
+            out[q / 8] |= uint8_t(0x80 >> (q % 8));
+    if (pMask)
+        for (size_t q = 0; q < out.size(); ++q)
+            out[q] &= (*pMask)[(start / g + q) % 64];
+    return out;
+}
+
+// Combiners: the rows ORed byte by byte, then every set bit spread as by the
+// g = 1 member through sub-table 0 of base bank 0 (with that bank's dot shift).
+Bytes RefCombine(const CLinearTable& t, int bpd, int d, const std::vector<const Bytes*>& rows, uint32_t start,
+                 uint32_t width) {
+    int srcBank = 0, shift = 0;
+    if (d > 0) {
+        srcBank = d % t.banks;
+        shift = bpd * (d / t.g + (0 < d % t.g ? 1 : 0));
+    }
+    std::vector<bool> bits((width + 1) * 8, false);
+    for (uint32_t k = 0; k < width; ++k) {
+        uint8_t byte = 0;
+        for (const Bytes* r : rows)
+            byte |= (*r)[start + k];
+        for (int p = 0; p < 8; ++p) {
+            if (!(byte & (1 << p)))
+                continue;
+            const uint32_t c = uint32_t(t.Contribution(srcBank, 0, p)) >> shift;
+            for (int j = 0; j < 16; ++j)
+                if (c & (1u << j))
+                    bits[k * 8 + (15 - j)] = true;
+        }
+    }
+    Bytes out(width + 1, 0);
+    for (size_t q = 0; q < bits.size(); ++q)
+        if (bits[q])
+            out[q / 8] |= uint8_t(0x80 >> (q % 8));
+    return out;
+}
+
+class CConverterSweep : public ::testing::TestWithParam<CConvParams> {};
+
+TEST_P(CConverterSweep, EverySlotAndCombinerMatchesTheBitByBitReference) {
+    const CConvParams& p = GetParam();
+    const int g = (p.nGather == 2 || p.nGather == 4 || p.nGather == 8 || p.nGather == 16) ? p.nGather : 1;
+    const CLinearTable t(g, p.nBanks, uint32_t(p.nGather * 100 + p.nBanks * 10 + p.cSplit));
+    CDotConverter* pConv = nullptr;
+    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup(p, t), &pConv), 0);
+    ASSERT_EQ(pConv->Gather(), g);
+
+    const std::vector<Bytes> masks[2] = {RefMasks(kMask1, 3, p.nBitsPerDot), RefMasks(kMask2, 2, p.nBitsPerDot)};
+    for (int r = 0; r < 3; ++r)
+        for (int e = 0; e < 3; ++e)
+            for (int inv = 0; inv < 2; ++inv) {
+                const uint8_t* pb = pConv->MaskRow(1, inv != 0, uint32_t(r), uint32_t(e));
+                ASSERT_NE(pb, nullptr);
+                for (int i = 0; i < 64; ++i)
+                    ASSERT_EQ(pb[i], uint8_t(inv ? ~masks[0][size_t(r * 3 + e)][i] : masks[0][size_t(r * 3 + e)][i]))
+                        << "mask 1 row " << r << " index " << e << " byte " << i;
+            }
+
+    std::mt19937 rng(7);
+    Bytes line(4096 + 64);
+    for (auto& b : line)
+        b = uint8_t(rng() % 4 == 0 ? 0 : rng());
+    const uint32_t starts[] = {0, 1, uint32_t(g), uint32_t(3 * g + 1)};
+    const uint32_t widths[] = {0, 1, uint32_t(g - 1), uint32_t(g), uint32_t(g + 1), uint32_t(5 * g + 3),
+                               uint32_t(70 * g + 1)};
+    Bytes line2(line.size()), line3(line.size());
+    for (auto* pv : {&line2, &line3})
+        for (auto& b : *pv)
+            b = uint8_t(rng() % 3 == 0 ? rng() : 0);
+    const std::vector<const Bytes*> others = {&line, &line2, &line3};
+    const int cShifts = 8 / p.nBitsPerDot;  // dot shifts 0 .. 8 / bits per dot - 1
+    Bytes dst(4096 + 64);
+    for (int d = 0; d < cShifts; ++d) {
+        pConv->StartPage(d);
+        for (int bank = 0; bank < p.nBanks; ++bank)
+            for (uint32_t start : starts)
+                for (uint32_t width : widths)
+                    for (int slot = 0; slot < CONV_SLOTS; ++slot) {
+                        ConvRow row{bank, line.data(), uint32_t(line.size()), start, width,
+                                    uint32_t((d + bank) % 3), uint32_t(bank % (slot <= CONV_MASK1_INV ? 3 : 2))};
+                        const Bytes* pMask = nullptr;
+                        Bytes maskRow;
+                        if (slot >= CONV_MASK1) {
+                            const int tab = slot <= CONV_MASK1_INV ? 0 : 1;
+                            const int cIndex = tab == 0 ? 3 : 2;
+                            maskRow = masks[tab][size_t(row.nMaskRow) * cIndex + row.nRowIndex];
+                            if (slot == CONV_MASK1_INV || slot == CONV_MASK2_INV)
+                                for (auto& b : maskRow)
+                                    b = uint8_t(~b);
+                            pMask = &maskRow;
+                        }
+                        const Bytes want = RefConvert(t, p.nBitsPerDot, p.cSplit, slot, d, bank, line, start, width, pMask);
+                        std::fill(dst.begin(), dst.end(), 0xCC);
+                        const int32_t n = pConv->Convert(slot, row, dst.data(), uint32_t(dst.size()));
+                        ASSERT_EQ(n, int32_t(want.size()));
+                        ASSERT_EQ(Bytes(dst.begin(), dst.begin() + n), want)
+                            << "g=" << p.nGather << " I=" << p.nBanks << " d=" << d << " bank=" << bank
+                            << " start=" << start << " width=" << width << " slot=" << slot;
+                        ASSERT_EQ(dst[size_t(n)], 0xCC) << "wrote past its output";
+                    }
+        for (uint32_t start : starts)
+            for (uint32_t width : widths)
+                for (size_t cRows = 1; cRows <= 3; ++cRows) {
+                    std::vector<const Bytes*> rows(others.begin(), others.begin() + ptrdiff_t(cRows));
+                    const uint8_t* ppLines[3] = {rows[0]->data(), cRows > 1 ? rows[1]->data() : nullptr,
+                                                 cRows > 2 ? rows[2]->data() : nullptr};
+                    const Bytes want = RefCombine(t, p.nBitsPerDot, d, rows, start, width);
+                    std::fill(dst.begin(), dst.end(), 0xCC);
+                    const int32_t n = pConv->Combine(ppLines, int(cRows), start, width, dst.data(), uint32_t(dst.size()));
+                    ASSERT_EQ(n, int32_t(want.size()));
+                    ASSERT_EQ(Bytes(dst.begin(), dst.begin() + n), want)
+                        << "combine " << cRows << " d=" << d << " start=" << start << " width=" << width;
+                    ASSERT_EQ(dst[size_t(n)], 0xCC) << "combiner wrote past its output";
+                }
+    }
+    CDotConverter::Release(pConv);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gathers, CConverterSweep,
+                         ::testing::Values(CConvParams{1, 1, 2, 1}, CConvParams{2, 2, 2, 1}, CConvParams{4, 4, 2, 1},
+                                           CConvParams{8, 8, 2, 3}, CConvParams{16, 16, 2, 1},
+                                           CConvParams{2, 2, 2, 3}, CConvParams{4, 4, 2, 3},
+                                           CConvParams{3, 2, 2, 1},   // ratio 3 runs the g = 1 members
+                                           CConvParams{2, 4, 2, 2},   // more banks than the gather
+                                           CConvParams{4, 2, 2, 1},   // fewer banks than the gather
+                                           CConvParams{2, 2, 1, 1}),  // one bit per dot: shifts 0..7
+                         [](const auto& info) {
+                             const CConvParams& p = info.param;
+                             return "g" + std::to_string(p.nGather) + "_I" + std::to_string(p.nBanks) + "_b" +
+                                    std::to_string(p.nBitsPerDot) + "_X" + std::to_string(p.cSplit);
+                         });
+
+class CConverterTest : public ::testing::Test {
+protected:
+    void Make(CConvParams p) {
+        m_pTable = std::make_unique<CLinearTable>(p.nGather, p.nBanks, 99);
+        ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup(p, *m_pTable), &m_pConv), 0);
+    }
+    void TearDown() override { CDotConverter::Release(m_pConv); }
+    std::unique_ptr<CLinearTable> m_pTable;
+    CDotConverter* m_pConv = nullptr;
+};
+
+TEST_F(CConverterTest, WidthZeroWritesOnlyAZeroByte) {
+    Make({2, 2, 2, 1});
+    const Bytes line(16, 0xFF);
+    Bytes dst(4, 0xCC);
+    for (int slot = 0; slot < CONV_SLOTS; ++slot) {
+        ASSERT_EQ(m_pConv->Convert(slot, {1, line.data(), 16, 3, 0, 0, 0}, dst.data(), 4), 1);
+        EXPECT_EQ(dst, (Bytes{0, 0xCC, 0xCC, 0xCC})) << slot;
+    }
+}
+
+TEST_F(CConverterTest, ShiftZeroBaseTablesEqualTheConverterTable) {
+    Make({4, 4, 2, 1});
+    m_pConv->StartPage(2);
+    m_pConv->StartPage(0);
+    ASSERT_EQ(m_pConv->TableEntries(), m_pTable->table.size());
+    for (size_t i = 0; i < m_pTable->table.size(); ++i)
+        ASSERT_EQ(m_pConv->BaseTable()[i], m_pTable->table[i]) << i;
+}
+
+TEST_F(CConverterTest, SplitSetsPartitionTheHighByte) {
+    Make({2, 2, 2, 3});
+    for (int x = 0; x < 3; ++x)
+        for (size_t i = 0; i < m_pTable->table.size(); ++i) {
+            const uint16_t a = m_pConv->SplitTable(1, x)[i], b = m_pConv->SplitTable(2, x)[i];
+            ASSERT_EQ(a & b, 0);
+            ASSERT_EQ(a | b, m_pTable->table[i] & 0xFF00);
+        }
+}
+
+TEST_F(CConverterTest, HandWorkedMask) {
+    // Mask pair 0 is 80000001:00000003; row shift 22, first order value 3:
+    // rotation (22 + 3) x 2 = 50 bits right.
+    Make({2, 2, 2, 1});
+    const uint64_t m = 0x8000000100000003ull;
+    const uint64_t want = std::rotr(m, 50);
+    const uint8_t* pb = m_pConv->MaskRow(1, false, 0, 0);
+    ASSERT_NE(pb, nullptr);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(pb[i], uint8_t(want >> (56 - 8 * i))) << i;
+}
+
+TEST_F(CConverterTest, CombinerOrsTheRowsBeforeLookingUp) {
+    Make({2, 2, 2, 1});
+    const Bytes a = {0x0F, 0x00, 0x31}, b = {0xF0, 0x00, 0x02}, c = {0x00, 0x80, 0x04}, one = {0xFF, 0x80, 0x37};
+    Bytes out2(4), out1(4);
+    const uint8_t* pair[2] = {a.data(), b.data()};
+    const uint8_t* three[3] = {a.data(), b.data(), c.data()};
+    const uint8_t* single[1] = {one.data()};
+    ASSERT_EQ(m_pConv->Combine(pair, 2, 0, 1, out2.data(), 4), 2);
+    ASSERT_EQ(m_pConv->Combine(single, 1, 0, 1, out1.data(), 4), 2);
+    EXPECT_EQ(out2, out1) << "0x0F | 0xF0 converts as one row of 0xFF";
+    ASSERT_EQ(m_pConv->Combine(three, 3, 0, 3, out2.data(), 4), 4);
+    ASSERT_EQ(m_pConv->Combine(single, 1, 0, 3, out1.data(), 4), 4);
+    EXPECT_EQ(out2, out1);
+    // And the single row matches the g = 1 reference over bank 0, sub-table 0.
+    CLinearTable g1(1, 1, 0);
+    g1.contrib.assign(m_pTable->contrib.begin(), m_pTable->contrib.begin() + 8);
+    EXPECT_EQ(out1, RefConvert(g1, 2, 1, CONV_PLAIN, 0, 0, one, 0, 3, nullptr));
+}
+
+TEST_F(CConverterTest, RefusesWhatWouldReadOrWriteOutside) {
+    Make({2, 2, 2, 1});
+    const Bytes line(40, 0x55);
+    Bytes dst(32, 0xCC);
+    struct CBad {
+        const char* pszWhy;
+        int slot;
+        ConvRow row;
+        uint32_t cbDst;
+    } cases[] = {
+        {"bank beyond the table", CONV_PLAIN, {2, line.data(), 40, 0, 8, 0, 0}, 32},
+        {"negative bank", CONV_PLAIN, {-1, line.data(), 40, 0, 8, 0, 0}, 32},
+        {"range past the line", CONV_PLAIN, {0, line.data(), 40, 36, 8, 0, 0}, 32},
+        {"start past the line", CONV_PLAIN, {0, line.data(), 40, 41, 0, 0, 0}, 32},
+        {"destination too small", CONV_PLAIN, {0, line.data(), 40, 0, 40, 0, 0}, 20},
+        {"mask row index beyond table 1", CONV_MASK1, {0, line.data(), 40, 0, 8, 0, 3}, 32},
+        {"mask row index beyond table 2", CONV_MASK2_INV, {0, line.data(), 40, 0, 8, 0, 2}, 32},
+        {"plane mask row beyond the head's rows", CONV_MASK1, {0, line.data(), 40, 0, 8, 3, 0}, 32},
+        {"no such slot", CONV_SLOTS, {0, line.data(), 40, 0, 8, 0, 0}, 32},
+    };
+    for (const CBad& c : cases) {
+        EXPECT_EQ(m_pConv->Convert(c.slot, c.row, dst.data(), c.cbDst), -1) << c.pszWhy;
+        EXPECT_EQ(dst, Bytes(32, 0xCC)) << c.pszWhy;
+    }
+    // Exactly enough room is accepted: 40 bytes at g = 2 give 21.
+    EXPECT_EQ(m_pConv->Convert(CONV_PLAIN, {0, line.data(), 40, 0, 40, 0, 0}, dst.data(), 21), 21);
+    // The paired writer's rows are not gathered: a row buffer sized for the
+    // gathered width is refused instead of overrun.
+    const uint8_t* rows[1] = {line.data()};
+    Bytes small(21, 0xCC);
+    EXPECT_EQ(m_pConv->Combine(rows, 1, 0, 40, small.data(), 21), -1);
+    EXPECT_EQ(small, Bytes(21, 0xCC));
+    EXPECT_EQ(m_pConv->Combine(rows, 0, 0, 4, dst.data(), 32), -1);
+    EXPECT_EQ(m_pConv->Combine(rows, 4, 0, 4, dst.data(), 32), -1);
+}
+
+TEST(ConverterSlots, MaskSlotsExistOnlyForTheTablesTheModeUses) {
+    CLinearTable t(2, 2, 1);
+    ConvertSetup s = MakeSetup({2, 2, 2, 0}, t);
+    s.fMask2 = false;
+    CDotConverter* p = nullptr;
+    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, s, &p), 0);
+    EXPECT_TRUE(p->HasSlot(CONV_PLAIN));
+    EXPECT_FALSE(p->HasSlot(CONV_SPLIT_A)) << "no split masks, no split members";
+    EXPECT_TRUE(p->HasSlot(CONV_MASK1_INV));
+    EXPECT_FALSE(p->HasSlot(CONV_MASK2));
+    EXPECT_FALSE(p->HasSlot(CONV_MASK2_INV));
+    CDotConverter::Release(p);
+}
+
+TEST(ConverterCreate, FailuresGiveTheirCodesAndFreeEverything) {
+    CLinearTable t(4, 4, 3);
+    struct CCase {
+        const char* pszWhy;
+        int nFailAt;
+        void (*edit)(ConvertSetup&);
+        int nCode;
+    } cases[] = {
+        {"record", 0, [](ConvertSetup&) {}, 33},
+        {"work area", 1, [](ConvertSetup&) {}, 33},
+        {"mask table 1", 2, [](ConvertSetup&) {}, 36},
+        {"mask table 2", 3, [](ConvertSetup&) {}, 36},
+        {"table shorter than one bank", -1, [](ConvertSetup& s) { s.cbTable = 4 * 256 * 2 - 2; }, 33},
+        {"mask index beyond the head's masks", -1,
+         [](ConvertSetup& s) { static const int16_t bad[1] = {4}; s.pnMask2 = bad; s.cMask2 = 1; }, 36},
+        {"mask used without head mask data", -1, [](ConvertSetup& s) { s.cMaskWords = 0; }, 36},
+    };
+    for (const CCase& c : cases) {
+        ConvertSetup s = MakeSetup({4, 4, 2, 1}, t);
+        c.edit(s);
+        g_nAllocs = 0;
+        g_nLive = 0;
+        g_nFailAt = c.nFailAt;
+        CDotConverter* p = reinterpret_cast<CDotConverter*>(1);
+        EXPECT_EQ(CDotConverter::Create({&CountingAlloc, &CountingFree}, s, &p), c.nCode) << c.pszWhy;
+        EXPECT_EQ(p, nullptr) << c.pszWhy;
+        EXPECT_EQ(g_nLive, 0) << c.pszWhy;
+    }
+    g_nFailAt = -1;
+}
+
+}  // namespace
+}  // namespace kolt

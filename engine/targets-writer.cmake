@@ -1,0 +1,34 @@
+# Tests of the converters, the command writer and the compressor; the engine
+# benchmark and the compressor's round-trip fuzzer (native clang only).
+# The tests and the fuzzer compile the sources themselves so that the
+# sanitizers (and the fuzzer's coverage) see inside them.
+set(LUM_WRITER_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/compress.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/cmdwriter.cpp)
+
+lum_gtest(engine_writer_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/cmdwriter_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/convert_test.cpp
+            ${LUM_WRITER_SOURCES})
+target_include_directories(engine_writer_test PRIVATE ${PROJECT_SOURCE_DIR})
+
+lum_fuzzer(compress_fuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/compress_fuzz.cpp
+                                   ${CMAKE_CURRENT_LIST_DIR}/compress.cpp)
+if(TARGET compress_fuzzer)
+    target_include_directories(compress_fuzzer PRIVATE ${PROJECT_SOURCE_DIR})
+endif()
+
+if(LUM_NATIVE AND TARGET benchmark::benchmark)
+    add_executable(engine_bench ${CMAKE_CURRENT_LIST_DIR}/engine_bench.cpp)
+    target_link_libraries(engine_bench PRIVATE koltcore benchmark::benchmark)
+endif()
+
+# The same parts set up from the generated model tables through the loader.
+lum_gtest(engine_writer_tables_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/writer_tables_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/test_host.cpp
+    LIBS koltcore)
+target_compile_definitions(engine_writer_tables_test PRIVATE KOLT_TABLE_DIR="${KOLT_TABLE_DIR}")
+add_dependencies(engine_writer_tables_test kolttab_tables)

@@ -1,0 +1,185 @@
+"""Readable descriptions of the engine's model tables.
+
+kolttab holds one resource of type 4000 per table (resource id = table id):
+the head table 256, the colour table 257 and the mode tables 112-115 (1440 x 720
+dpi) and 208 (2880 x 720 dpi). TINY is a separate, minimal model used by the
+engine's golden tests; it is not part of kolttab.
+
+Pass design. A pass of a head with N nozzles at pitch p (lines) prints lines
+y + i*p. With one feed F per pass, F prime to p, every line far enough from the
+page edges is reached by exactly N / F passes; the modes want g passes per line
+(g = the gather ratio: each pass prints every g-th dot column), so N = g*F. The
+selector list gives the g passes that meet on a line g different column phases:
+passes that meet differ by a multiple of p = 6, so the list repeats each
+selector twice (1440 dpi, period 4) or holds four pairs (2880 dpi, period 8).
+The pass span (N - 1)*p + 1 stays below the ring length of 542 lines.
+"""
+
+MODEL_CODE = b"K7QM20X\0"
+
+# ---------------------------------------------------------------- head table
+def _dot_mask(i):
+    """64-bit mask of 32 two-bit dots: dot d kept (0b11) or dropped (0b00)."""
+    v = 0
+    for d in range(32):
+        keep = ((d * 7 + i * 3) % 31) < 16
+        v = (v << 2) | (3 if keep else 0)
+    return v
+
+_ORDER_HEAD = [26, 25, 12, 3, 14]
+
+HEAD = dict(
+    base_resolution=720,
+    bottom_offset=0,
+    row_positions=[400, 320, 80, 0],   # R = 4 nozzle rows
+    head_value_24=90,
+    head_value_26=0,
+    offset_a=618,
+    offset_b=4,
+    extra_words=([], []),              # E = 0
+    dot_masks=[_dot_mask(i) for i in range(31)],          # W = 62 words
+    dot_mask_order=_ORDER_HEAD + [v for v in range(1, 32) if v not in _ORDER_HEAD],  # M = 31
+    dot_mask_row_shifts=[22, 11, 0],   # H = 3
+    color_table_id=257,
+    selectors=[(0x70, 112), (0x71, 113), (0x72, 114), (0x73, 115), (0xD0, 208)],
+)
+
+COLOR = dict(ids=[1, 2, 3, 0], codes=[2, 1, 4, 0])
+
+# ---------------------------------------------------------------- pass tables
+def pass_table(type_, first_y, last_y, feeds, ranges, selectors, sub_passes):
+    return dict(type=type_, first_y=first_y, last_y=last_y, feeds=feeds, ranges=ranges,
+                selectors=selectors, sub_passes=sub_passes)
+
+def _groups(feed, nozzles, selectors):
+    """The four phase groups of a mode: page (top, body, end, continuation),
+    edge (body with the edge bands of types 3 and 4), restart (body and end,
+    for a re-plan below a blank area) and bottom (body and end for the
+    bottom phase)."""
+    span = nozzles * 6
+    full = [[0, nozzles]]
+    subs = [0, 1]
+    body_end = -span               # the body stops one head span above the page end
+    end_first = body_end + feed
+    end = [pass_table(2, end_first, -1, [feed], full, selectors, subs),
+           pass_table(5, end_first, 0, [feed], full, selectors, subs)]
+    align = dict(end=[(feed, 0, 0, 0)], bottom=[])
+    page = dict(pitch=6, y_offset=34, end_gap=1, query=0, query_options=0, row_offsets=[0], align=align,
+                tables=[pass_table(0, 0, 2 * feed, [feed], full, selectors, subs),
+                        pass_table(1, 3 * feed, body_end, [feed], full, selectors, subs)] + end)
+    edge = dict(pitch=6, y_offset=53, end_gap=1, query=0, query_options=0, row_offsets=[0], align=align,
+                tables=[pass_table(1, 0, body_end, [feed], full, selectors, subs),
+                        pass_table(3, 0, body_end, [feed], [[0, 6]], selectors, subs),
+                        pass_table(4, 0, body_end, [feed], [[nozzles - 6, nozzles]], selectors, subs)] + end)
+    restart = dict(pitch=6, y_offset=101, end_gap=1, query=0, query_options=0, row_offsets=[0], align=align,
+                   tables=[pass_table(1, 0, body_end, [feed], full, selectors, subs)] + end)
+    bottom = dict(pitch=6, y_offset=6, end_gap=1, query=0, query_options=0, row_offsets=[0], align=align,
+                  tables=[pass_table(1, 0, body_end, [feed], full, selectors, subs)] + end)
+    return [page, edge, restart, bottom]
+
+# ---------------------------------------------------------------- converter
+def converter_table(gather, banks, bits=2):
+    """banks x gather sub-tables of 256 entries: bank b keeps the dots of
+    column phase (gather - 1 - b) of a gather-byte group and packs them, in
+    column order, into the entry's high byte."""
+    dots_per_byte = 8 // bits
+    out = []
+    for b in range(banks):
+        phase = (gather - 1 - b) % gather
+        for s in range(gather):
+            for v in range(256):
+                packed = 0
+                for i in range(dots_per_byte):
+                    col = s * dots_per_byte + i
+                    if col % gather != phase:
+                        continue
+                    o = col // gather
+                    dot = (v >> (8 - bits * (i + 1))) & ((1 << bits) - 1)
+                    packed |= dot << (8 - bits * (o + 1))
+                out.append(packed << 8)
+    return out
+
+# ---------------------------------------------------------------- modes
+# Variants: 0 plain, 1 blank skip, 2 top/bottom skips with feed start and
+# bottom phase, 3 continuous page, 4 plane mask (edge bands).
+def _variants(ring=542):
+    return [
+        dict(blank_skip=0, plane_mask=0, kept=0, bottom_phase=0, feed_start=0, ring=ring, bottom_distance=0),
+        dict(blank_skip=1, plane_mask=0, kept=0, bottom_phase=0, feed_start=0, ring=ring, bottom_distance=0),
+        dict(blank_skip=0, plane_mask=0, kept=0, bottom_phase=1, feed_start=1, ring=ring, bottom_distance=0),
+        dict(blank_skip=0, plane_mask=0, kept=0, bottom_phase=0, feed_start=0, ring=ring, bottom_distance=0),
+        dict(blank_skip=0, plane_mask=1, kept=0, bottom_phase=0, feed_start=0, ring=ring, bottom_distance=0),
+    ]
+
+_PLAN_KINDS = [[0, -1, -1, -1], [0, -1, 2, -1], [0, -1, 2, 3], [0, -1, 2, -1], [0, 1, 2, -1]]
+
+def _mode(table_id, hres, top56, mask1=None, query_options=0):
+    gather = hres // 720
+    feed, nozzles = (43, 86) if gather == 2 else (19, 76)
+    selectors = [1, 1, 2, 2] if gather == 2 else [1, 1, 2, 2, 3, 3, 4, 4]
+    groups = _groups(feed, nozzles, selectors)
+    for g in groups:
+        g["query_options"] = query_options
+    return dict(
+        id=table_id, hres=hres, vres=720, bits=2, bits_high=0,
+        pass_period=12 if gather == 2 else 24,
+        top_skip=[0, 0, 56 if top56 else 0, 0, 0],
+        bottom_skip=[0, 0, 94 if top56 else 0, 0, 0],
+        variants=_variants(),
+        blank_skip_start=0, blank_skip_reach=0, mode_value_142=0, gap_length=0,
+        exclusion=[0, -1],
+        mode_value_182=-1,
+        head_adjust=1, pairing=0, color_pairs=[(0, 0)] * 4,
+        mask1=mask1 or [], mask2=None,
+        interleave_width=gather,
+        converter=converter_table(gather, gather),
+        dot_state=1, split_masks=[0x33],
+        interleave=([2, 2], [0, 2, 4, 6, 1, 3, 5, 7]) if gather == 4 else None,
+        interleave_scale=5760,
+        interleave_cycles=2,
+        dot_size=17, method=table_id, threshold=-3,
+        color_function=[],
+        unit_base=14400, unit_hres=720, unit_vres=120,
+        substitution=None,
+        colors=[1, 2, 0, 4], color_row_offsets=[0, 0, 2, 4],
+        plan_kinds=_PLAN_KINDS,
+        head_start=[-618, -618, -506, 0, 0],
+        row_bytes=None,
+        groups=groups,
+    )
+
+_MASK1_112 = [2, 5, 8, 11, 14, 16, 19, 22, 25, 28, 30]
+
+MODES = [
+    _mode(112, 1440, True, mask1=_MASK1_112),
+    _mode(113, 1440, True),
+    _mode(114, 1440, False),
+    _mode(115, 1440, True, query_options=-1),
+    _mode(208, 2880, True),
+]
+
+# ---------------------------------------------------------------- tiny model
+# One row of three nozzles at pitch 2 with feed 3 (each line printed once),
+# one dot per bit, no gather; an eight-line ring. Key 0x01 -> mode table 1.
+TINY_HEAD = dict(
+    base_resolution=720, bottom_offset=0, row_positions=[0], head_value_24=3, head_value_26=0,
+    offset_a=0, offset_b=0, extra_words=([], []), dot_masks=[], dot_mask_order=[], dot_mask_row_shifts=[],
+    color_table_id=257, selectors=[(0x01, 1)],
+)
+TINY_COLOR = dict(ids=[0], codes=[0])
+TINY_MODE = dict(
+    id=1, hres=720, vres=720, bits=1, bits_high=0, pass_period=1,
+    top_skip=[0] * 5, bottom_skip=[0] * 5,
+    variants=[dict(blank_skip=0, plane_mask=0, kept=0, bottom_phase=0, feed_start=0, ring=8,
+                   bottom_distance=0)] * 5,
+    blank_skip_start=0, blank_skip_reach=0, mode_value_142=0, gap_length=0, exclusion=[-1],
+    mode_value_182=-1, head_adjust=0, pairing=0, color_pairs=[(0, 0)] * 4, mask1=None, mask2=None,
+    interleave_width=1, converter=[v << 8 for v in range(256)], dot_state=1, split_masks=[0x0F],
+    interleave=None, interleave_scale=0, interleave_cycles=0, dot_size=1, method=1, threshold=0,
+    color_function=[], unit_base=720, unit_hres=720, unit_vres=720, substitution=None,
+    colors=[0], color_row_offsets=[0], plan_kinds=[[0, -1, -1, -1]] * 5, head_start=[0] * 5,
+    row_bytes=None,
+    groups=[dict(pitch=2, y_offset=0, end_gap=0, query=0, query_options=0, row_offsets=[],
+                 align=dict(end=[], bottom=[]),
+                 tables=[pass_table(1, 0, 0, [3], [[0, 3]], [1], [0])])],
+)
