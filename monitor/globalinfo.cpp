@@ -36,10 +36,11 @@ int GetNTPlatformFlag() noexcept {
 
 // The communication wrapper and the status model ask who the current
 // printer is; both answers come from the store.
-void CurrentPrinterForVuZid(CRefString& strDriver, CRefString& strPrinter) {
+void CurrentPrinterForVuZid(CRefString& strDriver, CRefString& strModel, CRefString& strPrinter) {
     const CBaseInfo& info = BaseInfo();
     if (info.IsEnablePrnInfo() < 0) return;
     strDriver = info.DriverName;
+    strModel = info.ModelID;
     strPrinter = info.PrinterName;
 }
 

@@ -27,3 +27,7 @@ if(LUM_WINDOWS)
         LIBS lumfound_mon lummonfixture lumsim)
     add_dependencies(lummondll_test ${_lum_mon_runtime})
 endif()
+# Both install a printer and driver through Wine's spooler.
+if(LUM_RUN_WINDOWS_TESTS)
+    set_tests_properties(lummonrun_test lummondll_test PROPERTIES RESOURCE_LOCK lum_spooler)
+endif()
