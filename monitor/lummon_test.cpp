@@ -13,6 +13,7 @@
 #include "foundation/config_testutil.h"
 #include "foundation/keys_sandbox.h"
 #include "foundation/registrykey.h"
+#include "foundation/resmodule.h"
 #include "foundation/targetkey.h"
 #include "monitor/globalinfo.h"
 #include "monitor/lumexports.h"
@@ -122,6 +123,26 @@ TEST(NoRunTest, MissingNamesGiveNoPrinterInformation) {
         EXPECT_EQ(PrReleaseRegistry(c[0], c[1], c[2], c[3]), 1);
         EXPECT_EQ(PrSetRegDefaultValue(c[0], c[1], c[2], c[3], nullptr), 1);
     }
+}
+
+// ------------------------------------------------------------ library entry
+
+TEST(LibraryEntryTest, RecordsTheModuleAndNoticesProcessExit) {
+    const HMODULE hSelf = GetModuleHandleW(nullptr);
+    const HMODULE hBefore = GetLumResourceModule();
+    EXPECT_EQ(LumLibraryEntry(hSelf, DLL_PROCESS_ATTACH, nullptr), TRUE);
+    EXPECT_EQ(LumOwnModule(), hSelf);
+    EXPECT_EQ(LumDialogModule(), hSelf);
+    EXPECT_EQ(GetLumResourceModule(), hSelf);
+    EXPECT_EQ(LumLibraryEntry(hSelf, DLL_THREAD_ATTACH, nullptr), TRUE);
+    // An unload while the process lives releases the state; a detach at
+    // process exit (reserved argument set) must leave everything alone.
+    EXPECT_EQ(LumLibraryEntry(hSelf, DLL_PROCESS_DETACH, nullptr), TRUE);
+    EXPECT_FALSE(LumIsProcessExiting());
+    SetLumResourceModule(hBefore);
+    // (Nothing else of this test program reads the flag.)
+    EXPECT_EQ(LumLibraryEntry(hSelf, DLL_PROCESS_DETACH, reinterpret_cast<LPVOID>(1)), TRUE);
+    EXPECT_TRUE(LumIsProcessExiting());
 }
 
 // ------------------------------------------------------ notification items

@@ -275,6 +275,18 @@ TEST_F(MonitorRunTest, EndReleasesTheLibrary) {
     EXPECT_EQ(counters.OpenHandles(), 0);
 }
 
+TEST_F(MonitorRunTest, FailedStartKeepsNoReference) {
+    // The library is usable but the printer information is not: no run, and
+    // nothing keeps the library loaded afterwards.
+    EXPECT_EQ(PrMonitoringStart(nullptr, Printer(), L"No Such Driver", L"FILE:", L"LUMTEST", nullptr, nullptr,
+                                nullptr),
+              1);
+    EXPECT_EQ(LumMonitorBuffer(), nullptr);
+    EXPECT_FALSE(LumRunHoldsLibrary());
+    EXPECT_FALSE(CVuZidBase::Instance().IsLoaded());
+    EXPECT_EQ(PrGetChannel(nullptr), 1);
+}
+
 TEST_F(MonitorRunTest, ModelOfThePrinter) {
     ASSERT_EQ(Start(), 0);
     EXPECT_EQ(PrCheckModelID(), 1) << "device identifier names LUMTEST";
