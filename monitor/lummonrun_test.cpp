@@ -275,6 +275,31 @@ TEST_F(MonitorRunTest, EndReleasesTheLibrary) {
     EXPECT_EQ(counters.OpenHandles(), 0);
 }
 
+CRefString LiarLibrary() {
+    return CRefString(CPrinterFixture::ProgramDir().c_str()) + L"\\VUZIDLIAR.DLL";
+}
+
+TEST_F(MonitorRunTest, ReplyIsCappedAtTheRoomGiven) {
+    // The library asks room for the ready reply, then claims 4096 bytes.
+    VuZidSetFileLookup(LiarLibrary);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    const CPoll p = Poll(1);
+    PrMonitoringEnd();
+    VuZidSetFileLookup(nullptr);
+    EXPECT_EQ(p.nResult, 1);
+    EXPECT_EQ(p.nReal, 1);
+    CSimPrinter sim;
+    sim.strModel = "LUMTEST";
+    const std::vector<uint8_t> expected = SimStatusReply(sim, VUZID_CHANNEL_LOCAL);
+    CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+    DWORD cb = 0;
+    const auto pb = key.ReadStatus(&cb);
+    ASSERT_TRUE(pb);
+    ASSERT_EQ(cb, expected.size());
+    EXPECT_EQ(std::memcmp(pb.get(), expected.data(), cb), 0);
+}
+
 TEST_F(MonitorRunTest, FailedStartKeepsNoReference) {
     // The library is usable but the printer information is not: no run, and
     // nothing keeps the library loaded afterwards.
