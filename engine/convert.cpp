@@ -307,7 +307,9 @@ void CDotConverter::StartPage(int d) noexcept {
         uint32_t nSrcBank = i;
         uint32_t nShift = 0;
         if (d > 0) {
-            nSrcBank = (i + uint32_t(d)) % I;
+            // Bank i prints column phase i; shifted right by d dots, that
+            // phase holds the source dots of phase i - d.
+            nSrcBank = (i + I - uint32_t(d) % I) % I;
             nShift = uint32_t(m_nBitsPerDot) * (uint32_t(d) / g + (i < uint32_t(d) % g ? 1 : 0));
             if (nShift > 16)
                 nShift = 16;  // everything shifted out; keeps the shift defined

@@ -131,7 +131,7 @@ Bytes RefConvert(const CLinearTable& t, int bpd, int cSplit, int slot, int d, in
     const int I = t.banks;
     int srcBank = bank, shift = 0;
     if (d > 0) {
-        srcBank = (bank + d) % I;
+        srcBank = (bank + I - d % I) % I;   // phase bank - d moves into bank
         shift = bpd * (d / g + (bank < d % g ? 1 : 0));
     }
     const uint32_t groups = (width + g - 1) / g;
@@ -170,7 +170,7 @@ Bytes RefCombine(const CLinearTable& t, int bpd, int d, const std::vector<const 
                  uint32_t width) {
     int srcBank = 0, shift = 0;
     if (d > 0) {
-        srcBank = d % t.banks;
+        srcBank = (t.banks - d % t.banks) % t.banks;   // bank 0 holds the dots of phase -d
         shift = bpd * (d / t.g + (0 < d % t.g ? 1 : 0));
     }
     std::vector<bool> bits((width + 1) * 8, false);

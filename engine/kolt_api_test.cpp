@@ -124,7 +124,9 @@ TEST(StartJob, ResolutionFromTheHeadTable) {
 // Every Alloc failing in turn: documented codes only, nothing leaked, every table released.
 TEST(StartJob, AllocFailureSweep) {
     const std::set<int> documented = {31, 32, 33, 35, 36, 101, 102, 112, 113, 115, 122, 132, 133, 134, 135,
-                                      136, 137, 138, 139, 141, 142, 151, 161, 162, 171, 401, 402, 403, 404};
+                                      136, 137, 138, 139, 141, 142, 151, 161, 162, 171, 201, 301, 302,
+                                      401, 402, 403, 404};
+    const std::set<int> pageCodes = {202, 203};   // the page's plan allocates
     for (uint8_t key : {0x70, 0x73, 0xD0}) {
         for (int variant = 0; variant < 5; ++variant) {
             for (int n = 1;; ++n) {
@@ -137,7 +139,13 @@ TEST(StartJob, AllocFailureSweep) {
                 const int rc = KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks);
                 if (rc == 0) {
                     const char ids[4] = {1, 2, 3, 0};
-                    EXPECT_EQ(KOLT_StartPage(job, 0, ids), 0);
+                    const int page = KOLT_StartPage(job, 0, ids);
+                    if (page != 0) {
+                        EXPECT_TRUE(pageCodes.count(page)) << "page code " << page << " at alloc " << n;
+                        KOLT_EndJob(job);
+                        EXPECT_TRUE(host.live.empty()) << "leak after page code " << page;
+                        continue;
+                    }
                     EXPECT_EQ(KOLT_EndPage(job), 0);
                     KOLT_EndJob(job);
                     EXPECT_TRUE(host.live.empty());
@@ -386,7 +394,7 @@ TEST(DrawData, ContinuousPageGrows) {
     }
     EXPECT_EQ(job->count, 40);  // past linesPerPage: the page end moved on
     EXPECT_GE(job->pageEnd, 40);
-    EXPECT_EQ(job->continuation, 1);
+    EXPECT_EQ(job->continuation, 0) << "the pass loop re-planned for the grown page";
     EXPECT_EQ(KOLT_EndPage(job), 0);
     KOLT_EndJob(job);
     EXPECT_TRUE(host.live.empty());
@@ -465,10 +473,14 @@ TEST(TinyJob, AllocFailureSweep) {
         KOLT_Resolution res{};
         const int rc = KOLT_StartJob(&j, &mode, &page, &adjust, &res, &sweep.callbacks);
         if (rc == 0) {
-            EXPECT_EQ(KOLT_StartPage(j, 0, ids), 0);
+            // The page's plan allocates too: 202 or 203, then the next Alloc.
+            const int page = KOLT_StartPage(j, 0, ids);
             KOLT_AbortJob(j);
             EXPECT_TRUE(sweep.live.empty());
-            break;
+            if (page == 0) break;
+            EXPECT_TRUE(page == 202 || page == 203) << page;
+            ASSERT_LT(n, 100);
+            continue;
         }
         EXPECT_TRUE(sweep.live.empty()) << rc;
         EXPECT_EQ(sweep.getTableCalls, sweep.releaseCalls) << rc;

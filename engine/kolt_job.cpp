@@ -2,6 +2,7 @@
 #include "engine/kolt_job.h"
 
 #include "engine/kolt_mem.h"
+#include "engine/sequencer.h"
 
 namespace {
 
@@ -77,7 +78,7 @@ int BuildJob(KOLT_Job* job) noexcept {
 
     if (!KoltAllocArray(cb, job->blankBuffer, uint64_t(m.gather) * uint64_t(job->bufferWidth)))
         return KOLT_E_ALLOC_BLANK;
-    return KOLT_OK;
+    return KoltSeqCreate(job);
 }
 
 }  // namespace
@@ -85,6 +86,7 @@ int BuildJob(KOLT_Job* job) noexcept {
 void KoltJobRelease(KOLT_Job* job) noexcept {
     if (!job) return;
     const KOLT_Callbacks cb = job->callbacks;  // the job's own copy goes with the job
+    KoltSeqRelease(job);
     KoltStoreRelease(job->store);
     KoltReleaseTables(cb, job->tables);
     KoltFree(cb, job->converterWork);
@@ -110,6 +112,9 @@ void KoltJobMemorySize(const KOLT_Job* job, KOLT_MemorySize* size) noexcept {
         const uint64_t plan = 5ull * uint64_t(grp.maxEndNozzle) + 72ull * uint64_t(grp.passTableCount);
         if (plan > sequencer) sequencer = plan;
     }
+    // The sequencer's own record and its largest plan laid out for the page
+    // (with the end passes' list), when the job has one.
+    if (job->seq) sequencer = KoltSeqSize(job);
     const uint64_t masks = (uint64_t(m.mask2Used ? m.mask2Count : 0) + uint64_t(m.mask1Used ? m.mask1Count : 0)) *
                            uint64_t(m.dotMaskRowCount) * 128ull;
     const uint64_t work = sizeof(KOLT_JobRecord) + masks +

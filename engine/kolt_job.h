@@ -58,6 +58,7 @@ struct KOLT_JobRecord {
     // Owned parts.
     KoltTableSet* tables;
     KoltLineStore* store;
+    struct KoltSequencer* seq;         // pass sequencer, dot converter and command writer
 };
 
 // Frees everything the job owns and the job itself; null-safe.

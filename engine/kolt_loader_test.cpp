@@ -74,8 +74,10 @@ TEST(Tables, ShippedValues) {
     ASSERT_EQ(m.mask1Count, 11);
     EXPECT_EQ(m.mask1Indices[0], 2);
     EXPECT_EQ(m.mask1Indices[10], 30);
-    EXPECT_EQ(m.converterTable[1], 4096);
-    EXPECT_EQ(m.converterTable[3], 12288);
+    // Bank 0 keeps the even columns: byte 0x04 holds column 2 (dot 1), packed into dot 1.
+    EXPECT_EQ(m.converterTable[1], 0);
+    EXPECT_EQ(m.converterTable[4], 4096);
+    EXPECT_EQ(m.converterTable[12], 12288);
     EXPECT_EQ(m.splitMasks[0], 51);
     EXPECT_EQ(m.dotMaskWordCount, 62);
     EXPECT_EQ(m.dotMaskOrder[0], 26);
@@ -100,8 +102,8 @@ TEST(Tables, ShippedValues) {
     EXPECT_EQ(ph.planKind[1], -1);
     EXPECT_EQ(ph.planKind[2], 1);
     EXPECT_EQ(ph.planKind[3], 2);
-    EXPECT_EQ(ph.groups[0].yOffset, 34);
-    EXPECT_EQ(ph.groups[1].yOffset, 101);
+    EXPECT_EQ(ph.groups[0].yOffset, 510);   // one head span: the passes start above the page
+    EXPECT_EQ(ph.groups[1].yOffset, 510);   // a re-plan keeps the pass numbers: one geometry
     KoltReleaseTables(host.callbacks, set);
 
     ASSERT_EQ(Load(host, 0xD0, 4, &set), 0);

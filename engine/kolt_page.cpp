@@ -1,5 +1,6 @@
 // Page interface: KOLT_StartPage, KOLT_DrawData, KOLT_EndPage, KOLT_AbortJob.
 #include "engine/kolt_job.h"
+#include "engine/sequencer.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ int StartPageSteps(KOLT_Job* job, int32_t x, const char* colorIds) noexcept {
 
     KoltStoreStartPage(job->store, job->storeOffsetBytes, m.pairingFlag != 0, job->storePlaneMask,
                        job->selectedPlanes, m.gapLength);
-    return KOLT_OK;
+    return KoltSeqStartPage(job);
 }
 
 // Runs the pass loop for one processed line; the state machine stays the caller's.
@@ -105,13 +106,6 @@ int AfterLine(KOLT_Job* job) noexcept {
 }
 
 }  // namespace
-
-// The pass sequencer plans and writes the bands; until it is connected the loop
-// keeps only its bookkeeping so that the line store and the page states are exact.
-int KoltPassLoop(KOLT_Job* job, bool flush) noexcept {
-    if (flush) job->finished = 1;
-    return KOLT_OK;
-}
 
 extern "C" int32_t KOLT_CALL KOLT_StartPage(KOLT_Job* job, int32_t x, const char* colorIds) noexcept {
     if (!job) return KOLT_E_STARTPAGE_JOB;
@@ -163,7 +157,10 @@ extern "C" int32_t KOLT_CALL KOLT_DrawData(KOLT_Job* job, const KOLT_DrawRecord*
         const int64_t l = int64_t(rec->y) + i;
         if (l < winStart || l >= winEnd) continue;  // above the top skip or below the printable end
         const uint16_t presence = KoltStoreLine(job->store, job->count, rec->lines[i], rec->planeStride);
-        if (job->feedStartPending && presence) job->feedStartPending = 0;
+        if (job->feedStartPending && presence) {
+            const int rc = KoltSeqFeedStart(job);
+            if (rc != KOLT_OK) return fail(rc);
+        }
         const int rc = AfterLine(job);
         if (rc != KOLT_OK) return fail(rc);
     }
@@ -189,6 +186,7 @@ extern "C" int32_t KOLT_CALL KOLT_EndPage(KOLT_Job* job) noexcept {
         }
     }
     const int rc = KoltPassLoop(job, true);
+    KoltSeqReleasePage(job);
     if (rc != KOLT_OK) job->state = KOLT_STATE_PAGE_FAILED;
     return rc;
 }

@@ -53,39 +53,58 @@ def pass_table(type_, first_y, last_y, feeds, ranges, selectors, sub_passes):
 
 def _groups(feed, nozzles, selectors):
     """The four phase groups of a mode: page (top, body, end, continuation),
-    edge (body with the edge bands of types 3 and 4), restart (body and end,
-    for a re-plan below a blank area) and bottom (body and end for the
-    bottom phase)."""
+    edge (the same with the edge-band tables of types 3 and 4), restart (for a
+    re-plan below a blank area) and bottom (for the bottom phase).
+
+    All four share one geometry, because a re-plan keeps the number of the
+    current pass: pass n must stand on the same line in every group. The
+    passes start one head span above the page (y offset (N - 1) x 6), so
+    that every line from the first on meets its g passes; the body stops one
+    head span above the page end, where the end passes take over the
+    continued cycle (the continuation table is the body's cycle carried on to
+    the page end) and run to the last line (last y 0); passes that print
+    nothing on the page are dropped by the layout. In this weave no line meets
+    two passes of one column phase, so the edge bands (types 3 and 4) hold no
+    nozzles: a band there would print half a line that no other pass completes."""
     span = nozzles * 6
     full = [[0, nozzles]]
     subs = [0, 1]
-    body_end = -span               # the body stops one head span above the page end
+    y_offset = (nozzles - 1) * 6
+    body_first = 3 * feed
+    # The body stops two feeds short of a head span above the page end, so that
+    # the bottom placement finds its pass inside the body.
+    body_end = -(span - 2 * feed)
     end_first = body_end + feed
-    end = [pass_table(2, end_first, -1, [feed], full, selectors, subs),
-           pass_table(5, end_first, 0, [feed], full, selectors, subs)]
+    # Tables after the top's three passes count their passes from the body's
+    # first: their selector lists start three passes on.
+    later = selectors[3 % len(selectors):] + selectors[:3 % len(selectors)]
     align = dict(end=[(feed, 0, 0, 0)], bottom=[])
-    page = dict(pitch=6, y_offset=34, end_gap=1, query=0, query_options=0, row_offsets=[0], align=align,
-                tables=[pass_table(0, 0, 2 * feed, [feed], full, selectors, subs),
-                        pass_table(1, 3 * feed, body_end, [feed], full, selectors, subs)] + end)
-    edge = dict(pitch=6, y_offset=53, end_gap=1, query=0, query_options=0, row_offsets=[0], align=align,
-                tables=[pass_table(1, 0, body_end, [feed], full, selectors, subs),
-                        pass_table(3, 0, body_end, [feed], [[0, 6]], selectors, subs),
-                        pass_table(4, 0, body_end, [feed], [[nozzles - 6, nozzles]], selectors, subs)] + end)
-    restart = dict(pitch=6, y_offset=101, end_gap=1, query=0, query_options=0, row_offsets=[0], align=align,
-                   tables=[pass_table(1, 0, body_end, [feed], full, selectors, subs)] + end)
-    bottom = dict(pitch=6, y_offset=6, end_gap=1, query=0, query_options=0, row_offsets=[0], align=align,
-                  tables=[pass_table(1, 0, body_end, [feed], full, selectors, subs)] + end)
-    return [page, edge, restart, bottom]
+
+    def tables(edge_bands=False):
+        t = [pass_table(0, 0, 2 * feed, [feed], full, selectors, subs),
+             pass_table(1, body_first, body_end, [feed], full, later, subs)]
+        if edge_bands:
+            t += [pass_table(3, body_first, body_end, [feed], [[0, 0]], later, subs),
+                  pass_table(4, body_first, body_end, [feed], [[nozzles, nozzles]], later, subs)]
+        return t + [pass_table(2, end_first, 0, [feed], full, later, subs),
+                    pass_table(5, body_first, 0, [feed], full, later, subs)]
+
+    def group(edge_bands=False):
+        return dict(pitch=6, y_offset=y_offset, end_gap=1, query=0, query_options=0, row_offsets=[0],
+                    align=align, tables=tables(edge_bands))
+    return [group(), group(edge_bands=True), group(), group()]
 
 # ---------------------------------------------------------------- converter
 def converter_table(gather, banks, bits=2):
     """banks x gather sub-tables of 256 entries: bank b keeps the dots of
-    column phase (gather - 1 - b) of a gather-byte group and packs them, in
-    column order, into the entry's high byte."""
+    column phase b of a gather-byte group and packs them, in column order,
+    into the entry's high byte. Bank b prints at position x + b (the band's
+    selector - 1), and a page's dot shift moves bank b's columns to bank
+    b + shift: both hold only when bank b carries column phase b."""
     dots_per_byte = 8 // bits
     out = []
     for b in range(banks):
-        phase = (gather - 1 - b) % gather
+        phase = b % gather
         for s in range(gather):
             for v in range(256):
                 packed = 0
@@ -159,7 +178,8 @@ MODES = [
 ]
 
 # ---------------------------------------------------------------- tiny model
-# One row of three nozzles at pitch 2 with feed 3 (each line printed once),
+# One row of three nozzles at pitch 2 with feed 3 (each line printed once; the
+# passes start one feed above the page so that line 1 is reached too),
 # one dot per bit, no gather; an eight-line ring. Key 0x01 -> mode table 1.
 TINY_HEAD = dict(
     base_resolution=720, bottom_offset=0, row_positions=[0], head_value_24=3, head_value_26=0,
@@ -179,7 +199,7 @@ TINY_MODE = dict(
     color_function=[], unit_base=720, unit_hres=720, unit_vres=720, substitution=None,
     colors=[0], color_row_offsets=[0], plan_kinds=[[0, -1, -1, -1]] * 5, head_start=[0] * 5,
     row_bytes=None,
-    groups=[dict(pitch=2, y_offset=0, end_gap=0, query=0, query_options=0, row_offsets=[],
+    groups=[dict(pitch=2, y_offset=3, end_gap=0, query=0, query_options=0, row_offsets=[],
                  align=dict(end=[], bottom=[]),
                  tables=[pass_table(1, 0, 0, [3], [[0, 3]], [1], [0])])],
 )

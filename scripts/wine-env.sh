@@ -10,9 +10,6 @@ state="$prefix.state"
 case "$cmd" in
 start)
     mkdir -p "$prefix"
-    # Wine's service processes must not inherit our pipes, or the caller waits forever.
-    wineserver -p </dev/null >/dev/null 2>&1
-    /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
     disp=""
     if command -v Xvfb >/dev/null; then
         for n in $(seq 90 140); do
@@ -23,6 +20,11 @@ start)
             if kill -0 "$pid" 2>/dev/null; then disp=":$n"; echo "$pid" > "$state"; break; fi
         done
     fi
+    [ -n "$disp" ] && export DISPLAY="$disp"
+    # Wine's service processes must not inherit our pipes, or the caller waits
+    # forever; a server that already runs for this prefix is reused.
+    wineserver -p </dev/null >/dev/null 2>&1 || true
+    /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
     echo "export WINEPREFIX='$prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mshtml=;mscoree='"
     [ -n "$disp" ] && echo "export DISPLAY='$disp'"
     ;;

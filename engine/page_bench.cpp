@@ -1,0 +1,190 @@
+// Whole pages through the exports: A4 at 1440 x 720 and 2880 x 720 dpi, four
+// planes, full ink, 10 % halftone, text (mostly blank lines) and blank. Each
+// reports input dot bytes per second and `ratio_to_memcpy`, its throughput over
+// that of a memcpy of the same lines timed in the same run. "PageEighth" runs
+// an eighth of a page: the stable figure under callgrind (instructions per
+// input byte).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "engine/kolt_api.h"
+#include "engine/test_host.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+enum EPage { kFull = 0, kHalftone = 1, kText = 2, kBlank = 3 };
+
+uint64_t g_written = 0;
+const KoltTables* g_tables = nullptr;
+
+void* KOLT_CALL BAlloc(uint32_t cb) { return std::malloc(cb ? cb : 1); }
+void KOLT_CALL BReserved() {}
+void KOLT_CALL BFree(void* p) { std::free(p); }
+void KOLT_CALL BCopy(void* d, const void* s, uint32_t n) { std::memcpy(d, s, n); }
+void KOLT_CALL BFill(void* p, int32_t v, uint32_t n) { std::memset(p, v, n); }
+// Leading zero bytes, a word at a time (the driver's scanner does the same).
+int32_t KOLT_CALL BFindFirst(const uint8_t* b, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b + i, 8);
+        if (w) break;
+    }
+    while (i < n && b[i] == 0) ++i;
+    return i;
+}
+int32_t KOLT_CALL BFindLast(const uint8_t* b, int32_t n) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, b + n - i - 8, 8);
+        if (w) break;
+    }
+    while (i < n && b[n - 1 - i] == 0) ++i;
+    return i;
+}
+uint8_t KOLT_CALL BWrite(void*, const uint8_t*, uint32_t n, int32_t) {
+    g_written += n;
+    return 1;
+}
+const uint8_t* KOLT_CALL BGetTable(void*, uint32_t id) {
+    const auto it = g_tables->find(id);
+    return it == g_tables->end() ? nullptr : it->second.data();
+}
+void KOLT_CALL BRelease(void*, const uint8_t*) {}
+
+KOLT_Callbacks Callbacks() {
+    KOLT_Callbacks c{};
+    c.Alloc = BAlloc;
+    c.Reserved1 = BReserved;
+    c.Free = BFree;
+    c.Copy = BCopy;
+    c.Reserved2 = BReserved;
+    c.Fill = BFill;
+    c.FindFirstData = BFindFirst;
+    c.FindLastData = BFindLast;
+    c.Write = BWrite;
+    c.GetTable = BGetTable;
+    c.ReleaseTable = BRelease;
+    return c;
+}
+
+// 64 distinct lines (all planes of a line side by side), cycled down the page.
+struct CLineSet {
+    int bytesPerLine;
+    std::vector<std::vector<uint8_t>> lines;
+    std::vector<bool> blank;
+};
+
+CLineSet MakeLines(int kind, int bytesPerLine) {
+    CLineSet s{bytesPerLine, {}, {}};
+    std::mt19937 rng(7);
+    for (int l = 0; l < 64; ++l) {
+        std::vector<uint8_t> v(size_t(bytesPerLine) * 4, 0);
+        bool inked = false;
+        if (kind == kFull) {
+            std::fill(v.begin(), v.end(), 0xFF);
+            inked = true;
+        } else if (kind == kHalftone) {
+            for (auto& b : v)
+                for (int d = 0; d < 4; ++d)
+                    if (rng() % 10 == 0) b |= uint8_t((1 + rng() % 3) << (2 * d));
+            inked = true;
+        } else if (kind == kText && l % 8 < 2) {
+            // A line of text: short words in the black plane, the rest blank.
+            uint8_t* k = v.data() + 3 * size_t(bytesPerLine);
+            for (int x = 40; x + 30 < bytesPerLine; x += 60)
+                for (int b = 0; b < 24; ++b) k[x + b] = uint8_t(rng() | 0x41);
+            inked = true;
+        }
+        s.lines.push_back(std::move(v));
+        s.blank.push_back(!inked);
+    }
+    return s;
+}
+
+double MemcpySecondsPerByte(const CLineSet& s, int lines) {
+    std::vector<uint8_t> dst(s.lines[0].size());
+    const auto t0 = Clock::now();
+    for (int y = 0; y < lines; ++y) {
+        std::memcpy(dst.data(), s.lines[size_t(y) % 64].data(), dst.size());
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count() / (double(lines) * double(dst.size()));
+}
+
+// One page through StartJob .. EndJob; returns 0 or the first failing code.
+int RunPage(uint8_t key, const CLineSet& s, int lines) {
+    KOLT_Callbacks cb = Callbacks();
+    KOLT_Mode mode{key, 0};
+    KOLT_Page page{s.bytesPerLine, lines, 4};
+    int8_t planeAdjust[4] = {};
+    KOLT_Adjust adjust{0, planeAdjust, 0};
+    KOLT_Resolution res{};
+    KOLT_Job* job = nullptr;
+    int rc = KOLT_StartJob(&job, &mode, &page, &adjust, &res, &cb);
+    if (rc) return rc;
+    const char ids[4] = {1, 2, 3, 0};
+    rc = KOLT_StartPage(job, 0, ids);
+    for (int y = 0; y < lines && rc == 0; ++y) {
+        const uint8_t* ptr[1] = {s.lines[size_t(y) % 64].data()};
+        KOLT_DrawRecord rec{ptr, uint32_t(s.bytesPerLine), 1, y};
+        rc = KOLT_DrawData(job, &rec);
+    }
+    const int end = KOLT_EndPage(job);
+    KOLT_EndJob(job);
+    return rc ? rc : end;
+}
+
+void BM_Page(benchmark::State& state) {
+    static const KoltTables tables = ShippedTables();
+    g_tables = &tables;
+    const bool fine = state.range(0) == 2880;
+    const int kind = int(state.range(1));
+    const int eighth = int(state.range(2));
+    const uint8_t key = fine ? 0xD0 : 0x70;
+    const int bytesPerLine = fine ? 5952 : 2976;   // 8.27 in at 2 bits per dot
+    const int lines = eighth ? 8417 / 8 : 8417;    // 11.69 in at 720 lines per inch
+    const CLineSet s = MakeLines(kind, bytesPerLine);
+    const double bytes = double(lines) * bytesPerLine * 4;
+    double seconds = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        if (const int rc = RunPage(key, s, lines)) {
+            state.SkipWithError(("page failed with code " + std::to_string(rc)).c_str());
+            return;
+        }
+        seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+    }
+    state.SetBytesProcessed(int64_t(bytes) * state.iterations());
+    const double perByte = seconds / (bytes * double(state.iterations()));
+    state.counters["ratio_to_memcpy"] = MemcpySecondsPerByte(s, lines) / perByte;
+    state.counters["output_bytes"] = double(g_written) / double(state.iterations());
+    g_written = 0;
+}
+
+void PageArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"dpi", "page", "eighth"});
+    for (int dpi : {1440, 2880})
+        for (int kind = kFull; kind <= kBlank; ++kind) b->Args({dpi, kind, 0});
+    b->Unit(benchmark::kMillisecond);
+}
+
+void EighthArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"dpi", "page", "eighth"});
+    b->Args({1440, kHalftone, 1});
+    b->Unit(benchmark::kMillisecond);
+}
+
+BENCHMARK(BM_Page)->Name("Page")->Apply(PageArgs);
+BENCHMARK(BM_Page)->Name("PageEighth")->Apply(EighthArgs);
+
+}  // namespace

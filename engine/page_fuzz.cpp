@@ -1,0 +1,100 @@
+// libFuzzer target: page call sequences on the shipped modes. The input picks
+// mode, variant, page size and x offset, then a run of draw calls (line gaps,
+// one or two lines per call, dot patterns). Every outcome must be a documented
+// code, every block freed, every table released, and the output must read
+// back as well-formed bands in which no dot is fired twice.
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "engine/kolt_job.h"
+#include "engine/sequencer.h"
+#include "engine/test_host.h"
+#include "engine/vprinter.h"
+
+namespace {
+
+struct CReader {
+    const uint8_t* p;
+    size_t n;
+    uint8_t Byte() {
+        if (!n) return 0;
+        --n;
+        return *p++;
+    }
+    uint16_t Word() { return uint16_t(Byte() | Byte() << 8); }
+};
+
+const KoltTables& Tables() {
+    static const KoltTables t = ShippedTables();
+    return t;
+}
+
+#define Check(ok) ((ok) ? void(0) : (std::fprintf(stderr, "check failed: %s (line %d)\n", #ok, __LINE__), std::abort()))
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CReader r{data, size};
+    static const uint8_t keys[] = {0x70, 0x71, 0x72, 0x73, 0xD0};
+    CTestHost host;
+    host.tables = Tables();
+    CJobArgs a;
+    a.mode = {keys[r.Byte() % 5], r.Byte() % 5};
+    a.page.bytesPerLine = 1 + r.Byte() % 48;
+    a.page.linesPerPage = 1 + r.Word() % 1600;
+    a.page.planeCount = int16_t(1 + r.Byte() % 4);
+    const int32_t x = r.Word() % 300;
+    KOLT_Job* job = nullptr;
+    const int start = KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks);
+    if (start != 0) {
+        Check(start == 9);   // a page no longer than its skips
+        Check(host.live.empty());
+        return 0;
+    }
+    const char ids[4] = {1, 2, 3, 0};
+    int rc = KOLT_StartPage(job, x, ids);
+    kolt::test::CPrinterSetup setup;
+    if (rc == 0) {
+        const KoltSequencer* s = job->seq;
+        setup.pitch = s->plan.group.pitch;
+        setup.gather = job->gather;
+        setup.bitsPerDot = job->mode->bitsPerDot;
+        setup.startY = s->startY;
+        setup.interleave = job->mode->interleaveUsed;
+        setup.interleaveScale = job->mode->interleaveScale;
+        setup.hres = job->mode->hres;
+        for (int j = 0; j < a.page.planeCount; ++j) setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];
+    }
+    const size_t lineBytes = size_t(a.page.bytesPerLine) * size_t(a.page.planeCount);
+    std::vector<uint8_t> lines(2 * lineBytes);
+    int32_t y = 0;
+    while (rc == 0 && r.n > 0 && y < a.page.linesPerPage + 4) {
+        const uint8_t op = r.Byte();
+        y += op & 7 ? 0 : r.Byte() % 64;   // a gap of blank lines
+        const int count = (op & 8) ? 2 : 1;
+        const uint8_t pattern = r.Byte();
+        for (size_t i = 0; i < lines.size(); ++i)
+            lines[i] = (pattern & 1) ? 0 : uint8_t((pattern * 31 + i * 7) & (pattern | 0x11));
+        const uint8_t* ptrs[2] = {lines.data(), lines.data() + lineBytes};
+        KOLT_DrawRecord rec{ptrs, uint32_t(a.page.bytesPerLine), int16_t(count), y};
+        rc = KOLT_DrawData(job, &rec);
+        if (getenv("KOLT_FUZZ_TRACE")) std::fprintf(stderr, "draw y %d n %d -> %d\n", y, count, rc);
+        // Variant 3 never completes; every other page refuses lines past its end.
+        Check(rc == 0 || (rc == 14 && y >= a.page.linesPerPage));
+        y += count;
+    }
+    const int end = KOLT_EndPage(job);
+    Check(end == 0 || rc != 0);
+    KOLT_EndJob(job);
+    Check(host.live.empty() && host.badFrees == 0);
+    Check(host.getTableCalls == host.releaseCalls);
+    if (rc == 0 && end == 0) {
+        const kolt::test::CPrintout out = kolt::test::Print(host.output, setup);
+        Check(out.error.empty());
+        Check(out.doubleHits == 0);
+    }
+    return 0;
+}

@@ -1,0 +1,288 @@
+// Whole pages through the exports, read back by the virtual printer: every
+// designed mode, variant and x offset rebuilds exactly the dots that were sent.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/kolt_job.h"
+#include "engine/sequencer.h"
+#include "engine/test_host.h"
+#include "engine/vprinter.h"
+
+namespace {
+
+using kolt::test::CPrinterSetup;
+using kolt::test::CPrintout;
+
+// Caller's page: planeCount planes of bytesPerLine bytes per line, 2-bit dots.
+struct CPageImage {
+    int bytesPerLine = 0;
+    int lines = 0;
+    int planes = 0;
+    std::vector<uint8_t> bytes;   // [line][plane][byte]
+    uint8_t* Line(int y, int plane) { return &bytes[(size_t(y) * planes + plane) * bytesPerLine]; }
+    uint8_t Dot(int y, int plane, int col) const {
+        const uint8_t b = bytes[(size_t(y) * planes + plane) * bytesPerLine + col / 4];
+        return uint8_t(b >> (6 - 2 * (col % 4))) & 3;
+    }
+};
+
+// Text-like content: inked stretches with blank lines and blank margins between.
+CPageImage MakeImage(int bytesPerLine, int lines, int planes, uint32_t seed, int density) {
+    CPageImage img;
+    img.bytesPerLine = bytesPerLine;
+    img.lines = lines;
+    img.planes = planes;
+    img.bytes.assign(size_t(lines) * planes * bytesPerLine, 0);
+    std::mt19937 rng(seed);
+    for (int y = 0; y < lines; ++y) {
+        if ((y / 37) % 3 == 2) continue;   // blank bands of lines
+        for (int p = 0; p < planes; ++p) {
+            if ((y + p * 11) % 29 == 0) continue;   // a blank line of one plane
+            const int from = int(rng() % bytesPerLine), to = from + int(rng() % (bytesPerLine - from + 1));
+            uint8_t* l = img.Line(y, p);
+            for (int b = from; b < to; ++b)
+                if (int(rng() % 100) < density) l[b] = uint8_t(rng());
+        }
+    }
+    return img;
+}
+
+struct CPageResult {
+    int startJob = -1, startPage = -1, draw = 0, endPage = -1;
+    CPrintout print;
+    int topSkip = 0;
+    int pageEnd = 0;
+    std::vector<int> headCodes;
+};
+
+// Drives one page through the exports (lines one or two per call) and reads
+// the output back with a printer set up from the job's head geometry.
+CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs) {
+    CPageResult r;
+    CJobArgs args;
+    args.mode = {key, variant};
+    args.page = {img.bytesPerLine, img.lines, int16_t(img.planes)};
+    KOLT_Job* job = nullptr;
+    r.startJob = KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks);
+    if (r.startJob) return r;
+    const char ids[] = {1, 2, 3, 0};
+    r.startPage = KOLT_StartPage(job, x, ids);
+    CPrinterSetup setup;
+    if (r.startPage == 0) {
+        const KoltSequencer* s = job->seq;
+        setup.pitch = s->plan.group.pitch;
+        setup.gather = job->gather;
+        setup.bitsPerDot = job->mode->bitsPerDot;
+        setup.startY = s->startY;
+        setup.interleave = job->mode->interleaveUsed;
+        setup.interleaveScale = job->mode->interleaveScale;
+        setup.hres = job->mode->hres;
+        for (int j = 0; j < img.planes; ++j) {
+            setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];
+            r.headCodes.push_back(job->headCodes[j]);
+        }
+        r.topSkip = job->mode->topSkip;
+        std::vector<uint8_t> copy = img.bytes;   // the engine reads the caller's lines only during the call
+        for (int y = 0; y < img.lines && r.draw == 0;) {
+            const int n = (pairs && y + 1 < img.lines) ? 2 : 1;
+            const uint8_t* lines[2] = {&copy[size_t(y) * img.planes * img.bytesPerLine],
+                                       n == 2 ? &copy[size_t(y + 1) * img.planes * img.bytesPerLine] : nullptr};
+            KOLT_DrawRecord rec{lines, uint32_t(img.bytesPerLine), int16_t(n), y};
+            r.draw = KOLT_DrawData(job, &rec);
+            y += n;
+        }
+        r.pageEnd = job->pageEnd;
+        r.endPage = KOLT_EndPage(job);
+    }
+    KOLT_EndJob(job);
+    r.print = kolt::test::Print(host.output, setup);
+    return r;
+}
+
+// Rebuilt dots against the sent ones on the printable window; counts mismatches.
+int CompareDots(const CPageResult& r, const CPageImage& img, int x, std::string* first) {
+    int bad = 0;
+    for (int p = 0; p < img.planes; ++p) {
+        const auto it = r.print.planes.find(r.headCodes[p]);
+        static const kolt::test::CPlane empty;
+        const kolt::test::CPlane& pl = it == r.print.planes.end() ? empty : it->second;
+        for (int y = 0; y < img.lines; ++y) {
+            const int line = y - r.topSkip;
+            const bool inWindow = line >= 0 && line < r.pageEnd;
+            for (int c = 0; c < img.bytesPerLine * 4; ++c) {
+                const uint8_t want = inWindow ? img.Dot(y, p, c) : 0;
+                const uint8_t got = pl.Dot(line, x + c);
+                if (want != got && bad++ == 0 && first)
+                    *first = "plane " + std::to_string(p) + " line " + std::to_string(y) + " col " +
+                             std::to_string(c) + " want " + std::to_string(want) + " got " + std::to_string(got);
+            }
+        }
+        // Nothing printed outside the page's columns.
+        for (const auto& [line, dots] : pl.dots)
+            for (size_t c = 0; c < dots.size(); ++c)
+                if (dots[c] && (int(c) < x || int(c) >= x + img.bytesPerLine * 4) && bad++ == 0 && first)
+                    *first = "dot outside the page at line " + std::to_string(line);
+    }
+    return bad;
+}
+
+struct CModeCase {
+    uint8_t key;
+    const char* name;
+};
+const CModeCase kModes[] = {{0x70, "112"}, {0x71, "113"}, {0x72, "114"}, {0x73, "115"}, {0xD0, "208"}};
+
+class CPageSweep : public ::testing::TestWithParam<std::tuple<CModeCase, int>> {};
+
+TEST_P(CPageSweep, RebuildsTheSentDotsAtEveryOffset) {
+    const auto [mode, variant] = GetParam();
+    const CPageImage img = MakeImage(20, 1300, 4, 1234u + mode.key + variant, 60);
+    for (int x = 0; x < 64; ++x) {
+        CTestHost host;
+        host.tables = ShippedTables();
+        const CPageResult r = RunPage(host, mode.key, variant, x, img, x % 2 == 1);
+        ASSERT_EQ(r.startJob, 0);
+        ASSERT_EQ(r.startPage, 0) << "x " << x;
+        ASSERT_EQ(r.draw, 0) << "x " << x;
+        ASSERT_EQ(r.endPage, 0) << "x " << x;
+        ASSERT_EQ(r.print.error, "") << "x " << x;
+        EXPECT_EQ(r.print.doubleHits, 0) << "x " << x << ": a dot printed twice";
+        std::string first;
+        EXPECT_EQ(CompareDots(r, img, x, &first), 0) << "x " << x << ": " << first;
+        EXPECT_TRUE(host.live.empty()) << "every block freed";
+        if (HasFailure()) return;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(AllModes, CPageSweep,
+                         ::testing::Combine(::testing::ValuesIn(kModes), ::testing::Range(0, 5)),
+                         [](const auto& info) {
+                             return std::string("mode") + std::get<0>(info.param).name + "_variant" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+
+namespace {
+
+// Plan-level check of a group: over all passes, each line of the page is
+// printed by exactly one plain row per column bank, or by split rows of two
+// passes whose dot phases differ.
+std::string PlanCoverage(kolt::CPlan& plan, int period, int banks) {
+    std::map<std::pair<int, int>, std::vector<std::pair<int, int>>> seen;   // (line, sel) -> (state, subPass)
+    for (int32_t n = 0; n < kolt::PlanPasses(plan); ++n) {
+        if (!kolt::Assign(plan, n, 0, period)) return "pass " + std::to_string(n) + " not assigned";
+        for (int i = 0; i < plan.nozzleCount; ++i)
+            if (plan.rec.state[i])
+                seen[{plan.rec.y + i * plan.group.pitch, plan.rec.selector}].push_back(
+                    {plan.rec.state[i], plan.rec.subPass});
+    }
+    for (int line = 0; line < plan.pageEnd; ++line)
+        for (int sel = 1; sel <= banks; ++sel) {
+            const auto& v = seen[{line, sel}];
+            const bool one = v.size() == 1 && v[0].first == kolt::NOZZLE_PLAIN;
+            const bool split = v.size() == 2 && v[0].first != kolt::NOZZLE_PLAIN && v[1].first != kolt::NOZZLE_PLAIN;
+            if (!one && !split)
+                return "line " + std::to_string(line) + " sel " + std::to_string(sel) + " printed " +
+                       std::to_string(v.size()) + " times of " + std::to_string(plan.pageEnd) + " (passes " +
+                       std::to_string(plan.topPasses) + "/" + std::to_string(plan.bodyPasses) + "/" +
+                       std::to_string(plan.endPasses) + ")";
+        }
+    return "";
+}
+
+TEST_P(CPageSweep, FirstPlanCoversEachLineOncePerBank) {
+    const auto [mode, variant] = GetParam();
+    for (int lines : {1300, 1501, 3000}) {
+        CTestHost host;
+        host.tables = ShippedTables();
+        CJobArgs args;
+        args.mode = {mode.key, variant};
+        args.page = {20, lines, 4};
+        KOLT_Job* job = nullptr;
+        ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+        const char ids[] = {1, 2, 3, 0};
+        ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0);
+        EXPECT_EQ(PlanCoverage(job->seq->plan, job->mode->passPeriod, job->gather), "") << lines;
+        KOLT_AbortJob(job);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A mode with the plane-pairing flag: the planes are written one by one with
+// their own colours (no paired rows), so the page still rebuilds exactly.
+TEST(PairingMode, PrintsEveryPlaneUnpaired) {
+    const CPageImage img = MakeImage(16, 1300, 4, 99u, 50);
+    for (int x : {0, 5, 33}) {
+        CTestHost host;
+        host.tables = ShippedTables();
+        std::vector<uint8_t>& mode = host.tables.at(112);
+        mode[187] = 1;   // plane-pairing flag
+        const uint8_t pairs[8] = {1, 1, 2, 2, 0, 0, 4, 4};
+        std::memcpy(&mode[188], pairs, sizeof pairs);
+        const CPageResult r = RunPage(host, 0x70, 0, x, img, false);
+        ASSERT_EQ(r.startPage, 0);
+        ASSERT_EQ(r.endPage, 0);
+        ASSERT_EQ(r.print.error, "");
+        EXPECT_EQ(r.print.doubleHits, 0);
+        std::string first;
+        EXPECT_EQ(CompareDots(r, img, x, &first), 0) << "x " << x << ": " << first;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Variant 2 with a blank page foot: the bottom plan takes over below the last
+// inked line, and the page still rebuilds exactly.
+TEST(BottomPlan, BlankFootEndsThePageEarly) {
+    for (uint8_t key : {0x70, 0xD0}) {
+        CPageImage img = MakeImage(16, 1800, 4, 7u, 60);
+        // Inked down to printable line 1200: inside the bottom plan's start span
+        // (below the pass at the page end less a head span), blank below it.
+        std::fill(img.bytes.begin() + size_t(1256) * 4 * 16, img.bytes.end(), 0);
+        for (int x : {0, 9}) {
+            CTestHost host;
+            host.tables = ShippedTables();
+            const CPageResult r = RunPage(host, key, 2, x, img, true);
+            ASSERT_EQ(r.startPage, 0);
+            ASSERT_EQ(r.endPage, 0);
+            ASSERT_EQ(r.print.error, "");
+            EXPECT_EQ(r.print.doubleHits, 0);
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << "key " << int(key) << " x " << x << ": " << first;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Short pages: the head's start-up and run-out passes overlap the whole page.
+TEST(ShortPages, RebuildExactly) {
+    for (uint8_t key : {0x70, 0xD0}) {
+        for (int lines : {1, 2, 7, 40, 95, 151, 160, 300, 600}) {
+            const CPageImage img = MakeImage(8, lines, 4, 11u + lines, 70);
+            CTestHost host;
+            host.tables = ShippedTables();
+            const CPageResult r = RunPage(host, key, 0, 3, img, false);
+            ASSERT_EQ(r.startPage, 0) << lines;
+            ASSERT_EQ(r.endPage, 0) << lines;
+            ASSERT_EQ(r.print.error, "") << lines;
+            EXPECT_EQ(r.print.doubleHits, 0) << lines;
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, 3, &first), 0) << "key " << int(key) << " lines " << lines << ": " << first;
+        }
+    }
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+#include "engine/passtable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <map>
+#include <vector>
+
+namespace kolt {
+namespace {
+
+void* TestAlloc(void* ctx, uint32_t cb) {
+    ++*static_cast<int*>(ctx);
+    return std::malloc(cb);
+}
+void TestFree(void* ctx, void* p) {
+    --*static_cast<int*>(ctx);
+    std::free(p);
+}
+
+struct CTableSpec {
+    int16_t type;
+    int32_t firstY, lastY;
+    std::vector<int16_t> feeds;
+    std::vector<int16_t> ranges;   // pairs
+    std::vector<int16_t> selectors;
+    std::vector<int16_t> subPasses;
+};
+
+// Owns the lists a group points at, as the loaded tables do.
+class CGroupFixture {
+public:
+    CGroupFixture(int16_t pitch, uint16_t yOffset, std::vector<CTableSpec> specs) : m_specs(std::move(specs)) {
+        for (auto& s : m_specs) {
+            CPassTable t{};
+            t.type = s.type;
+            t.firstY = s.firstY;
+            t.lastY = s.lastY;
+            t.feedCount = int16_t(s.feeds.size());
+            t.selectorCount = int16_t(s.selectors.size());
+            t.subPassCount = int16_t(s.subPasses.size());
+            t.feeds = s.feeds.data();
+            t.ranges = s.ranges.data();
+            t.selectors = s.selectors.data();
+            t.subPasses = s.subPasses.data();
+            m_tables.push_back(t);
+        }
+        m_group.pitch = pitch;
+        m_group.yOffset = yOffset;
+        m_group.tableCount = int32_t(m_tables.size());
+        m_group.tables = m_tables.data();
+    }
+    ~CGroupFixture() {
+        PlanRelease(m_plan, m_mem);
+        EXPECT_EQ(m_live, 0) << "every plan allocation is freed";
+    }
+    int Plan(int32_t pageEnd, int32_t minOffset = 0) {
+        if (int rc = PlanCopyGroup(m_plan, m_group, m_mem)) return rc;
+        return Layout(m_plan, pageEnd, minOffset, &m_mem);
+    }
+    CPlan& plan() { return m_plan; }
+    CPhaseGroup& group() { return m_group; }
+
+private:
+    std::vector<CTableSpec> m_specs;
+    std::vector<CPassTable> m_tables;
+    CPhaseGroup m_group{};
+    int m_live = 0;
+    CPlanMemory m_mem{&m_live, TestAlloc, TestFree};
+    CPlan m_plan{};
+};
+
+// Prints per (line, selector) how many nozzles print it and in which states.
+struct CCoverage {
+    std::map<std::pair<int, int>, std::vector<int>> states;
+};
+
+CCoverage Cover(CPlan& plan, int32_t planeOffset = 0) {
+    CCoverage cov;
+    for (int32_t n = 0; n < PlanPasses(plan); ++n) {
+        EXPECT_TRUE(Assign(plan, n, planeOffset, 12)) << "pass " << n;
+        for (int i = 0; i < plan.nozzleCount; ++i) {
+            if (plan.rec.state[i] == NOZZLE_OFF) continue;
+            const int line = plan.rec.y + i * plan.group.pitch;
+            cov.states[{line, plan.rec.selector}].push_back(plan.rec.state[i]);
+        }
+    }
+    return cov;
+}
+
+TEST(PassY, FeedsStepCyclically) {
+    const int16_t feeds[] = {4, 3};
+    const int16_t ranges[] = {0, 1, 0, 1};
+    CPassTable t{};
+    t.feedCount = 2;
+    t.feeds = feeds;
+    t.ranges = ranges;
+    t.cycleFeed = 7;
+    const int32_t want[] = {0, 4, 7, 11, 14, 18};
+    for (int p = 0; p < 6; ++p) EXPECT_EQ(PassY(t, p), want[p]) << p;
+    t.startIndex = 1;   // a cycle started at the second feed
+    EXPECT_EQ(PassY(t, 1), 3);
+    EXPECT_EQ(PassY(t, 2), 7);
+}
+
+// Body only: 7 nozzles at pitch 4, feed 7, two selectors at each position.
+// Every line of the page is printed once per selector, all plain.
+CGroupFixture SimpleWeave() {
+    return CGroupFixture(4, 28, {{PASS_BODY, 0, 0, {0, 7}, {0, 7, 0, 7}, {1, 2}, {1}}});
+}
+
+TEST(Layout, LastLineZeroEndsAtPageEnd) {
+    auto f = SimpleWeave();
+    ASSERT_EQ(f.Plan(50), 0);
+    EXPECT_EQ(f.plan().tables[0].lastY, 49);
+    EXPECT_EQ(f.plan().tables[0].firstY, -28) << "group y offset taken off a non-negative first line";
+    EXPECT_EQ(f.plan().nozzleCount, 7);
+    EXPECT_EQ(f.plan().endRanges, nullptr) << "no end table, no end list";
+}
+
+TEST(Layout, BodyCoversEveryLineOncePerSelector) {
+    for (int32_t pageEnd : {1, 7, 50, 333}) {
+        for (int32_t minOffset : {0, -3}) {
+            auto f = SimpleWeave();
+            ASSERT_EQ(f.Plan(pageEnd, minOffset), 0);
+            for (int32_t off : {0, minOffset}) {
+                const CCoverage cov = Cover(f.plan(), off);
+                for (int line = 0; line < pageEnd; ++line)
+                    for (int sel : {1, 2}) {
+                        auto it = cov.states.find({line, sel});
+                        ASSERT_NE(it, cov.states.end()) << "line " << line << " sel " << sel << " end " << pageEnd
+                                                        << " offset " << off;
+                        EXPECT_EQ(it->second, std::vector<int>{NOZZLE_PLAIN}) << line;
+                    }
+                for (auto& [key, v] : cov.states) {
+                    EXPECT_GE(key.first, 0);
+                    EXPECT_LT(key.first, pageEnd) << "clipped to the page";
+                }
+            }
+        }
+    }
+}
+
+TEST(Layout, TrimsPassesThatPrintBelowThePage) {
+    auto f = SimpleWeave();
+    ASSERT_EQ(f.Plan(50), 0);
+    CPlan& p = f.plan();
+    // The last pass must still put its first nozzle on the page; one more would not.
+    const int32_t last = PassY(p.tables[0], p.bodyPasses - 1);
+    EXPECT_LT(last, 50);
+    EXPECT_GE(PassY(p.tables[0], p.bodyPasses), 50);
+}
+
+TEST(Assign, EmptyRangeMarksNothingAndBeyondIsFalse) {
+    CGroupFixture f(4, 0, {{PASS_BODY, 0, 0, {7}, {3, 3}, {1}, {1}}, {PASS_TOP, 0, 0, {7}, {0, 2}, {1}, {1}}});
+    ASSERT_EQ(f.Plan(20), 0);
+    CPlan& p = f.plan();
+    ASSERT_GT(p.bodyPasses, 0);
+    ASSERT_TRUE(Assign(p, p.topPasses, 0, 12));
+    for (int i = 0; i < p.nozzleCount; ++i) EXPECT_EQ(p.rec.state[i], NOZZLE_OFF);
+    EXPECT_FALSE(Assign(p, PlanPasses(p), 0, 12));
+    EXPECT_FALSE(Assign(p, -1, 0, 12));
+}
+
+TEST(Assign, BodyAltPhaseFollowsThePeriod) {
+    auto f = SimpleWeave();
+    ASSERT_EQ(f.Plan(300), 0);
+    // ((d div D) mod 2 + d mod D) mod 2 with D = 12
+    const std::pair<int, int> cases[] = {{0, 0}, {1, 1}, {11, 1}, {12, 1}, {13, 0}, {24, 0}};
+    for (auto [d, alt] : cases) {
+        ASSERT_TRUE(Assign(f.plan(), d, 0, 12));
+        EXPECT_EQ(f.plan().rec.altPhase, alt) << d;
+    }
+}
+
+TEST(Layout, RefusesTablesThatNeverAdvance) {
+    CGroupFixture f(4, 0, {{PASS_BODY, 0, 0, {0}, {0, 7}, {1}, {1}}});
+    EXPECT_EQ(f.Plan(50), PLAN_BAD_TABLE);
+    CGroupFixture g(0, 0, {{PASS_BODY, 0, 0, {7}, {0, 7}, {1}, {1}}});
+    EXPECT_EQ(g.Plan(50), PLAN_BAD_TABLE);
+}
+
+// A top phase above a body, an end phase below it: the top passes leave to
+// the body what it prints, and the end takes over the body's continuation.
+TEST(Assign, TopBodyEndCoverOnce) {
+    // Body: 7 nozzles, pitch 4, feed 7, starting at line 0; top: 7 nozzles
+    // stepping 1 line so that lines 0..27 get covered from the very top.
+    // Continuation: the body's cycle continued to below the page; the end
+    // passes step 1 line from the page end region.
+    for (int32_t pageEnd : {80, 81, 95, 100, 203}) {
+        CGroupFixture f(4, 0,
+                        {{PASS_TOP, 0, 27, {1}, {0, 7}, {1}, {1}},
+                         {PASS_BODY, 0, -28, {7}, {0, 7}, {1}, {1}},
+                         {PASS_CONTINUATION, 0, -1, {7}, {0, 7}, {1}, {1}},
+                         {PASS_END, -34, -1, {1}, {0, 7}, {1}, {1}}});
+        f.group().endAlignCount = 0;
+        ASSERT_EQ(f.Plan(pageEnd), 0) << pageEnd;
+        CPlan& p = f.plan();
+        EXPECT_GT(p.topPasses, 0);
+        EXPECT_GT(p.bodyPasses, 0);
+        EXPECT_GT(p.endPasses, 0);
+        const CCoverage cov = Cover(p);
+        for (int line = 0; line < pageEnd; ++line) {
+            auto it = cov.states.find({line, 1});
+            ASSERT_NE(it, cov.states.end()) << "line " << line << " page " << pageEnd;
+            EXPECT_EQ(it->second.size(), 1u) << "line " << line << " page " << pageEnd;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kolt

@@ -1,0 +1,165 @@
+#include "engine/vprinter.h"
+
+#include <cstring>
+
+namespace kolt::test {
+namespace {
+
+uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
+int32_t S32(const uint8_t* p) { return int32_t(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24); }
+
+void Fire(CPrintout& out, int colour, int line, int col, uint8_t v) {
+    CPlane& pl = out.planes[colour];
+    auto& row = pl.dots[line];
+    auto& hit = pl.hits[line];
+    if (col < 0) {
+        if (out.error.empty()) out.error = "dot left of the paper";
+        return;
+    }
+    if (size_t(col) >= row.size()) {
+        row.resize(size_t(col) + 64, 0);
+        hit.resize(size_t(col) + 64, 0);
+    }
+    if (hit[col]) ++out.doubleHits;
+    ++hit[col];
+    row[col] = v;
+}
+
+}  // namespace
+
+uint8_t CPlane::Dot(int line, int col) const {
+    auto it = dots.find(line);
+    if (it == dots.end() || col < 0 || size_t(col) >= it->second.size()) return 0;
+    return it->second[col];
+}
+
+int CPlane::Hits(int line, int col) const {
+    auto it = hits.find(line);
+    if (it == hits.end() || col < 0 || size_t(col) >= it->second.size()) return 0;
+    return it->second[col];
+}
+
+size_t DecodeRow(const uint8_t* p, size_t cbIn, size_t cbRow, std::vector<uint8_t>& out) {
+    out.clear();
+    size_t i = 0;
+    while (out.size() < cbRow) {
+        if (i >= cbIn) return 0;
+        const int8_t h = int8_t(p[i++]);
+        if (h == -128) return 0;
+        if (h >= 0) {
+            const size_t n = size_t(h) + 1;
+            if (i + n > cbIn || out.size() + n > cbRow) return 0;
+            out.insert(out.end(), p + i, p + i + n);
+            i += n;
+        } else {
+            const size_t n = size_t(1 - h);
+            if (i >= cbIn || out.size() + n > cbRow) return 0;
+            out.insert(out.end(), n, p[i++]);
+        }
+    }
+    return i;
+}
+
+CPrintout Print(const std::vector<uint8_t>& s, const CPrinterSetup& setup) {
+    CPrintout out;
+    int64_t y = setup.startY;
+    int64_t x = 0;
+    bool xSet = false;
+    int blocksInBand = 0;
+    const int dotsPerByte = 8 / setup.bitsPerDot;
+    const uint8_t dotMask = uint8_t((1 << setup.bitsPerDot) - 1);
+    size_t i = 0;
+    auto fail = [&](const char* what) {
+        if (out.error.empty()) out.error = std::string(what) + " at byte " + std::to_string(i);
+    };
+    std::vector<uint8_t> row;
+    while (i < s.size() && out.error.empty()) {
+        if (s[i] == 0x0D) {
+            if (blocksInBand == 0) fail("band end without a raster block");
+            ++out.bands;
+            blocksInBand = 0;
+            xSet = false;
+            x = 0;
+            ++i;
+            continue;
+        }
+        if (s[i] != 0x1B || i + 1 >= s.size()) {
+            fail("stray byte");
+            break;
+        }
+        if (s[i + 1] == 0x69) {   // raster block
+            if (i + 9 > s.size()) {
+                fail("short raster header");
+                break;
+            }
+            int colour = s[i + 2];
+            const bool comp = s[i + 3] != 0;
+            const size_t rowBytes = U16(s.data() + i + 5);
+            const int rows = U16(s.data() + i + 7);
+            i += 9;
+            if (auto a = setup.colourAlias.find(colour); a != setup.colourAlias.end()) colour = a->second;
+            const auto off = setup.colourOffset.find(colour);
+            if (off == setup.colourOffset.end()) {
+                fail("unknown colour");
+                break;
+            }
+            if (blocksInBand == 0) out.bandLines.push_back(int(y));
+            ++blocksInBand;
+            ++out.rasterBlocks;
+            const int64_t bx = xSet ? x : 0;
+            xSet = false;
+            int64_t col0 = bx;
+            int step = setup.gather;
+            if (setup.interleave && setup.interleaveScale > 0) col0 = bx * setup.hres / setup.interleaveScale;
+            for (int j = 0; j < rows; ++j) {
+                if (comp) {
+                    const size_t used = DecodeRow(s.data() + i, s.size() - i, rowBytes, row);
+                    if (!used) {
+                        fail("malformed compressed row");
+                        break;
+                    }
+                    i += used;
+                } else {
+                    if (i + rowBytes > s.size()) {
+                        fail("short raw row");
+                        break;
+                    }
+                    row.assign(s.begin() + long(i), s.begin() + long(i + rowBytes));
+                    i += rowBytes;
+                }
+                const int line = int(y + int64_t(j) * setup.pitch + off->second);
+                for (size_t k = 0; k < row.size(); ++k) {
+                    if (!row[k]) continue;
+                    for (int o = 0; o < dotsPerByte; ++o) {
+                        const uint8_t v = uint8_t(row[k] >> (8 - setup.bitsPerDot * (o + 1))) & dotMask;
+                        if (v) Fire(out, colour, line, int(col0 + int64_t(k * dotsPerByte + o) * step), v);
+                    }
+                }
+            }
+            continue;
+        }
+        if (s[i + 1] != 0x28 || i + 5 > s.size()) {
+            fail("unknown command");
+            break;
+        }
+        const uint8_t cmd = s[i + 2];
+        const size_t len = U16(s.data() + i + 3);
+        if (i + 5 + len > s.size()) {
+            fail("short command");
+            break;
+        }
+        const uint8_t* a = s.data() + i + 5;
+        switch (cmd) {
+        case 0x76: y += S32(a); break;                   // vertical move
+        case 0x24: x = S32(a); xSet = true; break;        // horizontal position
+        case 0x64: ++out.feedStarts; break;
+        case 0x44: case 0x6D: case 0x66: case 0x65: out.headerSeen = true; break;
+        default: fail("unknown command"); break;
+        }
+        i += 5 + len;
+    }
+    if (blocksInBand && out.error.empty()) out.error = "stream ends inside a band";
+    return out;
+}
+
+}  // namespace kolt::test

@@ -1,0 +1,58 @@
+// A virtual printer for tests: it reads the engine's command stream the way
+// the printer does and rebuilds the dot planes it would put on paper.
+//
+// Placement: the head starts at line startY. A vertical move adds its
+// distance; a horizontal position applies to the next raster block only (a
+// block without one starts at position 0); a raster block of colour c puts
+// its row j on line y + j x pitch + offset(c), and dot o of the row on column
+// x + o x gather (x in dots), or, for interleaved modes, x x hres / scale.
+// The band's column bank is x mod gather; the converter table tells, per bank
+// and output dot, which source column of a gather group it carries, so the
+// printer checks that the bank's dots come from the columns it prints.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace kolt::test {
+
+struct CPrinterSetup {
+    int pitch = 1;                      // nozzle pitch, lines
+    int gather = 1;                     // columns between a nozzle's dots
+    int bitsPerDot = 2;
+    int startY = 0;                     // line of the head at page start
+    bool interleave = false;            // positions in 1/scale inch
+    int interleaveScale = 0;
+    int hres = 0;
+    std::map<int, int> colourOffset;    // head colour code -> line offset of its rows
+    std::map<int, int> colourAlias;     // substituted code -> head colour code
+};
+
+// One colour's rebuilt plane: dots[line][column] and how often each was fired.
+struct CPlane {
+    std::map<int, std::vector<uint8_t>> dots;
+    std::map<int, std::vector<uint8_t>> hits;
+    uint8_t Dot(int line, int col) const;
+    int Hits(int line, int col) const;
+};
+
+struct CPrintout {
+    std::map<int, CPlane> planes;       // by head colour code
+    int bands = 0;                      // band ends (0D)
+    int rasterBlocks = 0;
+    int doubleHits = 0;                 // dots fired more than once
+    int feedStarts = 0;
+    bool headerSeen = false;
+    std::string error;                  // first malformed item, empty when the stream parsed
+    std::vector<int> bandLines;         // y of each band
+};
+
+CPrintout Print(const std::vector<uint8_t>& stream, const CPrinterSetup& setup);
+
+// Decodes one run-length row of exactly cbRow bytes from p (at most cbIn
+// bytes); returns the bytes consumed, or 0 when the row is malformed.
+size_t DecodeRow(const uint8_t* p, size_t cbIn, size_t cbRow, std::vector<uint8_t>& out);
+
+}  // namespace kolt::test
