@@ -32,7 +32,9 @@ int BindOrdinals(HMODULE hModule, const WORD (&ords)[N], FARPROC (&pfn)[N]) noex
 template <class T>
 T Entry(FARPROC p) noexcept { return reinterpret_cast<T>(reinterpret_cast<void*>(p)); }
 
-CDrvAuxLoader g_processLoader;
+// Never destroyed: at process exit nothing may be unloaded from inside the
+// monitor library's detach. A dynamic unload of lummon ends the route first.
+CDrvAuxLoader& g_processLoader = *new CDrvAuxLoader;
 CDrvAuxLoader* g_pRoute = nullptr;   // the loader whose route is on, null while off
 
 }  // namespace

@@ -1,0 +1,394 @@
+// Monitoring runs against the simulated printer, for a printer installed
+// through the spooler with its driver package: the bytes and states written
+// to the printer's key, the substitute statuses, the poll period, the model
+// check, the library's lifetime and the store's printer information.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "foundation/drvaux.h"
+#include "foundation/keys_sandbox.h"
+#include "foundation/registrykey.h"
+#include "foundation/targetkey.h"
+#include "monitor/globalinfo.h"
+#include "monitor/lumexports.h"
+#include "monitor/monfixture.h"
+#include "monitor/monrun.h"
+#include "monitor/statusinfo.h"
+#include "monitor/vuzidbase.h"
+#include "standins/vuzid/lumsim.h"
+#include "standins/vuzid/simprinter.h"
+
+namespace {
+
+std::unique_ptr<CLumMonPrinter> g_pPrinter;
+bool g_fInstalled = false;
+
+class LumMonEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_pPrinter = std::make_unique<CLumMonPrinter>();
+        CLumMonPrinterOptions options;
+        options.sBase = L"Lumen3 Monitor Run";
+        g_fInstalled = g_pPrinter->Install(options);
+    }
+    void TearDown() override { g_pPrinter.reset(); }
+};
+const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new LumMonEnvironment);
+
+struct CPoll {
+    int nResult = -99;
+    int nPopup = -1, nSound = -1, nPrinting = -1, nReal = -1, nSimple = -1;
+};
+
+CPoll Poll(int iEnableErr) {
+    CPoll p;
+    p.nResult = PrGetStatus(iEnableErr, &p.nPopup, &p.nSound, &p.nPrinting, &p.nReal, &p.nSimple);
+    return p;
+}
+
+// The simple status number and notify code the decoder gives a status number.
+int SimpleOf(int nStatusNo, DWORD dwChannel) {
+    CStatusInfo decoder;
+    std::unique_ptr<CPrinterStatus> p(decoder.CreateStatusObject(dwChannel, nullptr, 0, nStatusNo, FALSE, 0));
+    return p ? p->GetSimpleStatusNo() : -12345;
+}
+
+class MonitorRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_fInstalled);
+        ASSERT_TRUE(m_sandbox.IsOk());
+        LumMonSetPrinterOffline(Printer(), false);
+        ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{L"ready", L"local", L"LUMTEST", nullptr}));
+    }
+    void TearDown() override {
+        PrMonitoringEnd();
+        LumMonSetPrinterOffline(Printer(), false);
+        EndDrvAuxRegistry();
+    }
+    static const wchar_t* Printer() { return g_pPrinter->Printer().c_str(); }
+    int Start() {
+        return PrMonitoringStart(nullptr, Printer(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(),
+                                 g_pPrinter->Model(), nullptr, nullptr, nullptr);
+    }
+    CRefString TargetKey() const {
+        wchar_t sz[kTargetPathUnits] = {};
+        GetTargetPrnKey(Printer(), FALSE, sz, kTargetPathUnits);
+        return CRefString(sz);
+    }
+    void SetUserValue(LPCWSTR pszSub, LPCWSTR pszName, DWORD dw) {
+        CRegistryKey key(HKEY_CURRENT_USER, pszSub ? TargetKey() + pszSub : TargetKey(), TRUE);
+        key.SetDWORD(pszName, dw);
+    }
+
+    CKeysSandbox m_sandbox;
+};
+
+TEST_F(MonitorRunTest, StartFillsThePrinterInformation) {
+    ASSERT_EQ(Start(), 0);
+    const CBaseInfo& info = BaseInfo();
+    EXPECT_EQ(info.IsEnablePrnInfo(), 1);
+    EXPECT_EQ(info.ProfileName.CompareNoCase(g_pPrinter->Profile().c_str()), 0);
+    EXPECT_EQ(info.ResourceName.CompareNoCase(g_pPrinter->ResourceLibrary().c_str()), 0);
+    EXPECT_FALSE(info.CurrentUserKey.IsEmpty());
+    EXPECT_EQ(info.CurrentUserKey.CompareNoCase(TargetKey()), 0);
+    EXPECT_EQ(info.LumDriverKey, CRefString(L"Software\\NORVA\\LUM3\\Driver\\") + g_pPrinter->Driver().c_str());
+    EXPECT_EQ(info.UtilityDllName, CRefString(info.InstallPath) + L"lumutil.dll") << "no doubled separator";
+    ASSERT_NE(LumMonitorBuffer(), nullptr);
+    EXPECT_EQ(LumMonitorBuffer()->m_hChannel, 0);
+}
+
+TEST_F(MonitorRunTest, ArgumentsReplaceTheLookups) {
+    CBaseInfo info;
+    int fCreated = -1;
+    EXPECT_EQ(info.SetPrinterInformation(Printer(), g_pPrinter->Driver().c_str(), L"FILE:", L"LUMTEST",
+                                         L"C:\\given.prf", L"C:\\given.dll", &fCreated),
+              1);
+    EXPECT_EQ(info.ProfileName, CRefString(L"C:\\given.prf"));
+    EXPECT_EQ(info.ResourceName, CRefString(L"C:\\given.dll"));
+    EXPECT_EQ(fCreated, 1) << "the sandbox had no target yet";
+    EXPECT_EQ(info.SetPrinterInformation(Printer(), g_pPrinter->Driver().c_str(), L"FILE:", L"LUMTEST", nullptr,
+                                         nullptr, &fCreated),
+              1);
+    EXPECT_EQ(fCreated, 0);
+}
+
+TEST_F(MonitorRunTest, PollWritesTheRepliesBytes) {
+    ASSERT_EQ(Start(), 0);
+    DWORD dwChannel = 0;
+    ASSERT_EQ(PrGetChannel(&dwChannel), 0);
+    EXPECT_EQ(dwChannel, VUZID_CHANNEL_LOCAL);
+    EXPECT_GT(LumMonitorBuffer()->m_hChannel, 0);
+
+    struct {
+        const wchar_t* pszScenario;
+        ESimScenario eScenario;
+        int nReal;
+        int nPrinting;
+    } kCases[] = {{L"ready", ESimScenario::Ready, 1, 1},
+                  {L"printing", ESimScenario::Printing, 11, 2},
+                  {L"inklow", ESimScenario::InkLow, 20, 1},
+                  {L"nopaper", ESimScenario::NoPaper, 5, 1},
+                  {L"jam", ESimScenario::Jam, 6, 1}};
+    for (const auto& c : kCases) {
+        ASSERT_TRUE(LumSimSetString(Printer(), L"Scenario", c.pszScenario));
+        const CPoll p = Poll(1);
+        EXPECT_EQ(p.nResult, 1) << c.nReal;
+        EXPECT_EQ(p.nReal, c.nReal);
+        EXPECT_EQ(p.nPrinting, c.nPrinting);
+        CSimPrinter sim;
+        sim.eScenario = c.eScenario;
+        sim.strModel = "LUMTEST";
+        const std::vector<uint8_t> expected = SimStatusReply(sim, VUZID_CHANNEL_LOCAL);
+        CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+        DWORD cb = 0;
+        const auto pb = key.ReadStatus(&cb);
+        ASSERT_TRUE(pb);
+        ASSERT_EQ(cb, expected.size());
+        EXPECT_EQ(std::memcmp(pb.get(), expected.data(), cb), 0);
+        EXPECT_EQ(key.QueryDWORD(L"Channel", 0), VUZID_CHANNEL_LOCAL);
+        EXPECT_EQ(key.QueryDWORD(L"ComStatus", 0), 1u);
+        EXPECT_EQ(GlobalInfo().m_nLastRealStatus, c.nReal);
+    }
+}
+
+TEST_F(MonitorRunTest, PopupAndSoundFollowTheUsersSettings) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    ASSERT_TRUE(LumSimSetString(Printer(), L"Scenario", L"nopaper"));
+    // The notify code of the out-of-paper status, as the decoder gives it.
+    CSimPrinter sim;
+    sim.eScenario = ESimScenario::NoPaper;
+    const std::vector<uint8_t> reply = SimStatusReply(sim, VUZID_CHANNEL_LOCAL);
+    CStatusInfo decoder;
+    std::unique_ptr<CPrinterStatus> pStatus(
+        decoder.CreateStatusObject(VUZID_CHANNEL_LOCAL, reply.data(), DWORD(reply.size()), 0, FALSE, 0));
+    ASSERT_TRUE(pStatus);
+    wchar_t szCode[8];
+    _snwprintf(szCode, 8, L"%03d", pStatus->GetNotifyCode());
+    szCode[7] = L'\0';
+    SetUserValue(L"\\Notify", szCode, 1);
+    CPoll p = Poll(1);
+    ASSERT_EQ(p.nResult, 1);
+    EXPECT_EQ(p.nPopup, 1);
+    EXPECT_EQ(p.nSound, 1);
+    SetUserValue(L"\\Notify", szCode, 0);
+    p = Poll(1);
+    EXPECT_EQ(p.nPopup, 0);
+    EXPECT_EQ(p.nSound, 0);
+}
+
+struct CFirstCallCase {
+    int nFirst;
+    int nResult;
+    const char* pszWhy;
+};
+
+TEST_F(MonitorRunTest, ScriptedFirstCallResults) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    const CFirstCallCase kCases[] = {{0, 0, "no status yet"}, {-17, -1, "failure reported apart"}};
+    for (const auto& c : kCases) {
+        ASSERT_TRUE(LumSimSetNumber(Printer(), L"StatusResult", c.nFirst));
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, TargetKey(), L"Status");
+        RegDeleteKeyValueW(HKEY_CURRENT_USER, TargetKey(), L"ComStatus");
+        const CPoll p = Poll(1);
+        EXPECT_EQ(p.nResult, c.nResult) << c.pszWhy;
+        EXPECT_EQ(p.nPopup, 0) << c.pszWhy;
+        EXPECT_EQ(p.nReal, 0) << c.pszWhy;
+        CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+        EXPECT_EQ(key.GetStatusSize(), 0u) << c.pszWhy << ": nothing written";
+        EXPECT_EQ(key.QueryDWORD(L"ComStatus", 77), 77u) << c.pszWhy;
+    }
+    LumSimDeleteValue(Printer(), L"StatusResult");
+}
+
+struct CSubstituteCase {
+    bool fChannel;     // PrGetChannel called
+    bool fOffline;     // spooler shows the printer offline
+    int nComStatusIn;  // stored before the poll; -1 none
+    int iEnableErr;
+    int nStatusNo;     // substitute status
+    int nComStatusOut; // -1: not written (stays as before)
+    const char* pszWhy;
+};
+
+const CSubstituteCase kSubstituteCases[] = {
+    {true, false, -1, 0, 21, 0, "library error, errors not reported"},
+    {true, false, -1, 1, 22, 4, "library error, errors reported"},
+    {true, true, -1, 1, 59, 5, "offline printer"},
+    {false, false, -1, 0, 21, -1, "no handle, errors not reported"},
+    {false, false, -1, 1, 22, -1, "no handle, errors reported"},
+    {false, true, -1, 1, 59, 5, "no handle, offline printer"},
+    {false, true, 3, 1, 16, 3, "no handle, ComStatus 3"},
+};
+
+class SubstituteStatusTest : public MonitorRunTest, public ::testing::WithParamInterface<CSubstituteCase> {};
+
+TEST_P(SubstituteStatusTest, GivesTheStatusOfTheCase) {
+    const auto& c = GetParam();
+    ASSERT_EQ(Start(), 0);
+    if (c.fChannel) {
+        ASSERT_EQ(PrGetChannel(nullptr), 0);
+    }
+    ASSERT_TRUE(LumSimSetString(Printer(), L"Scenario", L"liberror"));
+    if (c.fOffline) {
+        ASSERT_TRUE(LumMonSetPrinterOffline(Printer(), true));
+    }
+    if (c.nComStatusIn >= 0) SetUserValue(nullptr, L"ComStatus", DWORD(c.nComStatusIn));
+    const int nLastReal = GlobalInfo().m_nLastRealStatus;
+    const CPoll p = Poll(c.iEnableErr);
+    EXPECT_EQ(p.nResult, 1) << c.pszWhy;
+    EXPECT_EQ(p.nReal, 0) << c.pszWhy;
+    EXPECT_EQ(p.nSimple, SimpleOf(c.nStatusNo, c.fChannel ? VUZID_CHANNEL_LOCAL : 0)) << c.pszWhy;
+    EXPECT_EQ(GlobalInfo().m_nLastRealStatus, nLastReal) << c.pszWhy;
+    CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+    EXPECT_EQ(int(key.QueryDWORD(L"ComStatus", DWORD(-1))), c.nComStatusOut) << c.pszWhy;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, SubstituteStatusTest, ::testing::ValuesIn(kSubstituteCases));
+
+TEST_F(MonitorRunTest, EndReleasesTheLibrary) {
+    CLumSimCounters counters;
+    ASSERT_TRUE(counters.IsValid());
+    const LONG nReleases = counters.Calls(VUZID_NBRelease);
+    const LONG nDetach = counters.Detach();
+    // A repeated start keeps one run and one extra reference.
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    EXPECT_TRUE(LumRunHoldsLibrary());
+    EXPECT_TRUE(CVuZidBase::Instance().IsLoaded()) << "kept loaded between the calls";
+    EXPECT_EQ(CVuZidBase::Instance().GetUserCount(), 1);
+    EXPECT_EQ(counters.OpenHandles(), 1);
+    EXPECT_EQ(PrMonitoringEnd(), 0);
+    EXPECT_EQ(LumMonitorBuffer(), nullptr);
+    EXPECT_FALSE(LumRunHoldsLibrary());
+    EXPECT_FALSE(CVuZidBase::Instance().IsLoaded());
+    EXPECT_EQ(CVuZidBase::Instance().GetUserCount(), 0);
+    EXPECT_EQ(counters.Calls(VUZID_NBRelease), nReleases + 1);
+    EXPECT_EQ(counters.Detach(), nDetach + 1);
+    EXPECT_EQ(counters.OpenHandles(), 0);
+}
+
+CRefString LiarLibrary() {
+    return CRefString(CPrinterFixture::ProgramDir().c_str()) + L"\\VUZIDLIAR.DLL";
+}
+
+TEST_F(MonitorRunTest, ReplyIsCappedAtTheRoomGiven) {
+    // The library asks room for the ready reply, then claims 4096 bytes.
+    VuZidSetFileLookup(LiarLibrary);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    const CPoll p = Poll(1);
+    PrMonitoringEnd();
+    VuZidSetFileLookup(nullptr);
+    EXPECT_EQ(p.nResult, 1);
+    EXPECT_EQ(p.nReal, 1);
+    CSimPrinter sim;
+    sim.strModel = "LUMTEST";
+    const std::vector<uint8_t> expected = SimStatusReply(sim, VUZID_CHANNEL_LOCAL);
+    CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+    DWORD cb = 0;
+    const auto pb = key.ReadStatus(&cb);
+    ASSERT_TRUE(pb);
+    ASSERT_EQ(cb, expected.size());
+    EXPECT_EQ(std::memcmp(pb.get(), expected.data(), cb), 0);
+}
+
+TEST_F(MonitorRunTest, FailedStartKeepsNoReference) {
+    // The library is usable but the printer information is not: no run, and
+    // nothing keeps the library loaded afterwards.
+    EXPECT_EQ(PrMonitoringStart(nullptr, Printer(), L"No Such Driver", L"FILE:", L"LUMTEST", nullptr, nullptr,
+                                nullptr),
+              1);
+    EXPECT_EQ(LumMonitorBuffer(), nullptr);
+    EXPECT_FALSE(LumRunHoldsLibrary());
+    EXPECT_FALSE(CVuZidBase::Instance().IsLoaded());
+    EXPECT_EQ(PrGetChannel(nullptr), 1);
+}
+
+TEST_F(MonitorRunTest, ModelOfThePrinter) {
+    ASSERT_EQ(Start(), 0);
+    EXPECT_EQ(PrCheckModelID(), 1) << "device identifier names LUMTEST";
+}
+
+struct CTimerRunCase {
+    const wchar_t* pszKind;
+    bool fChannelFirst;   // PrGetChannel before the timer
+    DWORD dwChannelArg;
+    int nPeriod;
+    int nNetwork;
+    const char* pszWhy;
+};
+
+const CTimerRunCase kTimerRunCases[] = {
+    {L"local", true, VUZID_CHANNEL_LOCAL, 5, 0, "local: the resource library's period"},
+    {L"local", false, 0, 5, 0, "no channel asked"},
+    {L"network", false, VUZID_CHANNEL_NETWORK, 15, 1, "network channel selected here: three times slower"},
+    {L"network", true, VUZID_CHANNEL_NETWORK, 5, 1, "network mode from the run: not multiplied"},
+    {L"network", false, VUZID_CHANNEL_LOCAL, -1, 77, "channel the printer does not offer"},
+};
+
+class TimerRunTest : public MonitorRunTest, public ::testing::WithParamInterface<CTimerRunCase> {};
+
+TEST_P(TimerRunTest, Period) {
+    const auto& c = GetParam();
+    ASSERT_TRUE(LumSimSetString(Printer(), L"Kind", c.pszKind));
+    ASSERT_EQ(Start(), 0);
+    if (c.fChannelFirst) {
+        ASSERT_EQ(PrGetChannel(nullptr), 0);
+    }
+    int nNetwork = 77;
+    EXPECT_EQ(PrGetTimerValue(c.dwChannelArg, &nNetwork), c.nPeriod) << c.pszWhy;
+    EXPECT_EQ(nNetwork, c.nNetwork) << c.pszWhy;
+}
+INSTANTIATE_TEST_SUITE_P(Cases, TimerRunTest, ::testing::ValuesIn(kTimerRunCases));
+
+// A defaults call reached from the store's own target creation (the model's
+// monitor library is this library) must leave the outer call's information.
+CRefString g_strNestedModel;
+int g_nNestedResult = -99;
+
+int NestedDefaultsCall(LPWSTR pszOut, int, LPCWSTR, LPCWSTR, LPCWSTR pszPrinter) {
+    pszOut[0] = L'\0';
+    g_nNestedResult = PrSetRegDefaultValue(pszPrinter, g_pPrinter->Driver().c_str(), L"FILE:", g_strNestedModel,
+                                           nullptr);
+    return 0;   // no library to load: the creation goes on without one
+}
+
+TEST_F(MonitorRunTest, NestedDefaultsCallKeepsTheStore) {
+    g_strNestedModel = L"OTHERMODEL";
+    CTargetKeyHooks hooks;
+    hooks.pfnMonitorLibrary = NestedDefaultsCall;
+    SetTargetKeyHooks(&hooks);
+    CBaseInfo& info = BaseInfo();
+    const int n = info.SetPrinterInformation(Printer(), g_pPrinter->Driver().c_str(), L"FILE:", L"LUMTEST", nullptr,
+                                             nullptr, nullptr);
+    SetTargetKeyHooks(nullptr);
+    EXPECT_EQ(n, 1);
+    EXPECT_NE(g_nNestedResult, -99) << "the nested call was made";
+    EXPECT_EQ(info.ModelID, CRefString(L"LUMTEST"));
+    EXPECT_EQ(info.ProfileName.CompareNoCase(g_pPrinter->Profile().c_str()), 0);
+    EXPECT_FALSE(info.CurrentUserKey.IsEmpty());
+    EXPECT_EQ(info.IsEnablePrnInfo(), 1);
+}
+
+TEST_F(MonitorRunTest, DefaultsFromTheProfile) {
+    wchar_t szKey[kTargetPathUnits] = {};
+    ASSERT_EQ(AddTargetPrnKey(Printer(), FALSE, szKey, kTargetPathUnits), 0);
+    EXPECT_EQ(PrSetRegDefaultValue(Printer(), g_pPrinter->Driver().c_str(), L"FILE:", L"LUMTEST", nullptr), 0);
+    CRegistryKey key(HKEY_CURRENT_USER, szKey, FALSE, KEY_READ);
+    EXPECT_EQ(key.QueryDWORD(L"SoundNotifyEnable", 7), kLumMonSoundNotify);
+    EXPECT_EQ(key.QueryDWORD(L"TrayIconEnable", 7), kLumMonTrayIconEnable);
+    EXPECT_EQ(key.QueryDWORD(L"TrayIconSelected", 7), kLumMonTrayIconSelected);
+    CRegistryKey notify(HKEY_CURRENT_USER, CRefString(szKey) + L"\\Notify", FALSE, KEY_READ);
+    for (const auto& item : kLumMonNotifyDefaults) EXPECT_EQ(notify.QueryDWORD(item.pszName, 7), item.dwValue);
+    EXPECT_EQ(PrReleaseRegistry(Printer(), g_pPrinter->Driver().c_str(), L"FILE:", L"LUMTEST"), 0);
+}
+
+}  // namespace
