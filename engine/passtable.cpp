@@ -570,6 +570,18 @@ int Layout(CPlan& plan, int32_t pageEnd, int32_t minOffset, const CPlanMemory* m
     return 0;
 }
 
+// Places pass `local` of table `iTable` as the pass being assigned: its line,
+// selector and sub-pass, with its own nozzle range marked plain.
+static void PlaceOwnPass(CAssignCtx& c, CPassRecord& rec, const CPlan& plan, int iTable, int32_t local) {
+    const CPassTable& t = plan.tables[iTable];
+    c.self = iTable;
+    c.selfPass = local;
+    rec.y = PassY(t, local);
+    rec.selector = uint16_t(SelectorOf(t, local));
+    rec.subPass = uint16_t(SubPassOf(plan, t, local));
+    MarkRange(c, rec.y, RangeOf(t, local), NOZZLE_PLAIN);
+}
+
 bool Assign(CPlan& plan, int32_t n, int32_t planeOffset, int32_t period) noexcept {
     CPassRecord& rec = plan.rec;
     const int N = std::min<int>(plan.nozzleCount, int(plan.recCapacity));
@@ -584,13 +596,7 @@ bool Assign(CPlan& plan, int32_t n, int32_t planeOffset, int32_t period) noexcep
     if (n < plan.topPasses) {
         phase = 1;
         local = n;
-        const CPassTable& t = plan.tables[plan.iTop];
-        c.self = plan.iTop;
-        c.selfPass = local;
-        rec.y = PassY(t, local);
-        rec.selector = uint16_t(SelectorOf(t, local));
-        rec.subPass = uint16_t(SubPassOf(plan, t, local));
-        MarkRange(c, rec.y, RangeOf(t, local), NOZZLE_PLAIN);
+        PlaceOwnPass(c, rec, plan, plan.iTop, local);
         for (int32_t idx = 0; idx < tableCount; ++idx) {
             switch (plan.tables[idx].type) {
             case PASS_TOP: ClearLater(c, idx); break;
@@ -602,13 +608,7 @@ bool Assign(CPlan& plan, int32_t n, int32_t planeOffset, int32_t period) noexcep
     } else if (n - plan.topPasses < plan.bodyPasses) {
         phase = 2;
         local = n - plan.topPasses;
-        const CPassTable& t = plan.tables[plan.iBody];
-        c.self = plan.iBody;
-        c.selfPass = local;
-        rec.y = PassY(t, local);
-        rec.selector = uint16_t(SelectorOf(t, local));
-        rec.subPass = uint16_t(SubPassOf(plan, t, local));
-        MarkRange(c, rec.y, RangeOf(t, local), NOZZLE_PLAIN);
+        PlaceOwnPass(c, rec, plan, plan.iBody, local);
         for (int32_t idx = 0; idx < tableCount; ++idx) {
             const CPassTable& o = plan.tables[idx];
             switch (o.type) {
@@ -624,13 +624,7 @@ bool Assign(CPlan& plan, int32_t n, int32_t planeOffset, int32_t period) noexcep
     } else if (n - plan.topPasses - plan.bodyPasses < plan.bottomPasses) {
         phase = 3;
         local = n - plan.topPasses - plan.bodyPasses;
-        const CPassTable& t = plan.tables[plan.iBottom];
-        c.self = plan.iBottom;
-        c.selfPass = local;
-        rec.y = PassY(t, local);
-        rec.selector = uint16_t(SelectorOf(t, local));
-        rec.subPass = uint16_t(SubPassOf(plan, t, local));
-        MarkRange(c, rec.y, RangeOf(t, local), NOZZLE_PLAIN);
+        PlaceOwnPass(c, rec, plan, plan.iBottom, local);
         for (int32_t idx = 0; idx < tableCount; ++idx) {
             switch (plan.tables[idx].type) {
             case PASS_BODY:
