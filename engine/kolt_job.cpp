@@ -1,6 +1,7 @@
 // Job lifetime: KOLT_StartJob, KOLT_EndJob, KOLT_GetMemorySize.
 #include "engine/kolt_job.h"
 
+#include "engine/cmdwriter.h"
 #include "engine/kolt_mem.h"
 #include "engine/sequencer.h"
 
@@ -68,7 +69,11 @@ int BuildJob(KOLT_Job* job) noexcept {
         (uint64_t(job->page.bytesPerLine) + uint64_t(job->marginWidth) + m.gather - 1) / m.gather * m.gather;
     if (rounded > 0x7FFFFFFFull) return KOLT_E_ALLOC_ROW;
     job->roundedLineBytes = static_cast<int32_t>(rounded);
-    job->bufferWidth = static_cast<int32_t>((rounded / m.gather + 2) & ~uint64_t(1));
+    // The paired writer's rows are not gathered: its rows, and so the row
+    // buffer, the blank buffer and the writer's buffers, are a whole line wide.
+    const uint32_t capacity = kolt::RowCapacity(uint32_t(rounded), m.gather, m.pairingFlag != 0);
+    if (capacity > 0x7FFFFFFFu) return KOLT_E_ALLOC_ROW;   // a line that wide cannot be a row
+    job->bufferWidth = static_cast<int32_t>(capacity);
     if (!KoltAllocArray(cb, job->rowBuffer, uint64_t(job->bufferWidth))) return KOLT_E_ALLOC_ROW;
 
     // The line store refuses a ring the 32-bit Alloc cannot hold.

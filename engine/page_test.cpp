@@ -216,31 +216,6 @@ TEST_P(CPageSweep, FirstPlanCoversEachLineOncePerBank) {
 
 namespace {
 
-// A mode with the plane-pairing flag: the planes are written one by one with
-// their own colours (no paired rows), so the page still rebuilds exactly.
-TEST(PairingMode, PrintsEveryPlaneUnpaired) {
-    const CPageImage img = MakeImage(16, 1300, 4, 99u, 50);
-    for (int x : {0, 5, 33}) {
-        CTestHost host;
-        host.tables = ShippedTables();
-        std::vector<uint8_t>& mode = host.tables.at(112);
-        mode[187] = 1;   // plane-pairing flag
-        const uint8_t pairs[8] = {1, 1, 2, 2, 0, 0, 4, 4};
-        std::memcpy(&mode[188], pairs, sizeof pairs);
-        const CPageResult r = RunPage(host, 0x70, 0, x, img, false);
-        ASSERT_EQ(r.startPage, 0);
-        ASSERT_EQ(r.endPage, 0);
-        ASSERT_EQ(r.print.error, "");
-        EXPECT_EQ(r.print.doubleHits, 0);
-        std::string first;
-        EXPECT_EQ(CompareDots(r, img, x, &first), 0) << "x " << x << ": " << first;
-    }
-}
-
-}  // namespace
-
-namespace {
-
 // Variant 2 with a blank page foot: the bottom plan takes over below the last
 // inked line, and the page still rebuilds exactly.
 TEST(BottomPlan, BlankFootEndsThePageEarly) {

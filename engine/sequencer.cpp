@@ -10,6 +10,7 @@
 #include "engine/convert.h"
 #include "engine/kolt_job.h"
 #include "engine/kolt_mem.h"
+#include "engine/pairwriter.h"
 
 using kolt::CPlan;
 
@@ -578,7 +579,7 @@ int KoltPassLoop(KOLT_Job* job, bool flush) noexcept {
         // line only; its lower rows may still hold dots, so it is written all
         // the same (a pass without data writes nothing anyway).
         if (job->skipPasses > 0) --job->skipPasses;
-        if (int rc = WriteBand(job, s)) return rc;
+        if (int rc = m.pairingFlag ? KoltWritePairedBand(job, s) : WriteBand(job, s)) return rc;
         const KoltEdgeEntry& e = s->edges[s->edgeRead];
         if (job->curY == e.passY) {
             if (int rc = SwitchAt(job, s, e)) return rc;

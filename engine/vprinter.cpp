@@ -1,6 +1,7 @@
 #include "engine/vprinter.h"
 
 #include <cstring>
+#include <memory>
 
 namespace kolt::test {
 namespace {
@@ -25,7 +26,40 @@ void Fire(CPrintout& out, int colour, int line, int col, uint8_t v) {
     row[col] = v;
 }
 
+// One row of a raster block at s[i]: raw or run-length; null on success, else what was wrong.
+const char* ReadRow(const std::vector<uint8_t>& s, size_t& i, bool comp, size_t rowBytes, std::vector<uint8_t>& row) {
+    if (comp) {
+        const size_t used = DecodeRow(s.data() + i, s.size() - i, rowBytes, row);
+        if (!used) return "malformed compressed row";
+        i += used;
+        return nullptr;
+    }
+    if (i + rowBytes > s.size()) return "short raw row";
+    row.assign(s.begin() + long(i), s.begin() + long(i + rowBytes));
+    i += rowBytes;
+    return nullptr;
+}
+
+// The base table's inverse (smallest source byte per entry, -1 = no byte) and
+// the bits of a row byte that the dot shift carries over from the byte before.
+struct CPairInverse {
+    std::vector<int> inverse = std::vector<int>(65536, -1);
+    uint8_t carryMask = 0;
+    explicit CPairInverse(const CPrinterSetup& setup) {
+        for (int b = 255; b >= 0; --b) {
+            inverse[setup.pairTable[b]] = b;
+            carryMask = uint8_t(carryMask | (setup.pairTable[b] & 0xFF));
+        }
+    }
+};
+
 }  // namespace
+
+uint8_t PairedCanonical(const CPrinterSetup& setup, uint8_t b) {
+    for (int c = 0; c < b; ++c)
+        if (setup.pairTable[c] == setup.pairTable[b]) return uint8_t(c);
+    return b;
+}
 
 uint8_t CPlane::Dot(int line, int col) const {
     auto it = dots.find(line);
@@ -73,6 +107,7 @@ CPrintout Print(const std::vector<uint8_t>& s, const CPrinterSetup& setup) {
         if (out.error.empty()) out.error = std::string(what) + " at byte " + std::to_string(i);
     };
     std::vector<uint8_t> row;
+    std::unique_ptr<CPairInverse> inverse;   // built at the first paired block
     while (i < s.size() && out.error.empty()) {
         if (s[i] == 0x0D) {
             if (blocksInBand == 0) fail("band end without a raster block");
@@ -97,6 +132,71 @@ CPrintout Print(const std::vector<uint8_t>& s, const CPrinterSetup& setup) {
             const size_t rowBytes = U16(s.data() + i + 5);
             const int rows = U16(s.data() + i + 7);
             i += 9;
+            int pair = -1, half = 0;
+            for (int p = 0; setup.paired && p < 4 && pair < 0; ++p)
+                for (int h = 0; h < 2 && pair < 0; ++h)
+                    if (setup.pairCodes[p][h] == colour && !(p == setup.carriedPair && h == setup.carriedHalf)) {
+                        pair = p;
+                        half = h;
+                    }
+            if (pair >= 0) {
+                if (!inverse) inverse = std::make_unique<CPairInverse>(setup);
+                if (blocksInBand == 0) out.bandLines.push_back(int(y));
+                ++blocksInBand;
+                ++out.rasterBlocks;
+                int64_t col0 = xSet ? x : 0;
+                xSet = false;
+                if (setup.interleave && setup.interleaveScale > 0) col0 = col0 * setup.hres / setup.interleaveScale;
+                if (setup.pairNozzles > 0 && rows != (setup.pairNozzles - half + 1) / 2) {
+                    fail("paired row count");
+                    break;
+                }
+                const bool equal = setup.pairCodes[pair][0] == setup.pairCodes[pair][1];
+                std::vector<uint8_t> src;
+                for (int r = 0; r < rows && out.error.empty(); ++r) {
+                    if (const char* e = ReadRow(s, i, comp, rowBytes, row)) {
+                        fail(e);
+                        break;
+                    }
+                    // Each source byte's entry straddles two row bytes: its high
+                    // byte here, the shifted-out dots at the top of the next.
+                    src.assign(row.size(), 0);
+                    bool blank = true;
+                    for (size_t k = 0; k < row.size(); ++k) {
+                        const uint8_t next = k + 1 < row.size() ? row[k + 1] : 0;
+                        const int v = (row[k] & ~inverse->carryMask & 0xFF) << 8 | (next & inverse->carryMask);
+                        if (inverse->inverse[v] < 0) {
+                            fail("paired row byte outside the table");
+                            break;
+                        }
+                        src[k] = uint8_t(inverse->inverse[v]);
+                        blank = blank && row[k] == 0;
+                    }
+                    const int nozzle = 2 * r + half;
+                    for (int n = nozzle; n <= nozzle + (equal ? 1 : 0); ++n) {
+                        if (n > nozzle && setup.pairNozzles > 0 && n >= setup.pairNozzles) break;
+                        const int line = int(y + setup.pairLineOffset + int64_t(n) * setup.pitch);
+                        out.pairedPlaced[colour][line].push_back({out.bands, pair, half, n, blank});
+                        CPlane& pl = out.pairedDots[colour];
+                        for (size_t k = 0; k < src.size(); ++k) {
+                            if (!src[k]) continue;
+                            for (int o = 0; o < dotsPerByte; ++o) {
+                                const uint8_t v = uint8_t(src[k] >> (8 - setup.bitsPerDot * (o + 1))) & dotMask;
+                                if (!v) continue;
+                                const int64_t col = col0 + int64_t(k) * dotsPerByte + o + setup.pairDotShift;
+                                if (col < 0) {
+                                    fail("dot left of the paper");
+                                    break;
+                                }
+                                auto& dots = pl.dots[line];
+                                if (size_t(col) >= dots.size()) dots.resize(size_t(col) + 64, 0);
+                                dots[size_t(col)] = uint8_t(dots[size_t(col)] | v);
+                            }
+                        }
+                    }
+                }
+                continue;
+            }
             if (auto a = setup.colourAlias.find(colour); a != setup.colourAlias.end()) colour = a->second;
             const auto off = setup.colourOffset.find(colour);
             if (off == setup.colourOffset.end()) {
@@ -112,20 +212,9 @@ CPrintout Print(const std::vector<uint8_t>& s, const CPrinterSetup& setup) {
             int step = setup.gather;
             if (setup.interleave && setup.interleaveScale > 0) col0 = bx * setup.hres / setup.interleaveScale;
             for (int j = 0; j < rows; ++j) {
-                if (comp) {
-                    const size_t used = DecodeRow(s.data() + i, s.size() - i, rowBytes, row);
-                    if (!used) {
-                        fail("malformed compressed row");
-                        break;
-                    }
-                    i += used;
-                } else {
-                    if (i + rowBytes > s.size()) {
-                        fail("short raw row");
-                        break;
-                    }
-                    row.assign(s.begin() + long(i), s.begin() + long(i + rowBytes));
-                    i += rowBytes;
+                if (const char* e = ReadRow(s, i, comp, rowBytes, row)) {
+                    fail(e);
+                    break;
                 }
                 const int line = int(y + int64_t(j) * setup.pitch + off->second);
                 for (size_t k = 0; k < row.size(); ++k) {

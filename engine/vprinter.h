@@ -28,6 +28,28 @@ struct CPrinterSetup {
     int hres = 0;
     std::map<int, int> colourOffset;    // head colour code -> line offset of its rows
     std::map<int, int> colourAlias;     // substituted code -> head colour code
+    // Paired modes: a raster block whose colour is byte h of pair p (first
+    // match, skipping the carried half) is half h of that pair. Its rows are not gathered: each row byte
+    // is one source byte spread through the first 256 base-table entries, and
+    // row r lands on nozzle j = 2r + h (an equal-byte pair's row also on j + 1).
+    bool paired = false;
+    uint8_t pairCodes[4][2] = {};
+    // The half that has no rows of its own (the reference pair's carried
+    // half): an equal pair whose first half it is prints with its second.
+    int carriedPair = -1, carriedHalf = 0;
+    int pairNozzles = 0;                // the head's nozzles: rows of half h = (N - h + 1) / 2
+    int pairLineOffset = 0;             // lines: offset of every paired row (the first stored plane's)
+    int pairDotShift = 0;               // dots: the page's sub-byte shift, undone by the inversion
+    uint16_t pairTable[256] = {};       // the page's first 256 base-table entries
+};
+
+// One row of a paired block placed on a line.
+struct CPairedPlacement {
+    int band;      // index of the band (0-based)
+    int pair;      // pair index 0..3
+    int half;      // code byte of the block
+    int nozzle;    // nozzle the row landed on
+    bool blank;    // the row held no dot
 };
 
 // One colour's rebuilt plane: dots[line][column] and how often each was fired.
@@ -47,7 +69,15 @@ struct CPrintout {
     bool headerSeen = false;
     std::string error;                  // first malformed item, empty when the stream parsed
     std::vector<int> bandLines;         // y of each band
+    // Paired rows, by raster colour code: the source dots (inverted through the
+    // base table, ORed over every row placed on a line) and the placements.
+    std::map<int, CPlane> pairedDots;
+    std::map<int, std::map<int, std::vector<CPairedPlacement>>> pairedPlaced;   // code -> line -> rows
 };
+
+// The source byte the printer reads back from a paired row byte: the smallest
+// byte with the same base-table entry (the table need not keep every dot).
+uint8_t PairedCanonical(const CPrinterSetup& setup, uint8_t b);
 
 CPrintout Print(const std::vector<uint8_t>& stream, const CPrinterSetup& setup);
 
