@@ -2,13 +2,17 @@
 // mode, variant, page size and x offset, then a run of draw calls (line gaps,
 // one or two lines per call, dot patterns). Every outcome must be a documented
 // code, every block freed, every table released, and the output must read
-// back as well-formed bands in which no dot is fired twice.
+// back as well-formed bands in which no dot is fired twice. Pairing modes
+// (the shipped modes with the pairing flag and a pair set) go through the
+// paired writer; their rows must read back through the converter table.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "engine/convert.h"
 #include "engine/kolt_job.h"
 #include "engine/sequencer.h"
 #include "engine/test_host.h"
@@ -47,6 +51,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     a.page.linesPerPage = 1 + r.Word() % 1600;
     a.page.planeCount = int16_t(1 + r.Byte() % 4);
     const int32_t x = r.Word() % 300;
+    // Pairing modes: the chosen mode with the pairing flag and one of a few
+    // pair sets (unequal, equal, the reference pair equal or carrying either half).
+    static const uint8_t kPairSets[][8] = {
+        {0x11, 0x12, 0x21, 0x22, 0x00, 0x31, 0x41, 0x42}, {0x11, 0x12, 0x21, 0x22, 0x30, 0x31, 0x41, 0x42},
+        {0x11, 0x11, 0x21, 0x22, 0x00, 0x31, 0x44, 0x44}, {0x11, 0x12, 0x22, 0x22, 0x30, 0x30, 0x41, 0x42},
+        {1, 1, 2, 2, 0, 0, 4, 4}};
+    const uint8_t pairing = r.Byte() % 8;
+    if (pairing < 5) {
+        std::vector<uint8_t>& mode = host.tables.at(a.mode.modeKey == 0xD0 ? 208 : a.mode.modeKey - 0x70 + 112);
+        mode[187] = 1;
+        std::copy(kPairSets[pairing], kPairSets[pairing] + 8, mode.begin() + 188);
+    }
     KOLT_Job* job = nullptr;
     const int start = KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks);
     if (start != 0) {
@@ -67,6 +83,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         setup.interleaveScale = job->mode->interleaveScale;
         setup.hres = job->mode->hres;
         for (int j = 0; j < a.page.planeCount; ++j) setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];
+        if (job->mode->pairingFlag) {
+            setup.paired = true;
+            std::copy(&job->pairBytes[0][0], &job->pairBytes[0][0] + 8, &setup.pairCodes[0][0]);
+            setup.carriedPair = job->pairIndex;
+            setup.carriedHalf = job->pairFlag;
+            setup.pairNozzles = s->plan.nozzleCount;
+            setup.pairLineOffset = s->planeOffset[0];
+            setup.pairDotShift = job->dotShift;
+            std::copy(s->conv->BaseTable(), s->conv->BaseTable() + 256, setup.pairTable);
+        }
     }
     const size_t lineBytes = size_t(a.page.bytesPerLine) * size_t(a.page.planeCount);
     std::vector<uint8_t> lines(2 * lineBytes);

@@ -338,8 +338,12 @@ TEST_P(CPairedPage, PrintsEachPairWithItsHalves) {
                 ASSERT_TRUE(r.planesInPairOrder) << at;
                 ASSERT_EQ(r.pairIndex, 3) << at;
                 ASSERT_EQ(r.pairFlag, pc.pairFlag) << at;
-                if (geo.geometry == EGeometry::kOddNozzles) ASSERT_EQ(r.setup.pairNozzles % 2, 1) << at;
-                if (geo.geometry == EGeometry::kPitch1) ASSERT_EQ(r.setup.pitch, 1) << at;
+                if (geo.geometry == EGeometry::kOddNozzles) {
+                    ASSERT_EQ(r.setup.pairNozzles % 2, 1) << at;
+                }
+                if (geo.geometry == EGeometry::kPitch1) {
+                    ASSERT_EQ(r.setup.pitch, 1) << at;
+                }
                 // Row counts: the printer refuses a block whose count differs from the rows of its half.
                 ASSERT_EQ(r.print.error, "") << at;
                 ASSERT_GT(r.print.bands, 0) << at;
