@@ -372,6 +372,7 @@ TEST(PairingMode, MemoryEstimateCoversThePage) {
         ASSERT_EQ(r.endPage, 0);
         ASSERT_EQ(r.print.error, "");
         EXPECT_GT(r.largestBand, 0u);
+        EXPECT_GT(r.peakLive, uint64_t(r.size.lineStoreBytes)) << "the ring alone is that large";
         EXPECT_LE(r.largestBand, r.size.outputBytes) << "key " << int(key);
         EXPECT_LE(r.peakLive, uint64_t(r.size.lineStoreBytes) + r.size.workBytes) << "key " << int(key);
     }
