@@ -361,6 +361,26 @@ INSTANTIATE_TEST_SUITE_P(SynthesisedModes, CPairedPage,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// A pass where only the reference colour has dots still writes the other
+// pairs' carrying halves: the reference's lines on that half have no rows of
+// their own, so skipping them there would lose those dots.
+TEST(PairingMode, ReferenceAloneIsCarried) {
+    CImage img = MakeImage(12, 600, 11u);
+    for (int y = 0; y < img.lines; ++y)
+        for (int p = 0; p < 3; ++p) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
+    for (const CPairCase& pc : kPairCases) {
+        for (const CGeometryCase& geo : kGeometries) {
+            for (uint8_t key : {0x70, 0xD0}) {
+                const CRun r = RunPage(key, 0, 5, img, pc.pairs, geo.geometry);
+                const std::string at = std::string(pc.name) + " " + geo.name + " key " + std::to_string(key);
+                ASSERT_EQ(r.endPage, 0) << at;
+                ASSERT_EQ(r.print.error, "") << at;
+                EXPECT_EQ(CheckPairs(r, img, 5), "") << at;
+            }
+        }
+    }
+}
+
 // Rows are a whole line wide: the row buffer, the writer's buffers and the
 // memory estimate follow, and no band outgrows the estimated output.
 TEST(PairingMode, MemoryEstimateCoversThePage) {

@@ -35,9 +35,7 @@ struct CBand {
     // A nozzle prints when the plan gives it a row and its line is still in
     // the ring (stored, not yet overwritten).
     bool Active(int32_t j) const {
-        if (j < 0 || j >= N || rec->state[j] == kolt::NOZZLE_OFF) return false;
-        const int32_t line = Line(j);
-        return line >= 0 && line < job->count && line >= job->count - job->mode->ringLines;
+        return j >= 0 && j < N && rec->state[j] != kolt::NOZZLE_OFF && KoltSeqLineReadable(job, Line(j));
     }
     // Smallest left and right extents of slot over the active nozzles from, from + step, ...
     void Extents(int slot, int32_t from, int32_t step, int32_t& left, int32_t& right) const {

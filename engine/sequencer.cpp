@@ -620,3 +620,5 @@ uint64_t KoltSeqSize(const KOLT_Job* job) noexcept {
     }
     return sizeof(KoltSequencer) + best;
 }
+
+bool KoltSeqLineReadable(const KOLT_Job* job, int32_t line) noexcept { return LineReadable(job, line); }

@@ -64,3 +64,5 @@ void KoltSeqReleasePage(KOLT_Job* job) noexcept;
 int KoltSeqFeedStart(KOLT_Job* job) noexcept;
 // Bytes of the sequencer record plus its largest plan, for GetMemorySize.
 uint64_t KoltSeqSize(const KOLT_Job* job) noexcept;
+// Whether a nozzle may read a line: stored and not yet overwritten in the ring.
+bool KoltSeqLineReadable(const KOLT_Job* job, int32_t line) noexcept;
