@@ -36,7 +36,7 @@ struct CImage {
 
 // Data in every plane on most lines, over stretches of varying width, with a
 // few lines blank in one plane so that rows of one or two sources occur.
-CImage MakeImage(int bytesPerLine, int lines, uint32_t seed) {
+CImage MakeImage(int bytesPerLine, int lines, uint32_t seed, bool blankLines = true) {
     CImage img;
     img.bytesPerLine = bytesPerLine;
     img.lines = lines;
@@ -44,7 +44,7 @@ CImage MakeImage(int bytesPerLine, int lines, uint32_t seed) {
     std::mt19937 rng(seed);
     for (int y = 0; y < lines; ++y)
         for (int p = 0; p < 4; ++p) {
-            if ((y + p * 7) % 23 == 0) continue;   // a blank line of one plane
+            if (blankLines && (y + p * 7) % 23 == 0) continue;   // a blank line of one plane
             const int from = int(rng() % (bytesPerLine / 2)), to = from + 1 + int(rng() % (bytesPerLine - from));
             uint8_t* l = img.Line(y, p);
             for (int b = from; b < to; ++b) l[b] = uint8_t(rng() | 0x41);   // a dot in every byte of the stretch
@@ -62,6 +62,8 @@ struct CRun {
     int pairIndex = 0, pairFlag = 0;
     uint8_t codes[4][2] = {};
     bool planesInPairOrder = true;
+    int planeOffset[4] = {};
+    int headCodes[4] = {};
     size_t largestBand = 0;
     KOLT_MemorySize size{};
     uint64_t peakLive = 0;
@@ -70,10 +72,10 @@ struct CRun {
 uint8_t ModeId(uint8_t key) { return key == 0xD0 ? 208 : uint8_t(key - 0x70 + 112); }
 
 // Pairs in the order of the mode's colours (1, 2, 0, 4).
-void SetPairs(KoltTables& tables, uint8_t key, const uint8_t (&pairs)[8]) {
+void SetPairs(KoltTables& tables, uint8_t key, const uint8_t* pairs) {
     std::vector<uint8_t>& mode = tables.at(ModeId(key));
     mode[187] = 1;
-    std::memcpy(&mode[188], pairs, sizeof pairs);
+    std::memcpy(&mode[188], pairs, 8);
 }
 
 // Bytes between band ends and the peak of the live blocks, for the memory estimate.
@@ -116,12 +118,13 @@ void Derive(KOLT_Job* job, EGeometry geometry) {
     }
 }
 
-CRun RunPage(uint8_t key, int variant, int x, const CImage& img, const uint8_t (&pairs)[8], EGeometry geometry,
+// Pairs null: the same page unpaired, through the normal writer.
+CRun RunPage(uint8_t key, int variant, int x, const CImage& img, const uint8_t* pairs, EGeometry geometry,
              bool measure = false) {
     CRun r;
     CTestHost host;
     host.tables = ShippedTables();
-    SetPairs(host.tables, key, pairs);
+    if (pairs) SetPairs(host.tables, key, pairs);
     if (measure) {
         g_write = host.callbacks.Write;
         host.callbacks.Write = MeasuringWrite;
@@ -152,7 +155,13 @@ CRun RunPage(uint8_t key, int variant, int x, const CImage& img, const uint8_t (
         setup.interleave = job->mode->interleaveUsed;
         setup.interleaveScale = job->mode->interleaveScale;
         setup.hres = job->mode->hres;
-        setup.paired = true;
+        setup.recordRows = true;
+        for (int j = 0; j < 4; ++j) {
+            setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];
+            r.planeOffset[j] = s->planeOffset[j];
+            r.headCodes[j] = job->headCodes[j];
+        }
+        setup.paired = pairs != nullptr;
         std::memcpy(setup.pairCodes, job->pairBytes, sizeof setup.pairCodes);
         setup.carriedPair = job->pairIndex;
         setup.carriedHalf = job->pairFlag;
@@ -361,6 +370,59 @@ INSTANTIATE_TEST_SUITE_P(SynthesisedModes, CPairedPage,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// Unequal pairs are placed where the plan prints: on every line, the passes
+// that place a row with dots of pair p are those whose rows of plane p carry
+// dots when the same page is written unpaired (planes on the first plane's
+// head row; every dot of the image inked, so that no unpaired row, not even a
+// split or masked one, is blank).
+TEST(PairingMode, PlacesRowsWhereThePlanPrints) {
+    const CImage img = [] {
+        CImage i = MakeImage(32, 700, 17u, false);
+        for (uint8_t& b : i.bytes) b |= 0x55;
+        return i;
+    }();
+    for (const CPairCase& pc : {kPairCases[0], kPairCases[1]}) {
+        for (const CGeometryCase& geo : kGeometries) {
+            for (uint8_t key : {0x70, 0x72, 0xD0}) {
+                for (int variant : {0, 2, 4}) {
+                    const std::string at = std::string(pc.name) + " " + geo.name + " key " + std::to_string(key) +
+                                           " variant " + std::to_string(variant);
+                    const CRun paired = RunPage(key, variant, 6, img, pc.pairs, geo.geometry);
+                    const CRun plain = RunPage(key, variant, 6, img, nullptr, geo.geometry);
+                    ASSERT_EQ(paired.endPage, 0) << at;
+                    ASSERT_EQ(plain.endPage, 0) << at;
+                    ASSERT_EQ(paired.print.error, "") << at;
+                    ASSERT_EQ(plain.print.error, "") << at;
+                    int compared = 0;
+                    for (int p = 0; p < 4; ++p) {
+                        if (p == paired.pairIndex || plain.planeOffset[p] != plain.planeOffset[0]) continue;
+                        const auto& rows = plain.print.inkedRowBands;
+                        const auto plane = rows.find(plain.headCodes[p]);
+                        for (int L = -20; L < paired.pageEnd + 20; ++L) {
+                            std::vector<int> want, got;
+                            if (plane != rows.end())
+                                if (auto l = plane->second.find(L); l != plane->second.end()) want = l->second;
+                            for (int h = 0; h < 2; ++h) {
+                                const auto c = paired.print.pairedPlaced.find(paired.codes[p][h]);
+                                if (c == paired.print.pairedPlaced.end()) continue;
+                                const auto l = c->second.find(L);
+                                if (l == c->second.end()) continue;
+                                for (const CPairedPlacement& pl : l->second)
+                                    if (!pl.blank) got.push_back(paired.print.bandLines[size_t(pl.band)]);
+                            }
+                            std::sort(want.begin(), want.end());
+                            std::sort(got.begin(), got.end());
+                            ASSERT_EQ(got, want) << at << " plane " << p << " line " << L;
+                            compared += int(want.size());
+                        }
+                    }
+                    EXPECT_GT(compared, paired.pageEnd) << at;
+                }
+            }
+        }
+    }
+}
+
 // A pass where only the reference colour has dots still writes the other
 // pairs' carrying halves: the reference's lines on that half have no rows of
 // their own, so skipping them there would lose those dots.
@@ -378,6 +440,37 @@ TEST(PairingMode, ReferenceAloneIsCarried) {
                 EXPECT_EQ(CheckPairs(r, img, 5), "") << at;
             }
         }
+    }
+}
+
+// The paired bands are written from the job's buffers: a page without
+// re-plans (variant 0) allocates nothing between StartPage and EndPage.
+TEST(PairingMode, WritesWithoutAllocating) {
+    const uint8_t pairs[8] = {0x11, 0x11, 0x21, 0x22, 0x00, 0x31, 0x41, 0x42};
+    const CImage img = MakeImage(12, 700, 13u);
+    for (uint8_t key : {0x70, 0xD0}) {
+        CTestHost host;
+        host.tables = ShippedTables();
+        SetPairs(host.tables, key, pairs);
+        CJobArgs args;
+        args.mode = {key, 0};
+        args.page = {img.bytesPerLine, img.lines, 4};
+        KOLT_Job* job = nullptr;
+        ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+        const char ids[] = {1, 2, 3, 0};
+        ASSERT_EQ(KOLT_StartPage(job, 9, ids), 0);
+        const int allocs = host.allocCalls;
+        const size_t before = host.output.size();
+        for (int y = 0; y < img.lines; ++y) {
+            const uint8_t* lines[1] = {&img.bytes[size_t(y) * 4 * img.bytesPerLine]};
+            KOLT_DrawRecord rec{lines, uint32_t(img.bytesPerLine), 1, y};
+            ASSERT_EQ(KOLT_DrawData(job, &rec), 0);
+        }
+        EXPECT_GT(host.output.size(), before) << "bands were written while drawing";
+        EXPECT_EQ(host.allocCalls, allocs) << "key " << int(key);
+        EXPECT_EQ(KOLT_EndPage(job), 0);
+        KOLT_EndJob(job);
+        EXPECT_TRUE(host.live.empty());
     }
 }
 

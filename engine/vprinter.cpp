@@ -1,5 +1,6 @@
 #include "engine/vprinter.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
@@ -217,6 +218,8 @@ CPrintout Print(const std::vector<uint8_t>& s, const CPrinterSetup& setup) {
                     break;
                 }
                 const int line = int(y + int64_t(j) * setup.pitch + off->second);
+                if (setup.recordRows && std::any_of(row.begin(), row.end(), [](uint8_t b) { return b != 0; }))
+                    out.inkedRowBands[colour][line].push_back(int(y));
                 for (size_t k = 0; k < row.size(); ++k) {
                     if (!row[k]) continue;
                     for (int o = 0; o < dotsPerByte; ++o) {

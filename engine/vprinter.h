@@ -28,6 +28,7 @@ struct CPrinterSetup {
     int hres = 0;
     std::map<int, int> colourOffset;    // head colour code -> line offset of its rows
     std::map<int, int> colourAlias;     // substituted code -> head colour code
+    bool recordRows = false;            // fill CPrintout::inkedRowBands
     // Paired modes: a raster block whose colour is byte h of pair p (first
     // match, skipping the carried half) is half h of that pair. Its rows are not gathered: each row byte
     // is one source byte spread through the first 256 base-table entries, and
@@ -69,6 +70,8 @@ struct CPrintout {
     bool headerSeen = false;
     std::string error;                  // first malformed item, empty when the stream parsed
     std::vector<int> bandLines;         // y of each band
+    // Unpaired blocks (with recordRows): per colour and line, the band y of each row with a dot.
+    std::map<int, std::map<int, std::vector<int>>> inkedRowBands;
     // Paired rows, by raster colour code: the source dots (inverted through the
     // base table, ORed over every row placed on a line) and the placements.
     std::map<int, CPlane> pairedDots;
