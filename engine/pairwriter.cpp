@@ -122,6 +122,9 @@ int KoltWritePairedBand(KOLT_Job* job, KoltSequencer* s) noexcept {
                 band.Extents(slot, 0, 1, left, right);
             else
                 band.Extents(slot, h, 2, left, right);
+            // A carrying half is written when its pair or the reference has
+            // dots in the pass: the reference's lines on that half have no
+            // rows of their own, so waiting for the pair's dots would lose them.
             if (left == INT32_MAX) continue;   // nothing of this half in the pass
             // Rows sent: nozzles h, h + 2, ... below N (half the nozzles,
             // rounded up for the even half when N is odd).
