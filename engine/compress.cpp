@@ -176,7 +176,7 @@ static_assert(kMaskMaxRun - 2 < 64, "a start word combines one equal word with t
 struct CRunMasks {
     uint64_t aqwEqual[kMaskWords];
     uint64_t aqwStart[kMaskWords];
-    uint32_t nBase;  // row position of bit 0 of word 0 (a multiple of 64)
+    uint32_t nBase = 0;  // row position of bit 0 of word 0 (a multiple of 64)
 
     // Fills the masks for the window from nBase on (b = 2 .. 64). Words past
     // the row's end stay clear, so searches may run over it.
@@ -413,59 +413,92 @@ struct CSpanMasks {
     }
 };
 
+// The state of a row's encoding between boundaries.
+struct CSpanState {
+    uint32_t s;      // start of the open group
+    bool fRepeat;    // its kind
+    uint32_t cbOut;  // bytes written so far
+};
+
+// Closes the groups of one word's boundaries. kNearEnd: the word lies within
+// 16 bytes of the row's end (or the row is shorter), so each group checks
+// whether the fixed-size copy fits.
+template <bool kWrite, bool kNearEnd>
+inline void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst, uint32_t nBase,
+                     uint64_t qwBound, uint64_t qwLong, CSpanState& st) noexcept {
+    uint32_t s = st.s;
+    bool fRepeat = st.fRepeat;
+    uint32_t cbOut = st.cbOut;
+    while (qwBound != 0) {
+        const uint32_t e = nBase + uint32_t(std::countr_zero(qwBound));
+        qwBound &= qwBound - 1;
+        const uint32_t len = e - s;
+        // One piece, and 16 bytes to spare: the header, then 16 bytes from
+        // the group's start (a literal's bytes, or a repeat's byte and bytes
+        // the next group overwrites). At most two bytes were written per byte
+        // read so far, so this stays inside the bound.
+        if (!kNearEnd || cb - s >= 16) {
+            if (fRepeat) {
+                if (len <= kMaxRun) {
+                    if constexpr (kWrite) {
+                        pDst[cbOut] = uint8_t(1 - int(len));
+                        std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
+                    }
+                    cbOut += 2;
+                    s = e;
+                    fRepeat = (qwLong >> (e & 63)) & 1;
+                    continue;
+                }
+            } else if (len <= 16) {
+                if constexpr (kWrite) {
+                    pDst[cbOut] = uint8_t(len - 1);
+                    std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
+                }
+                cbOut += len + 1;
+                s = e;
+                fRepeat = true;  // a literal ends where a long run starts
+                continue;
+            }
+        }
+        const bool fNextRepeat = ((qwLong >> (e & 63)) & 1) != 0;
+        s = PutSpanSlow<kWrite>(pSrc, s, e, fRepeat, fNextRepeat, false, b, pDst, cbOut);
+        // A run's remainder opens the literal from e on.
+        fRepeat = s == e && fNextRepeat;
+    }
+    st.s = s;
+    st.fRepeat = fRepeat;
+    st.cbOut = cbOut;
+}
+
 template <bool kWrite, uint32_t kFixed>
 uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
     if (cb == 0)
         return 0;
     const uint32_t cWordsRow = (cb + 63) >> 6;
-    // Groups starting from here on may lie within 16 bytes of the row's end.
-    const uint32_t nSlowFrom = cb >= 16 ? cb - 16 : 0;
+    // Words from this one on hold groups that may start within 16 bytes of
+    // the row's end.
+    const uint32_t nNearEndWord = cb >= 80 ? (cb - 80) >> 6 : 0;
     CSpanMasks<kFixed> m;
-    uint32_t cbOut = 0;
-    uint32_t s = 0;        // start of the open group
-    uint32_t fRepeat = 0;  // its kind: 1 repeat, 0 literal (set at position 0)
+    CSpanState st{0, false, 0};
     for (uint32_t nWord0 = 0; nWord0 < cWordsRow; nWord0 += kSpanWords) {
         const uint32_t cWords = cWordsRow - nWord0 < kSpanWords ? cWordsRow - nWord0 : kSpanWords;
         m.Fill(pSrc, cb, nWord0, cWords, b);
         if (nWord0 == 0) {
-            fRepeat = uint32_t(m.aqwLong[0] & 1);
+            st.fRepeat = (m.aqwLong[0] & 1) != 0;
             m.aqwBound[0] &= ~1ull;  // position 0 opens the first group
         }
         if (nWord0 + cWords == cWordsRow && (cb & 63) != 0)
             m.aqwBound[cWords - 1] &= (1ull << (cb & 63)) - 1;  // the row's end closes the last group
         for (uint32_t i = 0; i < cWords; ++i) {
-            uint64_t qwBound = m.aqwBound[i];
-            const uint64_t qwLong = m.aqwLong[i];
-            const uint32_t nBase = (nWord0 + i) << 6;
-            while (qwBound != 0) {
-                const uint32_t e = nBase + uint32_t(std::countr_zero(qwBound));
-                qwBound &= qwBound - 1;
-                const uint32_t fNextRepeat = uint32_t(qwLong >> (e & 63)) & 1;
-                const uint32_t len = e - s;
-                if (len <= 16 + 112 * fRepeat && s < nSlowFrom) {
-                    // One piece, and 16 bytes to spare: the header, then 16 bytes
-                    // from the group's start (a literal's bytes, or a repeat's byte
-                    // and bytes the next group overwrites). At most two bytes were
-                    // written per byte read so far, so this stays inside the bound.
-                    // Header len - 1, or 1 - len for a repeat; a repeat takes 2 bytes.
-                    const uint32_t nFlip = 0u - fRepeat;
-                    if constexpr (kWrite) {
-                        pDst[cbOut] = uint8_t(((len - 1) ^ nFlip) + fRepeat);
-                        std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
-                    }
-                    cbOut += len + 1 - ((len - 1) & nFlip);
-                    s = e;
-                    fRepeat = fNextRepeat;
-                    continue;
-                }
-                s = PutSpanSlow<kWrite>(pSrc, s, e, fRepeat != 0, fNextRepeat != 0, false, b, pDst, cbOut);
-                // A run's remainder opens the literal from e on.
-                fRepeat = s != e ? 0 : fNextRepeat;
-            }
+            const uint32_t nWord = nWord0 + i;
+            if (nWord < nNearEndWord)
+                PutSpans<kWrite, false>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
+            else
+                PutSpans<kWrite, true>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
         }
     }
-    PutSpanSlow<kWrite>(pSrc, s, cb, fRepeat != 0, false, true, b, pDst, cbOut);
-    return cbOut;
+    PutSpanSlow<kWrite>(pSrc, st.s, cb, st.fRepeat, false, true, b, pDst, st.cbOut);
+    return st.cbOut;
 }
 
 }  // namespace
