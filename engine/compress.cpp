@@ -413,6 +413,24 @@ struct CSpanMasks {
     }
 };
 
+// Whether all cb (>= 1) bytes equal the first: solid ink, or a converted row
+// without dots. Such rows skip the masks; any other row is told apart within
+// its first few words.
+inline bool RowIsUniform(const uint8_t* p, uint32_t cb) noexcept {
+    const uint64_t qwPattern = 0x0101010101010101ull * p[0];
+    uint32_t i = 0;
+    for (; cb - i >= 32; i += 32) {
+        const uint64_t qwDiff = (Load64(p + i) ^ qwPattern) | (Load64(p + i + 8) ^ qwPattern) |
+                                (Load64(p + i + 16) ^ qwPattern) | (Load64(p + i + 24) ^ qwPattern);
+        if (qwDiff != 0)
+            return false;
+    }
+    for (; i < cb; ++i)
+        if (p[i] != p[0])
+            return false;
+    return true;
+}
+
 // The state of a row's encoding between boundaries.
 struct CSpanState {
     uint32_t s;      // start of the open group
@@ -474,6 +492,12 @@ template <bool kWrite, uint32_t kFixed>
 uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
     if (cb == 0)
         return 0;
+    if (RowIsUniform(pSrc, cb)) {
+        // One run: repeats of 128, and what is left of it.
+        uint32_t cbOut = 0;
+        PutSpanSlow<kWrite>(pSrc, 0, cb, cb >= b, false, true, b, pDst, cbOut);
+        return cbOut;
+    }
     const uint32_t cWordsRow = (cb + 63) >> 6;
     // Words from this one on hold groups that may start within 16 bytes of
     // the row's end.
