@@ -4,6 +4,7 @@
 // throughput over that of a memcpy of the same bytes timed in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +172,46 @@ void BM_Estimate(benchmark::State& state) {
     });
 }
 
+// The compressor alone on rows as the page writer hands them over: 1488
+// bytes (a converted plane row of an A4 band at either resolution) of
+// halftone, solid ink, and text (short words in blank space).
+enum CompressRowKind { kRowHalftone = 0, kRowSolid = 1, kRowText = 2 };
+const char* const kCompressRowNames[] = {"halftone10", "solid", "text"};
+constexpr uint32_t kConvertedRowBytes = 1488;
+
+std::vector<uint8_t> MakeCompressRow(int nKind) {
+    std::vector<uint8_t> row = MakeRow(kHalftone, kConvertedRowBytes);
+    if (nKind == kRowSolid) {
+        std::fill(row.begin(), row.end(), uint8_t(0xFF));
+    } else if (nKind == kRowText) {
+        std::mt19937 rng(7);
+        std::fill(row.begin(), row.end(), uint8_t(0));
+        for (uint32_t x = 20; x + 15 < kConvertedRowBytes; x += 30)
+            for (uint32_t b = 0; b < 12; ++b)
+                row[x + b] = uint8_t(rng() | 0x41);
+    }
+    return row;
+}
+
+void BM_CompressRow(benchmark::State& state) {
+    const int nKind = int(state.range(0));
+    const int t = int(state.range(1));
+    const std::vector<uint8_t> row = MakeCompressRow(nKind);
+    std::vector<uint8_t> dst(RleBound(kConvertedRowBytes));
+    int64_t cIter = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(RleEncode(row.data(), kConvertedRowBytes, t, dst.data()));
+        benchmark::ClobberMemory();
+        ++cIter;
+    }
+    const double sPerByte =
+        std::chrono::duration<double>(Clock::now() - t0).count() / (double(cIter) * kConvertedRowBytes);
+    state.SetBytesProcessed(cIter * int64_t(kConvertedRowBytes));
+    state.counters["ratio_to_memcpy"] = MemcpySecondsPerByte(row.data(), kConvertedRowBytes) / sPerByte;
+    state.SetLabel(kCompressRowNames[nKind]);
+}
+
 // Row kind x gather x slot (0 plain, 1 split A, 3 masked 1).
 BENCHMARK(BM_Convert)
     ->ArgNames({"row", "gather", "slot"})
@@ -178,6 +219,9 @@ BENCHMARK(BM_Convert)
     ->ArgsProduct({{kRandom, kHalftone, kBlank}, {2, 4}, {CONV_SPLIT_A, CONV_MASK1}});
 BENCHMARK(BM_Combine3)->ArgName("row")->DenseRange(kRandom, kBlank);
 BENCHMARK(BM_Compress)->ArgNames({"row", "threshold"})->ArgsProduct({{kRandom, kHalftone, kBlank}, {-3, 3}});
+BENCHMARK(BM_CompressRow)
+    ->ArgNames({"row", "threshold"})
+    ->ArgsProduct({{kRowHalftone, kRowSolid, kRowText}, {-3, 3}});
 BENCHMARK(BM_Estimate)->ArgNames({"row", "threshold"})->ArgsProduct({{kRandom, kHalftone, kBlank}, {-3}});
 
 }  // namespace
