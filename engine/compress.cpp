@@ -119,7 +119,8 @@ uint32_t EncodeByRuns(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t
 }
 
 // ---------------------------------------------------------------------------
-// Thresholds of 2 .. 64: bit masks of the row.
+// Positive thresholds of 2 .. 64: bit masks of the row. (The walk serves
+// either sign; negative thresholds take the whole-span encoder below.)
 //
 // Halftone rows alternate short literals and short repeats every few bytes,
 // so the cost is in finding each group's end. Two bit masks over a window of
@@ -301,8 +302,8 @@ uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_
 //   run starts  S: !E[i - 1]
 //   boundaries  B: L changes at i, or a long run starts at i (L & S)
 // Each boundary closes one group, so the groups come out a count of trailing
-// zeros apiece; the common short groups are written without a branch on their
-// kind.
+// zeros apiece, and a short group is written as its header byte and a fixed
+// 16-byte copy.
 
 // Writes the group [s, e) of kind fRepeat where it needs more than one piece,
 // or lies within 16 bytes of the row's end. Returns the start of the group
