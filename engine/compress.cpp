@@ -3,6 +3,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__) && !defined(KOLT_RLE_PORTABLE)
+#include <emmintrin.h>
+#endif
+
 namespace kolt {
 namespace {
 
@@ -30,41 +34,37 @@ inline uint32_t RunAt(const uint8_t* p, uint32_t cbLeft) noexcept {
     return i;
 }
 
-// High bit set in exactly the bytes of qw that are zero (no borrow between
-// bytes, so every flag can be combined with its neighbours').
-inline uint64_t ZeroBytes(uint64_t qw) noexcept {
-    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
-    return ~(((qw & kLow7) + kLow7) | qw | kLow7);
+inline uint64_t Load64(const uint8_t* p) noexcept {
+    uint64_t qw;
+    std::memcpy(&qw, p, 8);  // unaligned, and no aliasing assumptions
+    return qw;
 }
+
+// Writes one literal group of d bytes (1 .. 127) from pSrc at pDst.
+// cbLeft is the count of source bytes from pSrc to the row's end.
+inline void PutLiteral(uint8_t* pDst, const uint8_t* pSrc, uint32_t d, uint32_t cbLeft) noexcept {
+    pDst[0] = uint8_t(d - 1);
+    if (d <= 16 && cbLeft >= 16) {
+        // Short literals are the common case in halftone rows: copy a fixed
+        // 16 bytes instead of calling memcpy. The bytes past d are
+        // overwritten by the next group; they stay inside the bound, as
+        // the encoding so far holds at most two bytes per byte read and
+        // at least 16 bytes are left.
+        std::memcpy(pDst + 1, pSrc, 16);
+    } else {
+        std::memcpy(pDst + 1, pSrc, d);
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Thresholds of any magnitude: walk the row run by run.
 
 // First position i >= d of p where cbRun equal bytes start (the run there
 // is a repeat group), looked for below nLimit; some value >= nLimit when there
 // is none. Runs shorter than cbRun never end a literal, so every position up to
 // the returned one belongs to it.
-inline uint32_t FindRepeat(const uint8_t* p, uint32_t d, uint32_t cbLeft, uint32_t cbRun,
-                           uint32_t nLimit) noexcept {
-    if (cbRun >= 2 && cbRun <= 8) {
-        // Halftone rows are mostly runs of one to a few bytes: test nine bytes at
-        // once. Byte k of qwEqual flags p[i + k] == p[i + k + 1]; a repeat starts
-        // at i + k when cbRun - 1 flags in a row are set from k on, which can be
-        // decided for the first 10 - cbRun positions of the word.
-        const uint32_t cStep = 10 - cbRun;
-        const uint64_t qwValid = cStep >= 8 ? ~0ull : (1ull << (8 * cStep)) - 1;
-        while (d < nLimit && cbLeft - d >= 9) {
-            uint64_t qwHere, qwNext;
-            std::memcpy(&qwHere, p + d, 8);
-            std::memcpy(&qwNext, p + d + 1, 8);
-            const uint64_t qwEqual = ZeroBytes(qwHere ^ qwNext);
-            uint64_t qwStart = qwEqual;
-            for (uint32_t k = 1; k + 1 < cbRun; ++k)
-                qwStart &= qwEqual >> (8 * k);
-            qwStart &= qwValid;
-            if (qwStart != 0)
-                return d + uint32_t(std::countr_zero(qwStart) >> 3);
-            d += cStep;
-        }
-    }
-    // Near the row's end, and for long thresholds: walk run by run.
+inline uint32_t FindRepeatByRuns(const uint8_t* p, uint32_t d, uint32_t cbLeft, uint32_t cbRun,
+                                 uint32_t nLimit) noexcept {
     while (d < nLimit) {
         const uint32_t s = RunAt(p + d, cbLeft - d);
         if (s >= cbRun)
@@ -76,12 +76,8 @@ inline uint32_t FindRepeat(const uint8_t* p, uint32_t d, uint32_t cbLeft, uint32
 
 // One encoder for writing and for counting, so that the estimate can never
 // drift from the encoding: kWrite = false only adds up the group sizes.
-// kFixed, when not 0, is the threshold's magnitude known at compile time (the
-// shipped modes use 3), so that the repeat search unrolls.
-template <bool kWrite, uint32_t kFixed>
-uint32_t Encode(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRuntime, uint8_t* pDst) noexcept {
-    const uint32_t b = kFixed ? kFixed : bRuntime;
-
+template <bool kWrite>
+uint32_t EncodeByRuns(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t b, uint8_t* pDst) noexcept {
     uint32_t nPos = 0;
     uint32_t cbOut = 0;
     while (cb - nPos >= b) {
@@ -103,21 +99,10 @@ uint32_t Encode(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRunt
         const uint32_t cbMax = cbLeft < kMaxLiteral ? cbLeft : kMaxLiteral;
         const uint32_t nRepeatEnd = cbLeft - b + 1;
         const uint32_t nLimit = nRepeatEnd < kMaxLiteral ? nRepeatEnd : kMaxLiteral;
-        const uint32_t i = FindRepeat(pSrc + nPos, fPositive ? b : r, cbLeft, b, nLimit);
+        const uint32_t i = FindRepeatByRuns(pSrc + nPos, fPositive ? b : r, cbLeft, b, nLimit);
         const uint32_t d = i < nLimit ? i : cbMax;
-        if constexpr (kWrite) {
-            pDst[cbOut] = uint8_t(d - 1);
-            if (d <= 16 && cbLeft >= 16) {
-                // Short literals are the common case in halftone rows: copy a fixed
-                // 16 bytes instead of calling memcpy. The bytes past d are
-                // overwritten by the next group; they stay inside the bound, as
-                // the encoding so far holds at most two bytes per byte read and
-                // at least 16 bytes are left.
-                std::memcpy(pDst + cbOut + 1, pSrc + nPos, 16);
-            } else {
-                std::memcpy(pDst + cbOut + 1, pSrc + nPos, d);
-            }
-        }
+        if constexpr (kWrite)
+            PutLiteral(pDst + cbOut, pSrc + nPos, d, cbLeft);
         cbOut += 1 + d;
         nPos += d;
     }
@@ -131,6 +116,414 @@ uint32_t Encode(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRunt
         cbOut += 1 + d;
     }
     return cbOut;
+}
+
+// ---------------------------------------------------------------------------
+// Positive thresholds of 2 .. 64: bit masks of the row. (The walk serves
+// either sign; negative thresholds take the whole-span encoder below.)
+//
+// Halftone rows alternate short literals and short repeats every few bytes,
+// so the cost is in finding each group's end. Two bit masks over a window of
+// the row answer that with a shift and a count of trailing zeros:
+//   equal bit i:  p[i] == p[i + 1]                    (a run continues)
+//   start bit i:  p[i] .. p[i + b - 1] are all equal  (a repeat group starts)
+// A literal ends at the first start bit from its minimum length on: any
+// position before it is a run shorter than b or the middle of one, so the
+// literal need not be walked run by run. A repeat is one plus the count of
+// equal bits from its start.
+
+constexpr uint32_t kMaskMinRun = 2;
+constexpr uint32_t kMaskMaxRun = 64;   // a start bit needs the next equal word only
+constexpr uint32_t kWindowWords = 64;  // 4096 positions per window
+// Mask words held: a group reads start bits up to 126 positions and equal
+// bits up to 127 positions past its start, which lies in the window's words.
+constexpr uint32_t kMaskWords = kWindowWords + 2;
+
+// Equal bits of the 64 positions from nFirst (bit k: p[nFirst + k] == p[nFirst + k + 1]);
+// clear from position cb - 1 on, which has no next byte.
+inline uint64_t EqualWord(const uint8_t* p, uint32_t cb, uint32_t nFirst) noexcept {
+    const uint32_t cbAvail = cb - nFirst;  // >= 1
+    uint64_t qwEqual = 0;
+    uint32_t k = 0;
+#if defined(__SSE2__) && !defined(KOLT_RLE_PORTABLE)
+    // Sixteen positions per compare; needs 17 bytes from the block's start.
+    for (; k < 64 && cbAvail - k >= 17; k += 16) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + nFirst + k));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + nFirst + k + 1));
+        qwEqual |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x0, x1)))) << k;
+    }
+#endif
+    // Eight positions per word: bit 7 of a byte of qwSome is set where the
+    // byte differs from its successor; the multiply gathers the eight flags
+    // into the top byte (byte j -> bit 56 + j; the partial products land on
+    // distinct bits, so nothing carries). Needs 9 bytes from the block's start.
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kGather = 0x0102040810204080ull;
+    for (; k < 64 && cbAvail - k >= 9; k += 8) {
+        const uint8_t* q = p + nFirst + k;
+        const uint64_t qwDiff = Load64(q) ^ Load64(q + 1);
+        const uint64_t qwSome = (((qwDiff & kLow7) + kLow7) | qwDiff) & kHigh;
+        qwEqual |= (~(((qwSome >> 7) * kGather) >> 56) & 0xFF) << k;
+    }
+    // The row's last positions one by one.
+    for (; k < 64 && cbAvail - k >= 2; ++k)
+        qwEqual |= uint64_t(p[nFirst + k] == p[nFirst + k + 1]) << k;
+    return qwEqual;
+}
+
+static_assert(kMaskMaxRun - 2 < 64, "a start word combines one equal word with the next only");
+
+struct CRunMasks {
+    uint64_t aqwEqual[kMaskWords];
+    uint64_t aqwStart[kMaskWords];
+    uint32_t nBase = 0;  // row position of bit 0 of word 0 (a multiple of 64)
+
+    // Fills the masks for the window from nBase on (b = 2 .. 64). Words past
+    // the row's end stay clear, so searches may run over it.
+    template <uint32_t kFixed>
+    void Fill(const uint8_t* p, uint32_t cb, uint32_t nFirst, uint32_t bRuntime) noexcept {
+        const uint32_t b = kFixed ? kFixed : bRuntime;
+        nBase = nFirst;
+        const uint32_t cbAvail = cb - nFirst;
+        uint32_t cWords = (cbAvail + 63) >> 6;
+        if (cWords > kMaskWords)
+            cWords = kMaskWords;
+        for (uint32_t w = 0; w < cWords; ++w)
+            aqwEqual[w] = EqualWord(p, cb, nFirst + 64 * w);
+        for (uint32_t w = cWords; w < kMaskWords; ++w)
+            aqwEqual[w] = 0;
+        // Start bit i: equal bits i .. i + b - 2 all set. The last word's
+        // successor is taken as clear; its start bits are never read.
+        for (uint32_t w = 0; w < kMaskWords; ++w) {
+            const uint64_t qwHere = aqwEqual[w];
+            const uint64_t qwNext = w + 1 < kMaskWords ? aqwEqual[w + 1] : 0;
+            uint64_t qwStart = qwHere;
+            for (uint32_t k = 1; k + 1 < b; ++k)
+                qwStart &= (qwHere >> k) | (qwNext << (64 - k));
+            aqwStart[w] = qwStart;
+        }
+    }
+};
+
+// kFixed, when not 0, is the threshold's magnitude known at compile time (the
+// shipped modes use 3), so that the start mask unrolls.
+template <bool kWrite, uint32_t kFixed>
+uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRuntime, uint8_t* pDst) noexcept {
+    const uint32_t b = kFixed ? kFixed : bRuntime;
+    // A literal's first possible end: b bytes with a positive threshold; with
+    // a negative one the short run in hand, and any position inside that run
+    // will do as no repeat starts there.
+    const uint32_t dFirst = fPositive ? b : 1;
+    CRunMasks m;
+    uint32_t nRefill = 0;  // first position that needs the next window
+    uint32_t nPos = 0;
+    uint32_t cbOut = 0;
+    while (cb - nPos >= b) {
+        if (nPos >= nRefill) {
+            m.Fill<kFixed>(pSrc, cb, nPos & ~63u, b);
+            // A window serves groups starting until 128 positions before its
+            // end, or to the row's end when it covers the rest of the row.
+            const uint32_t nWindowEnd = m.nBase + 64 * kWindowWords;
+            nRefill = cb - m.nBase <= 64 * kWindowWords ? cb : nWindowEnd - kMaxRun;
+        }
+        const uint32_t cbLeft = cb - nPos;
+        const uint32_t nRel = nPos - m.nBase;
+        const uint32_t w = nRel >> 6;
+        const uint32_t sh = nRel & 63;
+        if ((m.aqwStart[w] >> sh) & 1) {
+            // Repeat: one byte plus the equal bits that follow, at most 128.
+            uint32_t c = uint32_t(std::countr_zero(~(m.aqwEqual[w] >> sh)));
+            if (c == 64 - sh) {
+                c += uint32_t(std::countr_zero(~m.aqwEqual[w + 1]));
+                if (c == 128 - sh)
+                    c += uint32_t(std::countr_zero(~m.aqwEqual[w + 2]));
+            }
+            const uint32_t r = c < kMaxRun - 1 ? c + 1 : kMaxRun;
+            if constexpr (kWrite) {
+                pDst[cbOut] = uint8_t(1 - int(r));
+                pDst[cbOut + 1] = pSrc[nPos];
+            }
+            cbOut += 2;
+            nPos += r;
+            continue;
+        }
+        // Literal: up to the first start bit in [dFirst, 127), else 127 bytes
+        // or the row's end. Start bits stop b - 1 positions before the row's
+        // end, so a repeat found always has its b bytes.
+        uint32_t d = cbLeft < kMaxLiteral ? cbLeft : kMaxLiteral;
+        const uint32_t nFrom = nRel + dFirst;
+        const uint32_t nEnd = nRel + kMaxLiteral;
+        uint32_t wq = nFrom >> 6;
+        uint64_t qw = m.aqwStart[wq] >> (nFrom & 63);
+        uint32_t nBit = nFrom;
+        while (qw == 0) {
+            ++wq;
+            nBit = wq << 6;
+            if (nBit >= nEnd)
+                break;
+            qw = m.aqwStart[wq];
+        }
+        if (qw != 0) {
+            const uint32_t i = nBit + uint32_t(std::countr_zero(qw));
+            if (i < nEnd && i - nRel < d)
+                d = i - nRel;
+        }
+        if constexpr (kWrite)
+            PutLiteral(pDst + cbOut, pSrc + nPos, d, cbLeft);
+        cbOut += 1 + d;
+        nPos += d;
+    }
+    if (nPos < cb) {
+        // Fewer than b bytes are left: one last literal.
+        const uint32_t d = cb - nPos;
+        if constexpr (kWrite) {
+            pDst[cbOut] = uint8_t(d - 1);
+            std::memcpy(pDst + cbOut + 1, pSrc + nPos, d);
+        }
+        cbOut += 1 + d;
+    }
+    return cbOut;
+}
+
+// ---------------------------------------------------------------------------
+// Negative thresholds of 2 .. 64 (the shipped modes use -3): whole spans.
+//
+// With a negative threshold a literal takes exactly the short runs in hand,
+// so the groups follow the row's own structure: every maximal run of at least
+// b equal bytes is a repeat group (cut into pieces of 128), and every stretch
+// between two such runs is a literal (cut into pieces of 127). Where a cut
+// leaves fewer than b bytes of a long run, those bytes open the literal that
+// follows (or stand alone before another repeat).
+//
+// Per 64 positions, from the equal bits E (bit i: p[i] == p[i + 1]):
+//   start bits  R: E[i] & .. & E[i + b - 2]         (a long run starts or goes on at i)
+//   long bits   L: R[i] | R[i - 1] | .. | R[i - b + 1]  (i lies in a long run)
+//   run starts  S: !E[i - 1]
+//   boundaries  B: L changes at i, or a long run starts at i (L & S)
+// Each boundary closes one group, so the groups come out a count of trailing
+// zeros apiece, and a short group is written as its header byte and a fixed
+// 16-byte copy.
+
+// Writes the group [s, e) of kind fRepeat where it needs more than one piece,
+// or lies within 16 bytes of the row's end. Returns the start of the group
+// left open: e, or the start of a run remainder that joins the literal from e
+// on (when the group from e is a literal, fNextRepeat false).
+template <bool kWrite>
+uint32_t PutSpanSlow(const uint8_t* pSrc, uint32_t s, uint32_t e, bool fRepeat, bool fNextRepeat, bool fLast,
+                     uint32_t b, uint8_t* pDst, uint32_t& cbOut) noexcept {
+    uint32_t len = e - s;
+    if (!fRepeat) {
+        while (len > 0) {
+            const uint32_t d = len < kMaxLiteral ? len : kMaxLiteral;
+            if constexpr (kWrite) {
+                pDst[cbOut] = uint8_t(d - 1);
+                std::memcpy(pDst + cbOut + 1, pSrc + s, d);
+            }
+            cbOut += 1 + d;
+            s += d;
+            len -= d;
+        }
+        return e;
+    }
+    while (len >= b) {
+        const uint32_t r = len < kMaxRun ? len : kMaxRun;
+        if constexpr (kWrite) {
+            pDst[cbOut] = uint8_t(1 - int(r));
+            pDst[cbOut + 1] = pSrc[s];
+        }
+        cbOut += 2;
+        s += r;
+        len -= r;
+    }
+    if (len == 0)
+        return e;
+    // Fewer than b bytes of the run are left after its last full piece.
+    if (!fNextRepeat && !fLast)
+        return s;  // they open the literal that follows
+    if constexpr (kWrite) {
+        pDst[cbOut] = uint8_t(len - 1);
+        std::memcpy(pDst + cbOut + 1, pSrc + s, len);
+    }
+    cbOut += 1 + len;
+    return e;
+}
+
+// Equal bits of the 64 positions from nFirst, which has at least 65 bytes
+// from it to the row's end.
+inline uint64_t EqualWordFull(const uint8_t* p) noexcept {
+#if defined(__SSE2__) && !defined(KOLT_RLE_PORTABLE)
+    uint64_t qwEqual = 0;
+    for (uint32_t k = 0; k < 64; k += 16) {
+        const __m128i x0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k));
+        const __m128i x1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + k + 1));
+        qwEqual |= uint64_t(uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(x0, x1)))) << k;
+    }
+    return qwEqual;
+#else
+    constexpr uint64_t kLow7 = 0x7F7F7F7F7F7F7F7Full;
+    constexpr uint64_t kHigh = 0x8080808080808080ull;
+    constexpr uint64_t kGather = 0x0102040810204080ull;
+    uint64_t qwDiffer = 0;
+    for (uint32_t k = 0; k < 64; k += 8) {
+        const uint64_t qwDiff = Load64(p + k) ^ Load64(p + k + 1);
+        const uint64_t qwSome = (((qwDiff & kLow7) + kLow7) | qwDiff) & kHigh;
+        qwDiffer |= (((qwSome >> 7) * kGather) >> 56) << k;
+    }
+    return ~qwDiffer;
+#endif
+}
+
+// Long bits and boundaries of a row, a chunk of up to kSpanWords words at a
+// time, carrying the neighbour words across chunks.
+constexpr uint32_t kSpanWords = 64;
+
+template <uint32_t kFixed>
+struct CSpanMasks {
+    uint64_t aqwLong[kSpanWords];
+    uint64_t aqwBound[kSpanWords];
+    uint64_t qwEqual = 0;  // equal bits of the chunk's first word
+    uint64_t qwEqualPrev = 0;
+    uint64_t qwStartPrev = 0;
+    uint64_t qwLongPrev = 0;
+
+    // Fills cWords words from word nWord0 on; the first call has nWord0 = 0.
+    void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords, uint32_t bRuntime) noexcept {
+        const uint32_t b = kFixed ? kFixed : bRuntime;
+        if (nWord0 == 0)
+            qwEqual = cb > 64 ? EqualWordFull(pSrc) : EqualWord(pSrc, cb, 0);
+        for (uint32_t i = 0; i < cWords; ++i) {
+            const uint32_t nNext = (nWord0 + i + 1) << 6;
+            uint64_t qwEqualNext = 0;
+            if (nNext < cb)
+                qwEqualNext = cb - nNext > 64 ? EqualWordFull(pSrc + nNext) : EqualWord(pSrc, cb, nNext);
+            uint64_t qwStart = qwEqual;
+            for (uint32_t k = 1; k + 1 < b; ++k)
+                qwStart &= (qwEqual >> k) | (qwEqualNext << (64 - k));
+            uint64_t qwLong = qwStart;
+            for (uint32_t k = 1; k < b; ++k)
+                qwLong |= (qwStart << k) | (qwStartPrev >> (64 - k));
+            const uint64_t qwRunStart = ~((qwEqual << 1) | (qwEqualPrev >> 63));
+            aqwLong[i] = qwLong;
+            aqwBound[i] = (qwLong ^ ((qwLong << 1) | (qwLongPrev >> 63))) | (qwLong & qwRunStart);
+            qwEqualPrev = qwEqual;
+            qwStartPrev = qwStart;
+            qwLongPrev = qwLong;
+            qwEqual = qwEqualNext;
+        }
+    }
+};
+
+// Whether all cb (>= 1) bytes equal the first: solid ink, or a converted row
+// without dots. Such rows skip the masks; any other row is told apart within
+// its first few words.
+inline bool RowIsUniform(const uint8_t* p, uint32_t cb) noexcept {
+    const uint64_t qwPattern = 0x0101010101010101ull * p[0];
+    uint32_t i = 0;
+    for (; cb - i >= 32; i += 32) {
+        const uint64_t qwDiff = (Load64(p + i) ^ qwPattern) | (Load64(p + i + 8) ^ qwPattern) |
+                                (Load64(p + i + 16) ^ qwPattern) | (Load64(p + i + 24) ^ qwPattern);
+        if (qwDiff != 0)
+            return false;
+    }
+    for (; i < cb; ++i)
+        if (p[i] != p[0])
+            return false;
+    return true;
+}
+
+// The state of a row's encoding between boundaries.
+struct CSpanState {
+    uint32_t s;      // start of the open group
+    bool fRepeat;    // its kind
+    uint32_t cbOut;  // bytes written so far
+};
+
+// Closes the groups of one word's boundaries. kNearEnd: the word lies within
+// 16 bytes of the row's end (or the row is shorter), so each group checks
+// whether the fixed-size copy fits.
+template <bool kWrite, bool kNearEnd>
+inline void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst, uint32_t nBase,
+                     uint64_t qwBound, uint64_t qwLong, CSpanState& st) noexcept {
+    uint32_t s = st.s;
+    bool fRepeat = st.fRepeat;
+    uint32_t cbOut = st.cbOut;
+    while (qwBound != 0) {
+        const uint32_t e = nBase + uint32_t(std::countr_zero(qwBound));
+        qwBound &= qwBound - 1;
+        const uint32_t len = e - s;
+        // One piece, and 16 bytes to spare: the header, then 16 bytes from
+        // the group's start (a literal's bytes, or a repeat's byte and bytes
+        // the next group overwrites). At most two bytes were written per byte
+        // read so far, so this stays inside the bound.
+        if (!kNearEnd || cb - s >= 16) {
+            if (fRepeat) {
+                if (len <= kMaxRun) {
+                    if constexpr (kWrite) {
+                        pDst[cbOut] = uint8_t(1 - int(len));
+                        std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
+                    }
+                    cbOut += 2;
+                    s = e;
+                    fRepeat = (qwLong >> (e & 63)) & 1;
+                    continue;
+                }
+            } else if (len <= 16) {
+                if constexpr (kWrite) {
+                    pDst[cbOut] = uint8_t(len - 1);
+                    std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
+                }
+                cbOut += len + 1;
+                s = e;
+                fRepeat = true;  // a literal ends where a long run starts
+                continue;
+            }
+        }
+        const bool fNextRepeat = ((qwLong >> (e & 63)) & 1) != 0;
+        s = PutSpanSlow<kWrite>(pSrc, s, e, fRepeat, fNextRepeat, false, b, pDst, cbOut);
+        // A run's remainder opens the literal from e on.
+        fRepeat = s == e && fNextRepeat;
+    }
+    st.s = s;
+    st.fRepeat = fRepeat;
+    st.cbOut = cbOut;
+}
+
+template <bool kWrite, uint32_t kFixed>
+uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
+    if (cb == 0)
+        return 0;
+    if (RowIsUniform(pSrc, cb)) {
+        // One run: repeats of 128, and what is left of it.
+        uint32_t cbOut = 0;
+        PutSpanSlow<kWrite>(pSrc, 0, cb, cb >= b, false, true, b, pDst, cbOut);
+        return cbOut;
+    }
+    const uint32_t cWordsRow = (cb + 63) >> 6;
+    // Words from this one on hold groups that may start within 16 bytes of
+    // the row's end.
+    const uint32_t nNearEndWord = cb >= 80 ? (cb - 80) >> 6 : 0;
+    CSpanMasks<kFixed> m;
+    CSpanState st{0, false, 0};
+    for (uint32_t nWord0 = 0; nWord0 < cWordsRow; nWord0 += kSpanWords) {
+        const uint32_t cWords = cWordsRow - nWord0 < kSpanWords ? cWordsRow - nWord0 : kSpanWords;
+        m.Fill(pSrc, cb, nWord0, cWords, b);
+        if (nWord0 == 0) {
+            st.fRepeat = (m.aqwLong[0] & 1) != 0;
+            m.aqwBound[0] &= ~1ull;  // position 0 opens the first group
+        }
+        if (nWord0 + cWords == cWordsRow && (cb & 63) != 0)
+            m.aqwBound[cWords - 1] &= (1ull << (cb & 63)) - 1;  // the row's end closes the last group
+        for (uint32_t i = 0; i < cWords; ++i) {
+            const uint32_t nWord = nWord0 + i;
+            if (nWord < nNearEndWord)
+                PutSpans<kWrite, false>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
+            else
+                PutSpans<kWrite, true>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
+        }
+    }
+    PutSpanSlow<kWrite>(pSrc, st.s, cb, st.fRepeat, false, true, b, pDst, st.cbOut);
+    return st.cbOut;
 }
 
 }  // namespace
@@ -147,9 +540,15 @@ uint32_t Dispatch(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDs
     uint32_t b = uint32_t(fPositive ? nThreshold : -nThreshold);
     if (b > kMaxRun)
         b = kMaxRun;
+    if (!fPositive && b == 3)
+        return EncodeBySpans<kWrite, 3>(pSrc, cb, b, pDst);
+    if (!fPositive && b >= kMaskMinRun && b <= kMaskMaxRun)
+        return EncodeBySpans<kWrite, 0>(pSrc, cb, b, pDst);
     if (b == 3)
-        return Encode<kWrite, 3>(pSrc, cb, fPositive, b, pDst);
-    return Encode<kWrite, 0>(pSrc, cb, fPositive, b, pDst);
+        return EncodeByMasks<kWrite, 3>(pSrc, cb, fPositive, b, pDst);
+    if (b >= kMaskMinRun && b <= kMaskMaxRun)
+        return EncodeByMasks<kWrite, 0>(pSrc, cb, fPositive, b, pDst);
+    return EncodeByRuns<kWrite>(pSrc, cb, fPositive, b, pDst);
 }
 
 }  // namespace

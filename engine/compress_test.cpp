@@ -134,6 +134,85 @@ TEST(Rle, RepeatGroupsStartAtTheThreshold) {
     }
 }
 
+// The encoder finds groups through masks of 64 positions (8 or 16 at a time
+// when building them) and windows of 4096 positions, and writes short groups
+// with a fixed 16-byte copy. Runs and stretches that start, end or cross each
+// of those edges, rows just around them, and thresholds on both sides of the
+// mask paths' range must give the step-by-step groups; buffers are exactly
+// the input and the bound, so a read or write past them is caught.
+struct CEdgeRow {
+    std::string why;
+    Bytes in;
+};
+
+Bytes Noise(size_t n, uint32_t seed) {
+    // Neighbours differ and no byte is 0xEE (the runs' byte).
+    Bytes v(n);
+    std::mt19937 rng(seed);
+    uint8_t prev = 0;
+    for (auto& b : v) {
+        do
+            b = uint8_t(rng());
+        while (b == prev || b == 0xEE);
+        prev = b;
+    }
+    return v;
+}
+
+Bytes Halftone(size_t n, uint32_t seed) {
+    Bytes v(n, 0);
+    std::mt19937 rng(seed);
+    for (auto& b : v)
+        for (int d = 0; d < 4; ++d)
+            if (rng() % 10 == 0)
+                b |= uint8_t((1 + rng() % 3) << (2 * d));
+    return v;
+}
+
+std::vector<CEdgeRow> EdgeRows() {
+    std::vector<CEdgeRow> rows;
+    for (size_t off = 0; off <= 72; ++off)
+        for (size_t run : {2u, 3u, 4u, 15u, 16u, 17u, 63u, 64u, 65u, 127u, 128u, 129u, 130u, 131u, 256u, 257u})
+            rows.push_back({"run of " + std::to_string(run) + " at " + std::to_string(off),
+                            Cat({Noise(off, uint32_t(off)), Repeat(run, 0xEE), Noise(150, uint32_t(run))})});
+    for (size_t n = 1; n <= 140; ++n) {
+        rows.push_back({"halftone row of " + std::to_string(n), Halftone(n, uint32_t(n))});
+        rows.push_back({"noise row of " + std::to_string(n), Noise(n, uint32_t(n))});
+        rows.push_back({"equal row of " + std::to_string(n), Repeat(n, 0x00)});
+        rows.push_back({"run of " + std::to_string(n) + " ending the row", Cat({Noise(20, 3), Repeat(n, 0xEE)})});
+    }
+    for (size_t n : {4095u, 4096u, 4097u, 4159u, 4160u, 4161u, 8269u, 20000u})
+        rows.push_back({"long halftone row of " + std::to_string(n), Halftone(n, uint32_t(n))});
+    for (size_t start : {3900u, 3968u, 4000u, 4031u, 4032u, 4095u, 4096u, 4097u}) {
+        for (size_t run : {3u, 129u, 300u}) {
+            Bytes r = Halftone(9000, uint32_t(start));
+            for (size_t i = start; i < start + run; ++i)
+                r[i] = 0xEE;
+            rows.push_back({"run of " + std::to_string(run) + " at " + std::to_string(start) + " in a long row", r});
+        }
+        Bytes r = Cat({Halftone(start, 5), Noise(400, uint32_t(start)), Halftone(500, 6)});
+        rows.push_back({"stretch of 400 different bytes from " + std::to_string(start), r});
+    }
+    rows.push_back({"long equal row", Repeat(10000, 0x55)});
+    return rows;
+}
+
+TEST(Rle, MatchesStepByStepAcrossWordAndWindowEdges) {
+    const std::vector<CEdgeRow> rows = EdgeRows();
+    for (int t : {-3, 3, -2, 2, -4, -8, 8, -64, 64, -65, 65, -1, 1, -128, 0}) {
+        const int tRef = t == 0 ? -128 : t;  // 0 is taken as -128
+        for (const CEdgeRow& row : rows) {
+            const uint32_t n = uint32_t(row.in.size());
+            const std::vector<uint8_t> src(row.in.begin(), row.in.end());  // exactly n bytes
+            std::vector<uint8_t> dst(RleBound(n));                          // exactly the bound
+            const uint32_t cb = RleEncode(src.data(), n, t, dst.data());
+            dst.resize(cb);
+            ASSERT_EQ(dst, testref::RefRleEncode(src.data(), n, tRef)) << "t=" << t << ": " << row.why;
+            ASSERT_EQ(RleEstimate(src.data(), n, t), cb) << "t=" << t << ": " << row.why;
+        }
+    }
+}
+
 struct CBadCase {
     const char* pszWhy;
     Bytes enc;

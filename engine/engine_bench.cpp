@@ -4,6 +4,7 @@
 // throughput over that of a memcpy of the same bytes timed in the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -171,6 +172,57 @@ void BM_Estimate(benchmark::State& state) {
     });
 }
 
+// The compressor alone on rows as the page writer hands them over: 1488
+// bytes (a converted plane row of an A4 band at either resolution) of
+// halftone, solid ink, and text (short words in blank space). 64 different
+// rows are cycled, as on a page: one row encoded over and over would let the
+// branch predictor learn its groups by heart.
+enum CompressRowKind { kRowHalftone = 0, kRowSolid = 1, kRowText = 2 };
+const char* const kCompressRowNames[] = {"halftone10", "solid", "text"};
+constexpr uint32_t kConvertedRowBytes = 1488;
+constexpr uint32_t kCompressRows = 64;
+
+std::vector<uint8_t> MakeCompressRows(int nKind) {
+    std::vector<uint8_t> rows(size_t(kCompressRows) * kConvertedRowBytes, 0);
+    std::mt19937 rng(7);
+    for (uint32_t r = 0; r < kCompressRows; ++r) {
+        uint8_t* row = rows.data() + size_t(r) * kConvertedRowBytes;
+        if (nKind == kRowSolid) {
+            std::fill(row, row + kConvertedRowBytes, uint8_t(0xFF));
+        } else if (nKind == kRowText) {
+            for (uint32_t x = 20 + r % 7; x + 15 < kConvertedRowBytes; x += 30)
+                for (uint32_t b = 0; b < 12; ++b)
+                    row[x + b] = uint8_t(rng() | 0x41);
+        } else {
+            for (uint32_t i = 0; i < kConvertedRowBytes; ++i)
+                for (int d = 0; d < 4; ++d)
+                    if (rng() % 10 == 0)
+                        row[i] |= uint8_t((1 + rng() % 3) << (2 * d));
+        }
+    }
+    return rows;
+}
+
+void BM_CompressRow(benchmark::State& state) {
+    const int nKind = int(state.range(0));
+    const int t = int(state.range(1));
+    const std::vector<uint8_t> rows = MakeCompressRows(nKind);
+    std::vector<uint8_t> dst(RleBound(kConvertedRowBytes));
+    int64_t cIter = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        const uint8_t* row = rows.data() + size_t(cIter % kCompressRows) * kConvertedRowBytes;
+        benchmark::DoNotOptimize(RleEncode(row, kConvertedRowBytes, t, dst.data()));
+        benchmark::ClobberMemory();
+        ++cIter;
+    }
+    const double sPerByte =
+        std::chrono::duration<double>(Clock::now() - t0).count() / (double(cIter) * kConvertedRowBytes);
+    state.SetBytesProcessed(cIter * int64_t(kConvertedRowBytes));
+    state.counters["ratio_to_memcpy"] = MemcpySecondsPerByte(rows.data(), kConvertedRowBytes) / sPerByte;
+    state.SetLabel(kCompressRowNames[nKind]);
+}
+
 // Row kind x gather x slot (0 plain, 1 split A, 3 masked 1).
 BENCHMARK(BM_Convert)
     ->ArgNames({"row", "gather", "slot"})
@@ -178,6 +230,9 @@ BENCHMARK(BM_Convert)
     ->ArgsProduct({{kRandom, kHalftone, kBlank}, {2, 4}, {CONV_SPLIT_A, CONV_MASK1}});
 BENCHMARK(BM_Combine3)->ArgName("row")->DenseRange(kRandom, kBlank);
 BENCHMARK(BM_Compress)->ArgNames({"row", "threshold"})->ArgsProduct({{kRandom, kHalftone, kBlank}, {-3, 3}});
+BENCHMARK(BM_CompressRow)
+    ->ArgNames({"row", "threshold"})
+    ->ArgsProduct({{kRowHalftone, kRowSolid, kRowText}, {-3, 3}});
 BENCHMARK(BM_Estimate)->ArgNames({"row", "threshold"})->ArgsProduct({{kRandom, kHalftone, kBlank}, {-3}});
 
 }  // namespace

@@ -14,6 +14,14 @@ lum_gtest(engine_writer_test
             ${LUM_WRITER_SOURCES})
 target_include_directories(engine_writer_test PRIVATE ${PROJECT_SOURCE_DIR})
 
+# The compressor once more without its SSE2 mask builder: the path the i686
+# build takes, checked against the same step-by-step groups.
+lum_gtest(engine_rle_portable_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/compress.cpp)
+target_include_directories(engine_rle_portable_test PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(engine_rle_portable_test PRIVATE KOLT_RLE_PORTABLE=1)
+
 lum_fuzzer(compress_fuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/compress_fuzz.cpp
                                    ${CMAKE_CURRENT_LIST_DIR}/compress.cpp)
 if(TARGET compress_fuzzer)
