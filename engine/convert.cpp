@@ -63,7 +63,9 @@ inline uint32_t Swap16(uint32_t v) noexcept { return ((v & 0xFF) << 8) | (v >> 8
 //
 // kGather: the whole group in one lookup, its picked bits packed by a
 // multiplication (checked for every combination of them when built).
-template <int G, bool kGather>
+// kNoCarry: no entry of the bank has dots for the next byte (no dot shift
+// moved them there), so each group is its output byte and the last byte is 0.
+template <int G, bool kGather, bool kNoCarry>
 void PairKernel(const KernelArgs& a) noexcept {
     constexpr int P = G / 2;
     constexpr uint32_t kBlock = 8 * G;  // source bytes of eight groups
@@ -102,6 +104,23 @@ void PairKernel(const KernelArgs& a) noexcept {
     const uint32_t cRest = a.cbWidth % G;
     const uint8_t* pb = a.pbSrc;
     uint8_t* pd = a.pbDst;
+    if constexpr (kNoCarry) {
+        uint32_t k = 0;
+        for (; k + 8 <= cFull; k += 8, pb += kBlock) {
+            if (k != 0 && std::memcmp(pb, pb - kBlock, kBlock) == 0) {
+                std::memcpy(pd + k, pd + k - 8, 8);
+                continue;
+            }
+            for (int i = 0; i < 8; ++i)
+                pd[k + i] = uint8_t(group(pb + i * G));
+        }
+        for (; k < cFull; ++k, pb += G)
+            pd[k] = uint8_t(group(pb));
+        if (cRest)
+            pd[k++] = uint8_t(PartialValue<G>(a.pwTab, pb, cRest) >> 8);
+        pd[k] = 0;
+        return;
+    }
     uint32_t nCarry = 0;             // u_k-1 >> 8: the low byte of the previous group
     uint32_t nPrevCarry = 0x100;     // carry into the previous block; none yet
     uint64_t qwPrev = 0;             // the previous block's eight bytes
@@ -151,13 +170,14 @@ void Kernel(const KernelArgs& a) noexcept {
     uint32_t nTable = 0;
     if constexpr (kKind == kPlain && (G == 2 || G == 4 || G == 8)) {
         if (a.pPair) {
+            const bool fNoCarry = a.pPair->fNoCarry != 0;
             if constexpr (G >= 4) {
                 if (a.pPair->pwGather) {
-                    PairKernel<G, true>(a);
+                    fNoCarry ? PairKernel<G, true, true>(a) : PairKernel<G, true, false>(a);
                     return;
                 }
             }
-            PairKernel<G, false>(a);
+            fNoCarry ? PairKernel<G, false, true>(a) : PairKernel<G, false, false>(a);
             return;
         }
     }
@@ -577,6 +597,7 @@ void CDotConverter::BuildPairs() noexcept {
             const uint16_t* pwBank = apwSet[nSet] + size_t(i) * g * 256;
             uint16_t* pwEntries = m_pwPairArea + (size_t(nSet) * cBanks + i) * m_cwPairBank;
             bank.fReady = 1;
+            bank.fNoCarry = 1;
             for (uint32_t q = 0; q < g / 2; ++q) {
                 const uint16_t* pw0 = pwBank + size_t(2 * q) * 256;
                 const uint16_t* pw1 = pw0 + 256;
@@ -592,7 +613,11 @@ void CDotConverter::BuildPairs() noexcept {
                 // the mask, from 0 up and back to 0.
                 uint32_t c = 0;
                 do {
-                    pwEntries[c >> nShift] = uint16_t(Swap16(uint32_t(pw0[c & 0xFF]) | pw1[c >> 8]));
+                    const uint32_t u = Swap16(uint32_t(pw0[c & 0xFF]) | pw1[c >> 8]);
+                    pwEntries[c >> nShift] = uint16_t(u);
+                    // Every value of the sub-tables is inside one of these ORs.
+                    if (u >> 8)
+                        bank.fNoCarry = 0;
                     c = (c - nMask) & nMask;
                 } while (c != 0);
                 bank.apw[q] = pwEntries;
@@ -626,6 +651,13 @@ CDotConverter::Path CDotConverter::PathFor(int nSlot, int nBank) const noexcept 
     if (!bank.fReady)
         return PATH_SUBTABLES;
     return bank.pwGather ? PATH_GATHER : PATH_PAIRS;
+}
+
+bool CDotConverter::CarryFree(int nSlot, int nBank) const noexcept {
+    if (PathFor(nSlot, nBank) == PATH_SUBTABLES)
+        return false;
+    const uint32_t nSet = nSlot == CONV_SPLIT_A ? 1 : nSlot == CONV_SPLIT_B ? 2 : 0;
+    return m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(nBank)].fNoCarry != 0;
 }
 
 uint32_t CDotConverter::PairBytes(const ConvertSetup& s) noexcept {

@@ -102,6 +102,7 @@ struct PairBank {
     uint16_t awMask[4];
     uint8_t abShift[4];
     uint8_t fReady;              // 0: this bank converts through its sub-tables
+    uint8_t fNoCarry;            // 1: no value has dots in its low byte
     const uint16_t* pwGather;    // 256 entries by packed bits, or null
     uint64_t qwGatherMask;       // the group's picked bits (byte s at bit 8s)
     uint64_t qwGatherMul;        // packs them, in order, into the product's top byte
@@ -146,6 +147,9 @@ public:
     // the output is the same either way).
     enum Path { PATH_SUBTABLES = 0, PATH_PAIRS = 1, PATH_GATHER = 2 };
     Path PathFor(int nSlot, int nBank) const noexcept;
+    // Whether that path writes each group's byte alone (no value of the bank
+    // has dots for the next byte).
+    bool CarryFree(int nSlot, int nBank) const noexcept;
     // Bytes Create allocates beyond the base and split tables: the pair
     // entries and their banks (0 when the tables do not suit the pair path).
     static uint32_t PairBytes(const ConvertSetup& setup) noexcept;

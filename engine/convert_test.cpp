@@ -42,12 +42,14 @@ struct CLinearTable {
     CLinearTable(int gather, int cBanks, uint32_t seed) : CLinearTable(gather, cBanks, seed, nullptr) {}
     // With pick, only the source bits it names contribute (pick(bank, s, bit)),
     // as in a real table, where a bank reads one column phase of the dots.
+    // wKeep limits the contributions' bits (0xFF00: dots in the high byte only).
     template <class TPick>
-    CLinearTable(int gather, int cBanks, uint32_t seed, TPick pick) : g(gather), banks(cBanks) {
+    CLinearTable(int gather, int cBanks, uint32_t seed, TPick pick, uint16_t wKeep = 0xFFFF)
+        : g(gather), banks(cBanks) {
         std::mt19937 rng(seed);
         contrib.resize(size_t(banks) * g * 8);
         for (auto& c : contrib)
-            c = uint16_t(rng());
+            c = uint16_t(rng() & wKeep);
         if constexpr (!std::is_same_v<TPick, std::nullptr_t>)
             for (int b = 0; b < banks; ++b)
                 for (int s = 0; s < g; ++s)
@@ -313,6 +315,7 @@ struct CPairCase {
     int cSplit;
     int nDenseBank;  // this bank reads every bit (-1: none)
     CDotConverter::Path nPath;  // the path of the other banks
+    uint16_t wKeep = 0xFFFF;    // 0xFF00: the table's dots lie in the high byte only
 };
 
 class CPairPathSweep : public ::testing::TestWithParam<CPairCase> {};
@@ -323,7 +326,7 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
     const int dotsPerByte = 8 / c.nBitsPerDot;
     const CLinearTable t(g, c.nBanks, uint32_t(g * 7 + c.nBanks), [&](int b, int s, int p) {
         return b == c.nDenseBank || (s * dotsPerByte + p / c.nBitsPerDot) % g == b % g;
-    });
+    }, c.wKeep);
     const CConvParams params{g, c.nBanks, c.nBitsPerDot, c.cSplit};
     CDotConverter* pConv = nullptr;
     ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup(params, t), &pConv), 0);
@@ -354,6 +357,12 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
             const auto want = srcBank == c.nDenseBank ? CDotConverter::PATH_SUBTABLES : c.nPath;
             EXPECT_EQ(pConv->PathFor(CONV_PLAIN, bank), want) << "d=" << d << " bank=" << bank;
             EXPECT_EQ(pConv->PathFor(CONV_MASK1, bank), want);
+            // High-byte dots reach the next output byte only when the dot shift
+            // moves this bank's entries.
+            const bool fShifted = d / g + (bank < d % g ? 1 : 0) > 0;
+            if (want != CDotConverter::PATH_SUBTABLES)
+                EXPECT_EQ(pConv->CarryFree(CONV_PLAIN, bank), c.wKeep == 0xFF00 && !fShifted)
+                    << "d=" << d << " bank=" << bank;
             // A split set drops some picked bits, which may leave a set the
             // multiplication no longer packs: then its pairs serve.
             EXPECT_EQ(pConv->PathFor(CONV_SPLIT_B, bank) != CDotConverter::PATH_SUBTABLES,
@@ -399,6 +408,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CPairCase{"g2_three_split_masks", 2, 2, 2, 3, -1, CDotConverter::PATH_PAIRS},
                       CPairCase{"g4_three_split_masks", 4, 4, 2, 3, -1, CDotConverter::PATH_GATHER},
                       CPairCase{"g4_one_dense_bank", 4, 4, 2, 1, 1, CDotConverter::PATH_GATHER},
+                      CPairCase{"g2_high_byte", 2, 2, 2, 1, -1, CDotConverter::PATH_PAIRS, 0xFF00},
+                      CPairCase{"g4_high_byte", 4, 4, 2, 1, -1, CDotConverter::PATH_GATHER, 0xFF00},
+                      CPairCase{"g4_one_bit_per_dot_high_byte", 4, 4, 1, 1, -1, CDotConverter::PATH_PAIRS,
+                                0xFF00},
                       // one bit per dot at g = 4: single bits four apart, which
                       // no multiplication packs in order: the pair entries
                       CPairCase{"g4_one_bit_per_dot", 4, 4, 1, 1, -1, CDotConverter::PATH_PAIRS},
