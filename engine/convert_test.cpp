@@ -360,9 +360,10 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
             // High-byte dots reach the next output byte only when the dot shift
             // moves this bank's entries.
             const bool fShifted = d / g + (bank < d % g ? 1 : 0) > 0;
-            if (want != CDotConverter::PATH_SUBTABLES)
+            if (want != CDotConverter::PATH_SUBTABLES) {
                 EXPECT_EQ(pConv->CarryFree(CONV_PLAIN, bank), c.wKeep == 0xFF00 && !fShifted)
                     << "d=" << d << " bank=" << bank;
+            }
             // A split set drops some picked bits, which may leave a set the
             // multiplication no longer packs: then its pairs serve.
             EXPECT_EQ(pConv->PathFor(CONV_SPLIT_B, bank) != CDotConverter::PATH_SUBTABLES,
