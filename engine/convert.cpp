@@ -61,12 +61,30 @@ inline uint32_t Swap16(uint32_t v) noexcept { return ((v & 0xFF) << 8) | (v >> 8
 // block before it, with the same carry coming in, gives the same eight bytes
 // and the same carry out, so it is stored again without a lookup.
 //
-// kGather: the whole group in one lookup, its picked bits packed by a
-// multiplication (checked for every combination of them when built).
+// How a group's value is found:
+//   kPairs   one lookup per byte pair;
+//   kTable   the whole group in one lookup, its picked bits packed by a
+//            multiplication (checked for every combination when built);
+//   kDirect  the multiplication moves each picked bit straight to its dot in
+//            the output byte: no lookup (each bit of the table stands for one
+//            dot of the high byte, as in the shipped tables without a shift).
 // kNoCarry: no entry of the bank has dots for the next byte (no dot shift
 // moved them there), so each group is its output byte and the last byte is 0.
-template <int G, bool kGather, bool kNoCarry>
+enum GroupHow { kPairs, kTable, kDirect };
+
+// Whether the kBlock source bytes at pb repeat the kBlock bytes before them;
+// the first word decides most blocks that differ.
+template <uint32_t kBlock>
+inline bool SameAsBefore(const uint8_t* pb) noexcept {
+    uint64_t a, b;
+    std::memcpy(&a, pb, 8);
+    std::memcpy(&b, pb - kBlock, 8);
+    return a == b && std::memcmp(pb + 8, pb + 8 - kBlock, kBlock - 8) == 0;
+}
+
+template <int G, GroupHow kHow, bool kNoCarry>
 void PairKernel(const KernelArgs& a) noexcept {
+    static_assert(kHow != kDirect || kNoCarry, "direct groups have no carry");
     constexpr int P = G / 2;
     constexpr uint32_t kBlock = 8 * G;  // source bytes of eight groups
     const PairBank& f = *a.pPair;
@@ -80,7 +98,7 @@ void PairKernel(const KernelArgs& a) noexcept {
     const uint16_t* pwGather = f.pwGather;
     const uint64_t qwMask = f.qwGatherMask, qwMul = f.qwGatherMul;
     auto group = [&](const uint8_t* p) noexcept {
-        if constexpr (kGather) {
+        if constexpr (kHow != kPairs) {
             uint64_t x;
             if constexpr (G == 4) {
                 uint32_t w;
@@ -89,7 +107,10 @@ void PairKernel(const KernelArgs& a) noexcept {
             } else {
                 std::memcpy(&x, p, 8);
             }
-            return uint32_t(pwGather[((x & qwMask) * qwMul) >> 56]);
+            if constexpr (kHow == kDirect)
+                return uint32_t(((x & qwMask) * qwMul) >> 56);
+            else
+                return uint32_t(pwGather[((x & qwMask) * qwMul) >> 56]);
         } else {
             uint32_t u = 0;
             for (int q = 0; q < P; ++q) {
@@ -107,7 +128,7 @@ void PairKernel(const KernelArgs& a) noexcept {
     if constexpr (kNoCarry) {
         uint32_t k = 0;
         for (; k + 8 <= cFull; k += 8, pb += kBlock) {
-            if (k != 0 && std::memcmp(pb, pb - kBlock, kBlock) == 0) {
+            if (k != 0 && SameAsBefore<kBlock>(pb)) {
                 std::memcpy(pd + k, pd + k - 8, 8);
                 continue;
             }
@@ -128,7 +149,7 @@ void PairKernel(const KernelArgs& a) noexcept {
     for (; k + 8 <= cFull; k += 8, pb += kBlock) {
         // nPrevCarry only matches once a block was converted, so pb - kBlock
         // is then inside the source.
-        if (nCarry == nPrevCarry && std::memcmp(pb, pb - kBlock, kBlock) == 0) {
+        if (nCarry == nPrevCarry && SameAsBefore<kBlock>(pb)) {
             std::memcpy(pd + k, &qwPrev, 8);
             continue;
         }
@@ -172,12 +193,16 @@ void Kernel(const KernelArgs& a) noexcept {
         if (a.pPair) {
             const bool fNoCarry = a.pPair->fNoCarry != 0;
             if constexpr (G >= 4) {
+                if (a.pPair->fDirect) {
+                    PairKernel<G, kDirect, true>(a);
+                    return;
+                }
                 if (a.pPair->pwGather) {
-                    fNoCarry ? PairKernel<G, true, true>(a) : PairKernel<G, true, false>(a);
+                    fNoCarry ? PairKernel<G, kTable, true>(a) : PairKernel<G, kTable, false>(a);
                     return;
                 }
             }
-            fNoCarry ? PairKernel<G, false, true>(a) : PairKernel<G, false, false>(a);
+            fNoCarry ? PairKernel<G, kPairs, true>(a) : PairKernel<G, kPairs, false>(a);
             return;
         }
     }
@@ -371,6 +396,46 @@ bool BuildGather(const uint16_t* pwBank, uint32_t g, uint64_t qwMask, uint16_t* 
         for (uint32_t s = 0; s < g; ++s)
             v |= pwBank[s * 256 + ((x >> (8 * s)) & 0xFF)];
         pwOut[c] = uint16_t(Swap16(v));
+    }
+    *pqwMul = qwMul;
+    return true;
+}
+
+// The direct form of the gather path: every picked bit p alone gives one dot
+// bit t of the high byte (and nothing in the low byte), so 2^(56 + t - p) in
+// the multiplier moves it there and the product's top byte is the output byte.
+// Checked for every combination of the picked bits, as the gather table is.
+bool BuildDirect(const uint16_t* pwBank, uint32_t g, uint64_t qwMask, uint64_t* pqwMul) noexcept {
+    auto value = [&](uint64_t x) noexcept {
+        uint32_t v = 0;
+        for (uint32_t s = 0; s < g; ++s)
+            v |= pwBank[s * 256 + ((x >> (8 * s)) & 0xFF)];
+        return v;
+    };
+    uint64_t aBit[8];
+    uint32_t k = 0;
+    uint64_t qwMul = 0;
+    for (uint32_t b = 0; b < 64; ++b) {
+        if (!((qwMask >> b) & 1))
+            continue;
+        const uint32_t v = value(1ull << b);
+        const uint32_t nHigh = v >> 8;
+        if (k == 8 || (v & 0xFF) || std::popcount(nHigh) != 1)
+            return false;
+        const int e = 56 + std::countr_zero(nHigh) - int(b);
+        if (e < 0)
+            return false;  // a bit above its dot's place cannot be moved down
+        aBit[k++] = 1ull << b;
+        qwMul |= 1ull << e;
+    }
+    for (uint32_t c = 0; c < (1u << k); ++c) {
+        uint64_t x = 0;
+        for (uint32_t i = 0; i < k; ++i)
+            if ((c >> i) & 1)
+                x |= aBit[i];
+        const uint32_t v = value(x);
+        if ((v & 0xFF) || ((x * qwMul) >> 56) != (v >> 8))
+            return false;
     }
     *pqwMul = qwMul;
     return true;
@@ -626,6 +691,7 @@ void CDotConverter::BuildPairs() noexcept {
                 pwEntries += m_acwPairCap[q];
             }
             bank.pwGather = nullptr;
+            bank.fDirect = 0;
             if (!bank.fReady || !m_pwGatherArea)
                 continue;
             uint64_t qwMask = 0;
@@ -633,7 +699,11 @@ void CDotConverter::BuildPairs() noexcept {
                 qwMask |= uint64_t(bank.awMask[q]) << (16 * q);
             uint16_t* pwGather = m_pwGatherArea + (size_t(nSet) * cBanks + i) * 256;
             uint64_t qwMul = 0;
-            if (BuildGather(pwBank, g, qwMask, pwGather, &qwMul)) {
+            if (bank.fNoCarry && BuildDirect(pwBank, g, qwMask, &qwMul)) {
+                bank.fDirect = 1;
+                bank.qwGatherMask = qwMask;
+                bank.qwGatherMul = qwMul;
+            } else if (BuildGather(pwBank, g, qwMask, pwGather, &qwMul)) {
                 bank.pwGather = pwGather;
                 bank.qwGatherMask = qwMask;
                 bank.qwGatherMul = qwMul;
@@ -650,6 +720,8 @@ CDotConverter::Path CDotConverter::PathFor(int nSlot, int nBank) const noexcept 
     const PairBank& bank = m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(nBank)];
     if (!bank.fReady)
         return PATH_SUBTABLES;
+    if (bank.fDirect)
+        return PATH_DIRECT;
     return bank.pwGather ? PATH_GATHER : PATH_PAIRS;
 }
 

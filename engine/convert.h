@@ -96,16 +96,18 @@ using PFN_CONV_KERNEL = void (*)(const KernelArgs& a) noexcept;
 // the two sub-tables' values, so that the low byte completes output byte k and
 // the high byte starts byte k + 1.
 // At g >= 4 a bank whose picked bits (at most 8 per group) a multiplication
-// packs into one byte also has the gather entries: one lookup per group.
+// packs into one byte also has the gather entries: one lookup per group; or,
+// when each picked bit is one dot of the output byte, no lookup at all.
 struct PairBank {
     const uint16_t* apw[4];
     uint16_t awMask[4];
     uint8_t abShift[4];
     uint8_t fReady;              // 0: this bank converts through its sub-tables
     uint8_t fNoCarry;            // 1: no value has dots in its low byte
+    uint8_t fDirect;             // 1: the gather multiplication gives the output byte itself
     const uint16_t* pwGather;    // 256 entries by packed bits, or null
     uint64_t qwGatherMask;       // the group's picked bits (byte s at bit 8s)
-    uint64_t qwGatherMul;        // packs them, in order, into the product's top byte
+    uint64_t qwGatherMul;        // packs them, in order (direct: onto their dots), into the top byte
 };
 
 class CDotConverter {
@@ -145,7 +147,7 @@ public:
 
     // How Convert converts for this slot and bank on this page (for checks;
     // the output is the same either way).
-    enum Path { PATH_SUBTABLES = 0, PATH_PAIRS = 1, PATH_GATHER = 2 };
+    enum Path { PATH_SUBTABLES = 0, PATH_PAIRS = 1, PATH_GATHER = 2, PATH_DIRECT = 3 };
     Path PathFor(int nSlot, int nBank) const noexcept;
     // Whether that path writes each group's byte alone (no value of the bank
     // has dots for the next byte).

@@ -56,6 +56,22 @@ struct CLinearTable {
                     for (int p = 0; p < 8; ++p)
                         if (!pick(b, s, p))
                             contrib[(size_t(b) * g + s) * 8 + p] = 0;
+        Rebuild();
+    }
+    // A real table's layout, 2 bits per dot: bank b keeps the dot columns
+    // c = b (mod g) of each group, each bit of a dot standing for one bit of
+    // the entry's high byte (first column highest).
+    void SetDots() {
+        for (int b = 0; b < banks; ++b)
+            for (int s = 0; s < g; ++s)
+                for (int p = 0; p < 8; ++p) {
+                    const int col = s * 4 + (3 - p / 2);   // dot 0 in the byte's top bits
+                    contrib[(size_t(b) * g + s) * 8 + p] =
+                        col % g == b % g ? uint16_t(1u << (14 - 2 * (col / g) + (p & 1))) : uint16_t(0);
+                }
+        Rebuild();
+    }
+    void Rebuild() {
         table.resize(size_t(banks) * g * 256);
         for (int b = 0; b < banks; ++b)
             for (int s = 0; s < g; ++s)
@@ -316,6 +332,7 @@ struct CPairCase {
     int nDenseBank;  // this bank reads every bit (-1: none)
     CDotConverter::Path nPath;  // the path of the other banks
     uint16_t wKeep = 0xFFFF;    // 0xFF00: the table's dots lie in the high byte only
+    bool fDots = false;         // a real table's layout: one entry bit per picked bit
 };
 
 class CPairPathSweep : public ::testing::TestWithParam<CPairCase> {};
@@ -324,9 +341,11 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
     const CPairCase& c = GetParam();
     const int g = c.nGather;
     const int dotsPerByte = 8 / c.nBitsPerDot;
-    const CLinearTable t(g, c.nBanks, uint32_t(g * 7 + c.nBanks), [&](int b, int s, int p) {
+    CLinearTable t(g, c.nBanks, uint32_t(g * 7 + c.nBanks), [&](int b, int s, int p) {
         return b == c.nDenseBank || (s * dotsPerByte + p / c.nBitsPerDot) % g == b % g;
     }, c.wKeep);
+    if (c.fDots)
+        t.SetDots();
     const CConvParams params{g, c.nBanks, c.nBitsPerDot, c.cSplit};
     CDotConverter* pConv = nullptr;
     ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup(params, t), &pConv), 0);
@@ -354,14 +373,22 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
             // A page's dot shift moves the dense bank's entries into bank
             // (bank + d) mod I.
             const int srcBank = (bank + c.nBanks - d % c.nBanks) % c.nBanks;
-            const auto want = srcBank == c.nDenseBank ? CDotConverter::PATH_SUBTABLES : c.nPath;
+            const bool fShifted = d / g + (bank < d % g ? 1 : 0) > 0;
+            auto want = srcBank == c.nDenseBank ? CDotConverter::PATH_SUBTABLES : c.nPath;
+            // A shifted bank of a real table has dots for the next byte: it is
+            // gathered through its table instead of directly.
+            if (want == CDotConverter::PATH_DIRECT && fShifted)
+                want = CDotConverter::PATH_GATHER;
+            // At g = 8 banks 4..6 read bits 58..63 of the group for the
+            // output's lowest dot: a multiplication cannot move them down.
+            if (want == CDotConverter::PATH_DIRECT && g == 8 && srcBank >= 4 && srcBank <= 6)
+                want = CDotConverter::PATH_GATHER;
             EXPECT_EQ(pConv->PathFor(CONV_PLAIN, bank), want) << "d=" << d << " bank=" << bank;
             EXPECT_EQ(pConv->PathFor(CONV_MASK1, bank), want);
             // High-byte dots reach the next output byte only when the dot shift
             // moves this bank's entries.
-            const bool fShifted = d / g + (bank < d % g ? 1 : 0) > 0;
             if (want != CDotConverter::PATH_SUBTABLES) {
-                EXPECT_EQ(pConv->CarryFree(CONV_PLAIN, bank), c.wKeep == 0xFF00 && !fShifted)
+                EXPECT_EQ(pConv->CarryFree(CONV_PLAIN, bank), (c.wKeep == 0xFF00 || c.fDots) && !fShifted)
                     << "d=" << d << " bank=" << bank;
             }
             // A split set drops some picked bits, which may leave a set the
@@ -413,6 +440,12 @@ INSTANTIATE_TEST_SUITE_P(
                       CPairCase{"g4_high_byte", 4, 4, 2, 1, -1, CDotConverter::PATH_GATHER, 0xFF00},
                       CPairCase{"g4_one_bit_per_dot_high_byte", 4, 4, 1, 1, -1, CDotConverter::PATH_PAIRS,
                                 0xFF00},
+                      // the shipped tables' layout: each picked bit is one dot
+                      CPairCase{"g2_dots", 2, 2, 2, 1, -1, CDotConverter::PATH_PAIRS, 0xFFFF, true},
+                      CPairCase{"g4_dots", 4, 4, 2, 1, -1, CDotConverter::PATH_DIRECT, 0xFFFF, true},
+                      CPairCase{"g8_dots", 8, 8, 2, 1, -1, CDotConverter::PATH_DIRECT, 0xFFFF, true},
+                      CPairCase{"g4_dots_three_split_masks", 4, 4, 2, 3, -1, CDotConverter::PATH_DIRECT, 0xFFFF,
+                                true},
                       // one bit per dot at g = 4: single bits four apart, which
                       // no multiplication packs in order: the pair entries
                       CPairCase{"g4_one_bit_per_dot", 4, 4, 1, 1, -1, CDotConverter::PATH_PAIRS},
