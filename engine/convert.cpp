@@ -617,6 +617,12 @@ void CDotConverter::Release(CDotConverter* p) noexcept {
 }
 
 void CDotConverter::StartPage(int d) noexcept {
+    // The tables depend on the dot shift alone: a page with the shift of the
+    // one before it (most pages of a job) finds them built.
+    if (m_fBuilt && d == m_nBuiltShift)
+        return;
+    m_fBuilt = true;
+    m_nBuiltShift = d;
     const uint32_t g = uint32_t(m_nGather);
     const uint32_t I = uint32_t(m_nBanks);
     const uint32_t cwBank = g * 256;

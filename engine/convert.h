@@ -34,8 +34,8 @@ struct ConvertHost {
 };
 
 // Values of the mode and head tables the converters are built from. The
-// converter table and split masks are read again at every StartPage and must
-// stay valid until Release (the loaded tables outlive the converter); the
+// converter table and split masks are read again at a StartPage with a new
+// dot shift and must stay valid until Release (the loaded tables outlive the converter); the
 // dot-mask data is read during Create only.
 struct ConvertSetup {
     int nGather;                   // g = horizontal resolution / horizontal unit resolution
@@ -119,7 +119,8 @@ public:
     static int Create(const ConvertHost& host, const ConvertSetup& setup, CDotConverter** ppConv) noexcept;
     static void Release(CDotConverter* pConv) noexcept;
 
-    // Rebuilds the base and split tables for the page's dot shift (in dots).
+    // Rebuilds the base, split and pair tables for the page's dot shift (in
+    // dots), unless they were last built for the same shift.
     void StartPage(int nDotShift) noexcept;
 
     bool HasSlot(int nSlot) const noexcept {
@@ -187,6 +188,8 @@ private:
     uint32_t m_cPairSets = 0;
     uint32_t m_acwPairCap[4] = {};
     uint32_t m_cwPairBank = 0;      // sum of the caps: entries of one bank
+    bool m_fBuilt = false;          // the tables are built for m_nBuiltShift
+    int m_nBuiltShift = 0;          // dot shift of the built tables
 
     void BuildPairs() noexcept;
 };
