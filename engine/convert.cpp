@@ -67,10 +67,12 @@ inline uint32_t Swap16(uint32_t v) noexcept { return ((v & 0xFF) << 8) | (v >> 8
 //            multiplication (checked for every combination when built);
 //   kDirect  the multiplication moves each picked bit straight to its dot in
 //            the output byte: no lookup (each bit of the table stands for one
-//            dot of the high byte, as in the shipped tables without a shift).
+//            dot of the high byte, as in the shipped tables without a shift);
+//   kBytes   g = 2 without carry: the masked pair indexes output bytes as it
+//            is, without the shift (a table up to the mask's value long).
 // kNoCarry: no entry of the bank has dots for the next byte (no dot shift
 // moved them there), so each group is its output byte and the last byte is 0.
-enum GroupHow { kPairs, kTable, kDirect };
+enum GroupHow { kPairs, kTable, kDirect, kBytes };
 
 // Whether the kBlock source bytes at pb repeat the kBlock bytes before them;
 // the first word decides most blocks that differ.
@@ -84,7 +86,8 @@ inline bool SameAsBefore(const uint8_t* pb) noexcept {
 
 template <int G, GroupHow kHow, bool kNoCarry>
 void PairKernel(const KernelArgs& a) noexcept {
-    static_assert(kHow != kDirect || kNoCarry, "direct groups have no carry");
+    static_assert((kHow != kDirect && kHow != kBytes) || kNoCarry, "direct and byte groups have no carry");
+    static_assert(kHow != kBytes || G == 2, "byte entries index one byte pair");
     constexpr int P = G / 2;
     constexpr uint32_t kBlock = 8 * G;  // source bytes of eight groups
     const PairBank& f = *a.pPair;
@@ -96,9 +99,14 @@ void PairKernel(const KernelArgs& a) noexcept {
         ashift[q] = f.abShift[q];
     }
     const uint16_t* pwGather = f.pwGather;
+    const uint8_t* pbBytes = f.pbBytes;
     const uint64_t qwMask = f.qwGatherMask, qwMul = f.qwGatherMul;
     auto group = [&](const uint8_t* p) noexcept {
-        if constexpr (kHow != kPairs) {
+        if constexpr (kHow == kBytes) {
+            uint16_t w;
+            std::memcpy(&w, p, 2);
+            return uint32_t(pbBytes[w & amask[0]]);
+        } else if constexpr (kHow != kPairs) {
             uint64_t x;
             if constexpr (G == 4) {
                 uint32_t w;
@@ -199,6 +207,12 @@ void Kernel(const KernelArgs& a) noexcept {
                 }
                 if (a.pPair->pwGather) {
                     fNoCarry ? PairKernel<G, kTable, true>(a) : PairKernel<G, kTable, false>(a);
+                    return;
+                }
+            }
+            if constexpr (G == 2) {
+                if (a.pPair->pbBytes) {
+                    PairKernel<G, kBytes, true>(a);
                     return;
                 }
             }
@@ -445,6 +459,7 @@ struct PairPlan {
     uint32_t cSets = 0;        // table sets with pair entries: base (+ split 1, 2)
     uint32_t acwCap[4] = {};   // entries of pair q in every bank
     uint32_t cwBank = 0;       // sum of the caps
+    uint32_t cbBytes = 0;      // g = 2: byte entries per bank (the widest mask + 1)
     uint64_t cbTotal = 0;      // PairBanks then entries, 0 = no pair path
 };
 
@@ -460,17 +475,23 @@ PairPlan PlanPairs(uint32_t g, uint32_t cBanks, const uint16_t* pwTable, int cSp
     // sub-tables, as does any bank a page's dot shift moves its entries into
     // (unless shifted they fit the room of the others).
     bool fAny = false;
+    uint32_t nWidestMask = 0;
     for (uint32_t b = 0; b < cBanks; ++b) {
         uint32_t acwSpan[4] = {};
+        uint32_t nMask0 = 0;
         bool fFits = true;
         for (uint32_t q = 0; q < cPairs; ++q) {
             const uint16_t* pw = pwTable + (size_t(b) * g + 2 * q) * 256;
-            acwSpan[q] = PairSpan(RelevantBits(pw) | RelevantBits(pw + 256) << 8);
+            const uint32_t nMask = RelevantBits(pw) | RelevantBits(pw + 256) << 8;
+            if (q == 0)
+                nMask0 = nMask;
+            acwSpan[q] = PairSpan(nMask);
             fFits = fFits && acwSpan[q] <= kMaxPairEntries;
         }
         if (!fFits)
             continue;
         fAny = true;
+        nWidestMask = std::max(nWidestMask, nMask0);
         for (uint32_t q = 0; q < cPairs; ++q)
             plan.acwCap[q] = std::max(plan.acwCap[q], acwSpan[q]);
     }
@@ -482,7 +503,10 @@ PairPlan PlanPairs(uint32_t g, uint32_t cBanks, const uint16_t* pwTable, int cSp
     // with more split masks they keep their own kernel.
     plan.cSets = cSplit == 1 ? 3 : 1;
     const uint64_t cwGather = g >= 4 ? 256 : 0;
-    plan.cbTotal = uint64_t(plan.cSets) * cBanks * (sizeof(PairBank) + (uint64_t(plan.cwBank) + cwGather) * 2);
+    // A page's masks are subsets of the source banks': never above the widest.
+    plan.cbBytes = g == 2 ? nWidestMask + 1 : 0;
+    plan.cbTotal = uint64_t(plan.cSets) * cBanks *
+                   (sizeof(PairBank) + (uint64_t(plan.cwBank) + cwGather) * 2 + plan.cbBytes);
     return plan;
 }
 
@@ -557,6 +581,10 @@ int CDotConverter::Create(const ConvertHost& host, const ConvertSetup& s, CDotCo
         p->m_pwPairArea = reinterpret_cast<uint16_t*>(pb + sizeof(PairBank) * cBanks);
         if (g >= 4)
             p->m_pwGatherArea = p->m_pwPairArea + size_t(cBanks) * pairs.cwBank;
+        if (pairs.cbBytes) {
+            p->m_pbByteArea = reinterpret_cast<uint8_t*>(p->m_pwPairArea + size_t(cBanks) * pairs.cwBank);
+            p->m_cbByteBank = pairs.cbBytes;
+        }
         p->m_cPairSets = pairs.cSets;
         for (int q = 0; q < 4; ++q)
             p->m_acwPairCap[q] = pairs.acwCap[q];
@@ -697,7 +725,18 @@ void CDotConverter::BuildPairs() noexcept {
                 pwEntries += m_acwPairCap[q];
             }
             bank.pwGather = nullptr;
+            bank.pbBytes = nullptr;
             bank.fDirect = 0;
+            if (bank.fReady && bank.fNoCarry && m_pbByteArea && bank.awMask[0] < m_cbByteBank) {
+                uint8_t* pbBytes = m_pbByteArea + (size_t(nSet) * cBanks + i) * m_cbByteBank;
+                const uint32_t nMask = bank.awMask[0];
+                uint32_t c = 0;
+                do {
+                    pbBytes[c] = uint8_t(bank.apw[0][c >> bank.abShift[0]]);
+                    c = (c - nMask) & nMask;
+                } while (c != 0);
+                bank.pbBytes = pbBytes;
+            }
             if (!bank.fReady || !m_pwGatherArea)
                 continue;
             uint64_t qwMask = 0;
@@ -728,6 +767,8 @@ CDotConverter::Path CDotConverter::PathFor(int nSlot, int nBank) const noexcept 
         return PATH_SUBTABLES;
     if (bank.fDirect)
         return PATH_DIRECT;
+    if (bank.pbBytes)
+        return PATH_BYTES;
     return bank.pwGather ? PATH_GATHER : PATH_PAIRS;
 }
 

@@ -105,6 +105,7 @@ struct PairBank {
     uint8_t fReady;              // 0: this bank converts through its sub-tables
     uint8_t fNoCarry;            // 1: no value has dots in its low byte
     uint8_t fDirect;             // 1: the gather multiplication gives the output byte itself
+    const uint8_t* pbBytes;      // g = 2 without carry: output bytes by the masked pair itself, or null
     const uint16_t* pwGather;    // 256 entries by packed bits, or null
     uint64_t qwGatherMask;       // the group's picked bits (byte s at bit 8s)
     uint64_t qwGatherMul;        // packs them, in order (direct: onto their dots), into the top byte
@@ -148,7 +149,7 @@ public:
 
     // How Convert converts for this slot and bank on this page (for checks;
     // the output is the same either way).
-    enum Path { PATH_SUBTABLES = 0, PATH_PAIRS = 1, PATH_GATHER = 2, PATH_DIRECT = 3 };
+    enum Path { PATH_SUBTABLES = 0, PATH_PAIRS = 1, PATH_GATHER = 2, PATH_DIRECT = 3, PATH_BYTES = 4 };
     Path PathFor(int nSlot, int nBank) const noexcept;
     // Whether that path writes each group's byte alone (no value of the bank
     // has dots for the next byte).
@@ -185,6 +186,8 @@ private:
     PairBank* m_pPairs = nullptr;   // in the work area; null when not suited
     uint16_t* m_pwPairArea = nullptr;
     uint16_t* m_pwGatherArea = nullptr;  // 256 entries per PairBank (g >= 4), or null
+    uint8_t* m_pbByteArea = nullptr;     // m_cbByteBank bytes per PairBank (g = 2), or null
+    uint32_t m_cbByteBank = 0;
     uint32_t m_cPairSets = 0;
     uint32_t m_acwPairCap[4] = {};
     uint32_t m_cwPairBank = 0;      // sum of the caps: entries of one bank

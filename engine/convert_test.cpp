@@ -383,12 +383,17 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
             // output's lowest dot: a multiplication cannot move them down.
             if (want == CDotConverter::PATH_DIRECT && g == 8 && srcBank >= 4 && srcBank <= 6)
                 want = CDotConverter::PATH_GATHER;
+            // At g = 2 a bank without dots for the next byte reads its output
+            // bytes by the masked pair alone.
+            const bool fCarryFree = (c.wKeep == 0xFF00 || c.fDots) && !fShifted;
+            if (want == CDotConverter::PATH_PAIRS && g == 2 && fCarryFree)
+                want = CDotConverter::PATH_BYTES;
             EXPECT_EQ(pConv->PathFor(CONV_PLAIN, bank), want) << "d=" << d << " bank=" << bank;
             EXPECT_EQ(pConv->PathFor(CONV_MASK1, bank), want);
             // High-byte dots reach the next output byte only when the dot shift
             // moves this bank's entries.
             if (want != CDotConverter::PATH_SUBTABLES) {
-                EXPECT_EQ(pConv->CarryFree(CONV_PLAIN, bank), (c.wKeep == 0xFF00 || c.fDots) && !fShifted)
+                EXPECT_EQ(pConv->CarryFree(CONV_PLAIN, bank), fCarryFree)
                     << "d=" << d << " bank=" << bank;
             }
             // A split set drops some picked bits, which may leave a set the
