@@ -1,5 +1,6 @@
 #include "engine/convert.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <new>
@@ -20,6 +21,7 @@ struct KernelArgs {
     const uint8_t* pbMask;   // 64-byte mask row, masked kernels
     uint32_t nMaskStart;     // mask byte of output group 0: (startByte / g) mod 64
     uint8_t* pbDst;
+    const PairBank* pPair;   // the bank's pair entries, or null: convert through pwTab
 };
 
 namespace {
@@ -43,6 +45,148 @@ inline uint32_t PartialValue(const uint16_t* pw, const uint8_t* pb, uint32_t cb)
     return v;
 }
 
+inline uint32_t Swap16(uint32_t v) noexcept { return ((v & 0xFF) << 8) | (v >> 8); }
+
+// The pair path. A converter table only picks dots: a pass's bank reads one
+// column phase, so of the 16 bits of two source bytes only a few (4 at g = 2,
+// 2 per byte pair at g = 4) change the group's value. Masking a byte pair with
+// those bits and shifting them down gives a small index (at most 2^14 entries,
+// of which only the 2^bits reached are built) into entries that are already
+// the OR of both sub-tables: one lookup per byte pair instead of one per byte.
+// The entries are byte-swapped: with u_k the swapped value of group k, output
+// byte k is (u_k & 0xFF) | (u_k-1 >> 8), so eight groups assemble into one
+// 64-bit store: acc = carry | u_0 | u_1 << 8 | ... | u_7 << 56, carry = u_7 >> 8.
+//
+// Solid areas repeat their source bytes: a block of eight groups equal to the
+// block before it, with the same carry coming in, gives the same eight bytes
+// and the same carry out, so it is stored again without a lookup.
+//
+// How a group's value is found:
+//   kPairs   one lookup per byte pair;
+//   kTable   the whole group in one lookup, its picked bits packed by a
+//            multiplication (checked for every combination when built);
+//   kDirect  the multiplication moves each picked bit straight to its dot in
+//            the output byte: no lookup (each bit of the table stands for one
+//            dot of the high byte, as in the shipped tables without a shift);
+//   kBytes   g = 2 without carry: the masked pair indexes output bytes as it
+//            is, without the shift (a table up to the mask's value long).
+// kNoCarry: no entry of the bank has dots for the next byte (no dot shift
+// moved them there), so each group is its output byte and the last byte is 0.
+enum GroupHow { kPairs, kTable, kDirect, kBytes };
+
+// Whether the kBlock source bytes at pb repeat the kBlock bytes before them;
+// the first word decides most blocks that differ.
+template <uint32_t kBlock>
+inline bool SameAsBefore(const uint8_t* pb) noexcept {
+    uint64_t a, b;
+    std::memcpy(&a, pb, 8);
+    std::memcpy(&b, pb - kBlock, 8);
+    return a == b && std::memcmp(pb + 8, pb + 8 - kBlock, kBlock - 8) == 0;
+}
+
+template <int G, GroupHow kHow, bool kNoCarry>
+void PairKernel(const KernelArgs& a) noexcept {
+    static_assert((kHow != kDirect && kHow != kBytes) || kNoCarry, "direct and byte groups have no carry");
+    static_assert(kHow != kBytes || G == 2, "byte entries index one byte pair");
+    constexpr int P = G / 2;
+    constexpr uint32_t kBlock = 8 * G;  // source bytes of eight groups
+    const PairBank& f = *a.pPair;
+    const uint16_t* apw[P];
+    uint32_t amask[P], ashift[P];
+    for (int q = 0; q < P; ++q) {
+        apw[q] = f.apw[q];
+        amask[q] = f.awMask[q];
+        ashift[q] = f.abShift[q];
+    }
+    const uint16_t* pwGather = f.pwGather;
+    const uint8_t* pbBytes = f.pbBytes;
+    const uint64_t qwMask = f.qwGatherMask, qwMul = f.qwGatherMul;
+    auto group = [&](const uint8_t* p) noexcept {
+        if constexpr (kHow == kBytes) {
+            uint16_t w;
+            std::memcpy(&w, p, 2);
+            return uint32_t(pbBytes[w & amask[0]]);
+        } else if constexpr (kHow != kPairs) {
+            uint64_t x;
+            if constexpr (G == 4) {
+                uint32_t w;
+                std::memcpy(&w, p, 4);  // little-endian: byte s at bit 8s
+                x = w;
+            } else {
+                std::memcpy(&x, p, 8);
+            }
+            if constexpr (kHow == kDirect)
+                return uint32_t(((x & qwMask) * qwMul) >> 56);
+            else
+                return uint32_t(pwGather[((x & qwMask) * qwMul) >> 56]);
+        } else {
+            uint32_t u = 0;
+            for (int q = 0; q < P; ++q) {
+                uint16_t w;
+                std::memcpy(&w, p + 2 * q, 2);  // little-endian: byte 2q low
+                u |= apw[q][(w & amask[q]) >> ashift[q]];
+            }
+            return u;
+        }
+    };
+    const uint32_t cFull = a.cbWidth / G;
+    const uint32_t cRest = a.cbWidth % G;
+    const uint8_t* pb = a.pbSrc;
+    uint8_t* pd = a.pbDst;
+    if constexpr (kNoCarry) {
+        uint32_t k = 0;
+        for (; k + 8 <= cFull; k += 8, pb += kBlock) {
+            if (k != 0 && SameAsBefore<kBlock>(pb)) {
+                std::memcpy(pd + k, pd + k - 8, 8);
+                continue;
+            }
+            for (int i = 0; i < 8; ++i)
+                pd[k + i] = uint8_t(group(pb + i * G));
+        }
+        for (; k < cFull; ++k, pb += G)
+            pd[k] = uint8_t(group(pb));
+        if (cRest)
+            pd[k++] = uint8_t(PartialValue<G>(a.pwTab, pb, cRest) >> 8);
+        pd[k] = 0;
+        return;
+    }
+    uint32_t nCarry = 0;             // u_k-1 >> 8: the low byte of the previous group
+    uint32_t nPrevCarry = 0x100;     // carry into the previous block; none yet
+    uint64_t qwPrev = 0;             // the previous block's eight bytes
+    uint32_t k = 0;
+    for (; k + 8 <= cFull; k += 8, pb += kBlock) {
+        // nPrevCarry only matches once a block was converted, so pb - kBlock
+        // is then inside the source.
+        if (nCarry == nPrevCarry && SameAsBefore<kBlock>(pb)) {
+            std::memcpy(pd + k, &qwPrev, 8);
+            continue;
+        }
+        nPrevCarry = nCarry;
+        uint64_t acc = nCarry;
+        uint32_t u = 0;
+        for (int i = 0; i < 8; ++i) {
+            u = group(pb + i * G);
+            acc |= uint64_t(u) << (8 * i);  // u_7's high byte falls off: it is the carry
+        }
+        nCarry = u >> 8;
+        std::memcpy(pd + k, &acc, 8);
+        qwPrev = acc;
+    }
+    for (; k < cFull; ++k, pb += G) {
+        const uint32_t u = group(pb);
+        pd[k] = uint8_t((u & 0xFF) | nCarry);
+        nCarry = u >> 8;
+    }
+    if (cRest) {
+        // The last group is short: its bytes go through the sub-tables, no byte
+        // beyond the width is read.
+        const uint32_t u = Swap16(PartialValue<G>(a.pwTab, pb, cRest));
+        pd[k++] = uint8_t((u & 0xFF) | nCarry);
+        nCarry = u >> 8;
+    }
+    pd[k] = uint8_t(nCarry);
+}
+
 // Output byte k = (high byte of group k) | (low byte of group k - 1), written
 // once: the straddle is carried in a register instead of read back from the row.
 template <int G, KernelKind kKind>
@@ -53,6 +197,29 @@ void Kernel(const KernelArgs& a) noexcept {
     uint8_t* pd = a.pbDst;
     const uint16_t* pw = a.pwTab;
     uint32_t nTable = 0;
+    if constexpr (kKind == kPlain && (G == 2 || G == 4 || G == 8)) {
+        if (a.pPair) {
+            const bool fNoCarry = a.pPair->fNoCarry != 0;
+            if constexpr (G >= 4) {
+                if (a.pPair->fDirect) {
+                    PairKernel<G, kDirect, true>(a);
+                    return;
+                }
+                if (a.pPair->pwGather) {
+                    fNoCarry ? PairKernel<G, kTable, true>(a) : PairKernel<G, kTable, false>(a);
+                    return;
+                }
+            }
+            if constexpr (G == 2) {
+                if (a.pPair->pbBytes) {
+                    PairKernel<G, kBytes, true>(a);
+                    return;
+                }
+            }
+            fNoCarry ? PairKernel<G, kPairs, true>(a) : PairKernel<G, kPairs, false>(a);
+            return;
+        }
+    }
     uint32_t nLow = 0;  // low byte of the previous group
     uint32_t k = 0;
     if constexpr (kKind == kPlain && G <= 8) {
@@ -187,6 +354,162 @@ bool BuildMasks(const ConvertSetup& s, const int16_t* pnIndex, uint32_t cIndex, 
     return true;
 }
 
+// Source bits of one sub-table that change its value: bit j counts when some
+// byte differs from the same byte with bit j flipped. Clearing the others one
+// at a time never changes a value, so t[b] == t[b & mask] for every byte b.
+uint32_t RelevantBits(const uint16_t* pw) noexcept {
+    uint32_t nMask = 0;
+    for (uint32_t j = 0; j < 8; ++j) {
+        const uint32_t nBit = 1u << j;
+        for (uint32_t b = 0; b < 256; ++b)
+            if (!(b & nBit) && pw[b] != pw[b | nBit]) {
+                nMask |= nBit;
+                break;
+            }
+    }
+    return nMask;
+}
+
+// Entries an index (pair & mask) >> shift can reach, as a power of two.
+uint32_t PairSpan(uint32_t nMask) noexcept {
+    if (!nMask)
+        return 1;
+    return 1u << std::bit_width(nMask >> std::countr_zero(nMask));
+}
+
+// A dense table (every bit of a byte pair counting) would need 2^16 entries
+// per pair: such tables convert through their sub-tables instead.
+constexpr uint32_t kMaxPairEntries = 1u << 14;
+
+// The gather path of one bank: with p_0 < ... < p_k-1 the group's picked bits
+// (k <= 8), the multiplier holds 2^(56 + i - p_i), which moves bit p_i to bit
+// 56 + i; every combination of the k bits is checked to come out as itself in
+// the top byte (no other partial product reaching it), else the bank keeps its
+// pair entries. Fills 2^k entries.
+bool BuildGather(const uint16_t* pwBank, uint32_t g, uint64_t qwMask, uint16_t* pwOut, uint64_t* pqwMul) noexcept {
+    uint32_t aPos[8];
+    uint32_t k = 0;
+    uint64_t qwMul = 0;
+    for (uint32_t b = 0; b < 64; ++b) {
+        if (!((qwMask >> b) & 1))
+            continue;
+        if (k == 8 || b > 56 + k)
+            return false;  // more than a byte of picked bits, or one beyond the top byte's reach
+        aPos[k] = b;
+        qwMul |= 1ull << (56 + k - b);
+        ++k;
+    }
+    for (uint32_t c = 0; c < (1u << k); ++c) {
+        uint64_t x = 0;
+        for (uint32_t i = 0; i < k; ++i)
+            if ((c >> i) & 1)
+                x |= 1ull << aPos[i];
+        if (((x * qwMul) >> 56) != c)
+            return false;
+        uint32_t v = 0;
+        for (uint32_t s = 0; s < g; ++s)
+            v |= pwBank[s * 256 + ((x >> (8 * s)) & 0xFF)];
+        pwOut[c] = uint16_t(Swap16(v));
+    }
+    *pqwMul = qwMul;
+    return true;
+}
+
+// The direct form of the gather path: every picked bit p alone gives one dot
+// bit t of the high byte (and nothing in the low byte), so 2^(56 + t - p) in
+// the multiplier moves it there and the product's top byte is the output byte.
+// Checked for every combination of the picked bits, as the gather table is.
+bool BuildDirect(const uint16_t* pwBank, uint32_t g, uint64_t qwMask, uint64_t* pqwMul) noexcept {
+    auto value = [&](uint64_t x) noexcept {
+        uint32_t v = 0;
+        for (uint32_t s = 0; s < g; ++s)
+            v |= pwBank[s * 256 + ((x >> (8 * s)) & 0xFF)];
+        return v;
+    };
+    uint64_t aBit[8];
+    uint32_t k = 0;
+    uint64_t qwMul = 0;
+    for (uint32_t b = 0; b < 64; ++b) {
+        if (!((qwMask >> b) & 1))
+            continue;
+        const uint32_t v = value(1ull << b);
+        const uint32_t nHigh = v >> 8;
+        if (k == 8 || (v & 0xFF) || std::popcount(nHigh) != 1)
+            return false;
+        const int e = 56 + std::countr_zero(nHigh) - int(b);
+        if (e < 0)
+            return false;  // a bit above its dot's place cannot be moved down
+        aBit[k++] = 1ull << b;
+        qwMul |= 1ull << e;
+    }
+    for (uint32_t c = 0; c < (1u << k); ++c) {
+        uint64_t x = 0;
+        for (uint32_t i = 0; i < k; ++i)
+            if ((c >> i) & 1)
+                x |= aBit[i];
+        const uint32_t v = value(x);
+        if ((v & 0xFF) || ((x * qwMul) >> 56) != (v >> 8))
+            return false;
+    }
+    *pqwMul = qwMul;
+    return true;
+}
+
+struct PairPlan {
+    uint32_t cSets = 0;        // table sets with pair entries: base (+ split 1, 2)
+    uint32_t acwCap[4] = {};   // entries of pair q in every bank
+    uint32_t cwBank = 0;       // sum of the caps
+    uint32_t cbBytes = 0;      // g = 2: byte entries per bank (the widest mask + 1)
+    uint64_t cbTotal = 0;      // PairBanks then entries, 0 = no pair path
+};
+
+// Sizes the pair area from the mode's table before any page: a page's dot
+// shift only moves a source bank's entries right and the split sets only mask
+// them, so no page's bank reaches more entries than the widest source bank.
+PairPlan PlanPairs(uint32_t g, uint32_t cBanks, const uint16_t* pwTable, int cSplit) noexcept {
+    PairPlan plan;
+    if (g != 2 && g != 4 && g != 8)
+        return plan;
+    const uint32_t cPairs = g / 2;
+    // A bank with a pair too wide gets no room: it converts through its
+    // sub-tables, as does any bank a page's dot shift moves its entries into
+    // (unless shifted they fit the room of the others).
+    bool fAny = false;
+    uint32_t nWidestMask = 0;
+    for (uint32_t b = 0; b < cBanks; ++b) {
+        uint32_t acwSpan[4] = {};
+        uint32_t nMask0 = 0;
+        bool fFits = true;
+        for (uint32_t q = 0; q < cPairs; ++q) {
+            const uint16_t* pw = pwTable + (size_t(b) * g + 2 * q) * 256;
+            const uint32_t nMask = RelevantBits(pw) | RelevantBits(pw + 256) << 8;
+            if (q == 0)
+                nMask0 = nMask;
+            acwSpan[q] = PairSpan(nMask);
+            fFits = fFits && acwSpan[q] <= kMaxPairEntries;
+        }
+        if (!fFits)
+            continue;
+        fAny = true;
+        nWidestMask = std::max(nWidestMask, nMask0);
+        for (uint32_t q = 0; q < cPairs; ++q)
+            plan.acwCap[q] = std::max(plan.acwCap[q], acwSpan[q]);
+    }
+    if (!fAny)
+        return plan;
+    for (uint32_t q = 0; q < cPairs; ++q)
+        plan.cwBank += plan.acwCap[q];
+    // The split slots convert through one table per group only when X = 1;
+    // with more split masks they keep their own kernel.
+    plan.cSets = cSplit == 1 ? 3 : 1;
+    const uint64_t cwGather = g >= 4 ? 256 : 0;
+    // A page's masks are subsets of the source banks': never above the widest.
+    plan.cbBytes = g == 2 ? nWidestMask + 1 : 0;
+    plan.cbTotal = uint64_t(plan.cSets) * cBanks *
+                   (sizeof(PairBank) + (uint64_t(plan.cwBank) + cwGather) * 2 + plan.cbBytes);
+    return plan;
+}
+
 }  // namespace
 
 ConvertSetup MakeConvertSetup(const KoltModeRecord& m) noexcept {
@@ -237,7 +560,11 @@ int CDotConverter::Create(const ConvertHost& host, const ConvertSetup& s, CDotCo
     p->m_pwTable = s.pwTable;
     p->m_pwSplitMasks = s.pwSplitMasks;
 
-    const uint64_t cbWork = uint64_t(2 * cSplit + 1) * p->m_cwTable * 2;
+    // One block: base tables, split sets, then the pair banks and entries (the
+    // tables end on a 512-byte multiple, so the banks' pointers stay aligned).
+    const PairPlan pairs = PlanPairs(uint32_t(g), uint32_t(p->m_nBanks), s.pwTable, cSplit);
+    const uint64_t cbTables = uint64_t(2 * cSplit + 1) * p->m_cwTable * 2;
+    const uint64_t cbWork = cbTables + pairs.cbTotal;
     p->m_pwBase = cbWork <= 0xFFFFFFFFu ? static_cast<uint16_t*>(host.pfnAlloc(uint32_t(cbWork))) : nullptr;
     if (!p->m_pwBase) {
         Release(p);
@@ -245,6 +572,24 @@ int CDotConverter::Create(const ConvertHost& host, const ConvertSetup& s, CDotCo
     }
     p->m_pwSplit1 = p->m_pwBase + p->m_cwTable;
     p->m_pwSplit2 = p->m_pwSplit1 + size_t(cSplit) * p->m_cwTable;
+    if (pairs.cbTotal) {
+        uint8_t* pb = reinterpret_cast<uint8_t*>(p->m_pwBase) + cbTables;
+        const uint32_t cBanks = pairs.cSets * uint32_t(p->m_nBanks);
+        p->m_pPairs = reinterpret_cast<PairBank*>(pb);
+        for (uint32_t i = 0; i < cBanks; ++i)
+            new (p->m_pPairs + i) PairBank{};
+        p->m_pwPairArea = reinterpret_cast<uint16_t*>(pb + sizeof(PairBank) * cBanks);
+        if (g >= 4)
+            p->m_pwGatherArea = p->m_pwPairArea + size_t(cBanks) * pairs.cwBank;
+        if (pairs.cbBytes) {
+            p->m_pbByteArea = reinterpret_cast<uint8_t*>(p->m_pwPairArea + size_t(cBanks) * pairs.cwBank);
+            p->m_cbByteBank = pairs.cbBytes;
+        }
+        p->m_cPairSets = pairs.cSets;
+        for (int q = 0; q < 4; ++q)
+            p->m_acwPairCap[q] = pairs.acwCap[q];
+        p->m_cwPairBank = pairs.cwBank;
+    }
 
     const bool afUsed[2] = {s.fMask1, s.fMask2};
     const int16_t* apnIndex[2] = {s.pnMask1, s.pnMask2};
@@ -300,6 +645,12 @@ void CDotConverter::Release(CDotConverter* p) noexcept {
 }
 
 void CDotConverter::StartPage(int d) noexcept {
+    // The tables depend on the dot shift alone: a page with the shift of the
+    // one before it (most pages of a job) finds them built.
+    if (m_fBuilt && d == m_nBuiltShift)
+        return;
+    m_fBuilt = true;
+    m_nBuiltShift = d;
     const uint32_t g = uint32_t(m_nGather);
     const uint32_t I = uint32_t(m_nBanks);
     const uint32_t cwBank = g * 256;
@@ -330,6 +681,114 @@ void CDotConverter::StartPage(int d) noexcept {
             }
         }
     }
+    BuildPairs();
+}
+
+void CDotConverter::BuildPairs() noexcept {
+    if (!m_pPairs)
+        return;
+    const uint32_t g = uint32_t(m_nGather);
+    const uint32_t cBanks = uint32_t(m_nBanks);
+    const uint16_t* apwSet[3] = {m_pwBase, m_pwSplit1, m_pwSplit2};  // split sets: table 0 (X = 1)
+    for (uint32_t nSet = 0; nSet < m_cPairSets; ++nSet)
+        for (uint32_t i = 0; i < cBanks; ++i) {
+            PairBank& bank = m_pPairs[nSet * cBanks + i];
+            const uint16_t* pwBank = apwSet[nSet] + size_t(i) * g * 256;
+            uint16_t* pwEntries = m_pwPairArea + (size_t(nSet) * cBanks + i) * m_cwPairBank;
+            bank.fReady = 1;
+            bank.fNoCarry = 1;
+            for (uint32_t q = 0; q < g / 2; ++q) {
+                const uint16_t* pw0 = pwBank + size_t(2 * q) * 256;
+                const uint16_t* pw1 = pw0 + 256;
+                const uint32_t nMask = RelevantBits(pw0) | RelevantBits(pw1) << 8;
+                const uint32_t nShift = nMask ? uint32_t(std::countr_zero(nMask)) : 0;
+                // Sized from the widest source bank; checked so that no table
+                // can write past its entries.
+                if (PairSpan(nMask) > m_acwPairCap[q]) {
+                    bank.fReady = 0;
+                    break;
+                }
+                // Only the indices of masked pairs are ever read: each subset of
+                // the mask, from 0 up and back to 0.
+                uint32_t c = 0;
+                do {
+                    const uint32_t u = Swap16(uint32_t(pw0[c & 0xFF]) | pw1[c >> 8]);
+                    pwEntries[c >> nShift] = uint16_t(u);
+                    // Every value of the sub-tables is inside one of these ORs.
+                    if (u >> 8)
+                        bank.fNoCarry = 0;
+                    c = (c - nMask) & nMask;
+                } while (c != 0);
+                bank.apw[q] = pwEntries;
+                bank.awMask[q] = uint16_t(nMask);
+                bank.abShift[q] = uint8_t(nShift);
+                pwEntries += m_acwPairCap[q];
+            }
+            bank.pwGather = nullptr;
+            bank.pbBytes = nullptr;
+            bank.fDirect = 0;
+            if (bank.fReady && bank.fNoCarry && m_pbByteArea && bank.awMask[0] < m_cbByteBank) {
+                uint8_t* pbBytes = m_pbByteArea + (size_t(nSet) * cBanks + i) * m_cbByteBank;
+                const uint32_t nMask = bank.awMask[0];
+                uint32_t c = 0;
+                do {
+                    pbBytes[c] = uint8_t(bank.apw[0][c >> bank.abShift[0]]);
+                    c = (c - nMask) & nMask;
+                } while (c != 0);
+                bank.pbBytes = pbBytes;
+            }
+            if (!bank.fReady || !m_pwGatherArea)
+                continue;
+            uint64_t qwMask = 0;
+            for (uint32_t q = 0; q < g / 2; ++q)
+                qwMask |= uint64_t(bank.awMask[q]) << (16 * q);
+            uint16_t* pwGather = m_pwGatherArea + (size_t(nSet) * cBanks + i) * 256;
+            uint64_t qwMul = 0;
+            if (bank.fNoCarry && BuildDirect(pwBank, g, qwMask, &qwMul)) {
+                bank.fDirect = 1;
+                bank.qwGatherMask = qwMask;
+                bank.qwGatherMul = qwMul;
+            } else if (BuildGather(pwBank, g, qwMask, pwGather, &qwMul)) {
+                bank.pwGather = pwGather;
+                bank.qwGatherMask = qwMask;
+                bank.qwGatherMul = qwMul;
+            }
+        }
+}
+
+CDotConverter::Path CDotConverter::PathFor(int nSlot, int nBank) const noexcept {
+    if (!HasSlot(nSlot) || nBank < 0 || nBank >= m_nBanks || !m_pPairs)
+        return PATH_SUBTABLES;
+    const uint32_t nSet = nSlot == CONV_SPLIT_A ? 1 : nSlot == CONV_SPLIT_B ? 2 : 0;
+    if (nSet >= m_cPairSets)
+        return PATH_SUBTABLES;
+    const PairBank& bank = m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(nBank)];
+    if (!bank.fReady)
+        return PATH_SUBTABLES;
+    if (bank.fDirect)
+        return PATH_DIRECT;
+    if (bank.pbBytes)
+        return PATH_BYTES;
+    return bank.pwGather ? PATH_GATHER : PATH_PAIRS;
+}
+
+bool CDotConverter::CarryFree(int nSlot, int nBank) const noexcept {
+    if (PathFor(nSlot, nBank) == PATH_SUBTABLES)
+        return false;
+    const uint32_t nSet = nSlot == CONV_SPLIT_A ? 1 : nSlot == CONV_SPLIT_B ? 2 : 0;
+    return m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(nBank)].fNoCarry != 0;
+}
+
+uint32_t CDotConverter::PairBytes(const ConvertSetup& s) noexcept {
+    const int g = EffectiveGather(s.nGather);
+    const uint32_t cwBank = uint32_t(g) * 256;
+    const uint32_t cBanksInTable = s.pwTable ? s.cbTable / 2 / cwBank : 0;
+    if (cBanksInTable == 0)
+        return 0;
+    const uint32_t cBanks = s.nBanks < 1 ? 1 : std::min(uint32_t(s.nBanks), cBanksInTable);
+    const int cSplit = s.cSplit > 0 && s.pwSplitMasks ? s.cSplit : 0;
+    const uint64_t cb = PlanPairs(uint32_t(g), cBanks, s.pwTable, cSplit).cbTotal;
+    return cb > 0xFFFFFFFFu ? 0xFFFFFFFFu : uint32_t(cb);
 }
 
 const uint16_t* CDotConverter::SplitTable(int nSet, int x) const noexcept {
@@ -374,6 +833,15 @@ int32_t CDotConverter::Convert(int nSlot, const ConvRow& row, uint8_t* pbDst, ui
     a.pbMask = nullptr;
     a.nMaskStart = (row.nStartByte / uint32_t(m_nGather)) & 63;
     a.pbDst = pbDst;
+    a.pPair = nullptr;
+    if (m_pPairs) {
+        const uint32_t nSet = nSlot == CONV_SPLIT_A ? 1 : nSlot == CONV_SPLIT_B ? 2 : 0;
+        if (nSet < m_cPairSets) {
+            const PairBank& bank = m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(row.nBank)];
+            if (bank.fReady)
+                a.pPair = &bank;
+        }
+    }
     switch (nSlot) {
     case CONV_SPLIT_A: a.pwTab = m_pwSplit1 + nBankOff; break;
     case CONV_SPLIT_B: a.pwTab = m_pwSplit2 + nBankOff; break;

@@ -34,8 +34,8 @@ struct ConvertHost {
 };
 
 // Values of the mode and head tables the converters are built from. The
-// converter table and split masks are read again at every StartPage and must
-// stay valid until Release (the loaded tables outlive the converter); the
+// converter table and split masks are read again at a StartPage with a new
+// dot shift and must stay valid until Release (the loaded tables outlive the converter); the
 // dot-mask data is read during Create only.
 struct ConvertSetup {
     int nGather;                   // g = horizontal resolution / horizontal unit resolution
@@ -89,6 +89,28 @@ struct ConvRow {
 struct KernelArgs;
 using PFN_CONV_KERNEL = void (*)(const KernelArgs& a) noexcept;
 
+// One bank of one table set prepared for the pair path (see convert.cpp): per
+// pair q of source bytes (2q, 2q + 1) of a group, the source bits that change
+// the group's value (awMask, first byte low), how far they are shifted down to
+// index the pair's entries (abShift), and the entries: the byte-swapped OR of
+// the two sub-tables' values, so that the low byte completes output byte k and
+// the high byte starts byte k + 1.
+// At g >= 4 a bank whose picked bits (at most 8 per group) a multiplication
+// packs into one byte also has the gather entries: one lookup per group; or,
+// when each picked bit is one dot of the output byte, no lookup at all.
+struct PairBank {
+    const uint16_t* apw[4];
+    uint16_t awMask[4];
+    uint8_t abShift[4];
+    uint8_t fReady;              // 0: this bank converts through its sub-tables
+    uint8_t fNoCarry;            // 1: no value has dots in its low byte
+    uint8_t fDirect;             // 1: the gather multiplication gives the output byte itself
+    const uint8_t* pbBytes;      // g = 2 without carry: output bytes by the masked pair itself, or null
+    const uint16_t* pwGather;    // 256 entries by packed bits, or null
+    uint64_t qwGatherMask;       // the group's picked bits (byte s at bit 8s)
+    uint64_t qwGatherMul;        // packs them, in order (direct: onto their dots), into the top byte
+};
+
 class CDotConverter {
 public:
     // Allocates the converter and its work area ((2X + 1) x T bytes; 33, also
@@ -98,7 +120,8 @@ public:
     static int Create(const ConvertHost& host, const ConvertSetup& setup, CDotConverter** ppConv) noexcept;
     static void Release(CDotConverter* pConv) noexcept;
 
-    // Rebuilds the base and split tables for the page's dot shift (in dots).
+    // Rebuilds the base, split and pair tables for the page's dot shift (in
+    // dots), unless they were last built for the same shift.
     void StartPage(int nDotShift) noexcept;
 
     bool HasSlot(int nSlot) const noexcept {
@@ -124,6 +147,17 @@ public:
     // The 64-byte mask row of table 1 or 2 (or its complement), or null.
     const uint8_t* MaskRow(int nTable, bool fInverse, uint32_t nMaskRow, uint32_t nRowIndex) const noexcept;
 
+    // How Convert converts for this slot and bank on this page (for checks;
+    // the output is the same either way).
+    enum Path { PATH_SUBTABLES = 0, PATH_PAIRS = 1, PATH_GATHER = 2, PATH_DIRECT = 3, PATH_BYTES = 4 };
+    Path PathFor(int nSlot, int nBank) const noexcept;
+    // Whether that path writes each group's byte alone (no value of the bank
+    // has dots for the next byte).
+    bool CarryFree(int nSlot, int nBank) const noexcept;
+    // Bytes Create allocates beyond the base and split tables: the pair
+    // entries and their banks (0 when the tables do not suit the pair path).
+    static uint32_t PairBytes(const ConvertSetup& setup) noexcept;
+
     // Views of the page's tables (for checks): I x g x 256 entries each.
     const uint16_t* BaseTable() const noexcept { return m_pwBase; }
     const uint16_t* SplitTable(int nSet, int x) const noexcept;
@@ -147,6 +181,20 @@ private:
     uint32_t m_acMaskIndex[2] = {};  // K of each mask table
     uint32_t m_cMaskRows = 0;        // H
     PFN_CONV_KERNEL m_apfnSlot[CONV_SLOTS] = {};
+    // Pair path: per table set (base, and split sets 1 and 2 when X = 1) and
+    // bank one PairBank; entries of pair q hold up to m_acwPairCap[q] values.
+    PairBank* m_pPairs = nullptr;   // in the work area; null when not suited
+    uint16_t* m_pwPairArea = nullptr;
+    uint16_t* m_pwGatherArea = nullptr;  // 256 entries per PairBank (g >= 4), or null
+    uint8_t* m_pbByteArea = nullptr;     // m_cbByteBank bytes per PairBank (g = 2), or null
+    uint32_t m_cbByteBank = 0;
+    uint32_t m_cPairSets = 0;
+    uint32_t m_acwPairCap[4] = {};
+    uint32_t m_cwPairBank = 0;      // sum of the caps: entries of one bank
+    bool m_fBuilt = false;          // the tables are built for m_nBuiltShift
+    int m_nBuiltShift = 0;          // dot shift of the built tables
+
+    void BuildPairs() noexcept;
 };
 
 }  // namespace kolt

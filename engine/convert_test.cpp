@@ -5,6 +5,7 @@
 #include <bit>
 #include <cstdlib>
 #include <random>
+#include <type_traits>
 #include <vector>
 
 namespace kolt {
@@ -38,11 +39,39 @@ struct CLinearTable {
     std::vector<uint16_t> contrib;  // [bank][s][bit]
     std::vector<uint16_t> table;    // [bank][s][256]
 
-    CLinearTable(int gather, int cBanks, uint32_t seed) : g(gather), banks(cBanks) {
+    CLinearTable(int gather, int cBanks, uint32_t seed) : CLinearTable(gather, cBanks, seed, nullptr) {}
+    // With pick, only the source bits it names contribute (pick(bank, s, bit)),
+    // as in a real table, where a bank reads one column phase of the dots.
+    // wKeep limits the contributions' bits (0xFF00: dots in the high byte only).
+    template <class TPick>
+    CLinearTable(int gather, int cBanks, uint32_t seed, TPick pick, uint16_t wKeep = 0xFFFF)
+        : g(gather), banks(cBanks) {
         std::mt19937 rng(seed);
         contrib.resize(size_t(banks) * g * 8);
         for (auto& c : contrib)
-            c = uint16_t(rng());
+            c = uint16_t(rng() & wKeep);
+        if constexpr (!std::is_same_v<TPick, std::nullptr_t>)
+            for (int b = 0; b < banks; ++b)
+                for (int s = 0; s < g; ++s)
+                    for (int p = 0; p < 8; ++p)
+                        if (!pick(b, s, p))
+                            contrib[(size_t(b) * g + s) * 8 + p] = 0;
+        Rebuild();
+    }
+    // A real table's layout, 2 bits per dot: bank b keeps the dot columns
+    // c = b (mod g) of each group, each bit of a dot standing for one bit of
+    // the entry's high byte (first column highest).
+    void SetDots() {
+        for (int b = 0; b < banks; ++b)
+            for (int s = 0; s < g; ++s)
+                for (int p = 0; p < 8; ++p) {
+                    const int col = s * 4 + (3 - p / 2);   // dot 0 in the byte's top bits
+                    contrib[(size_t(b) * g + s) * 8 + p] =
+                        col % g == b % g ? uint16_t(1u << (14 - 2 * (col / g) + (p & 1))) : uint16_t(0);
+                }
+        Rebuild();
+    }
+    void Rebuild() {
         table.resize(size_t(banks) * g * 256);
         for (int b = 0; b < banks; ++b)
             for (int s = 0; s < g; ++s)
@@ -288,6 +317,150 @@ INSTANTIATE_TEST_SUITE_P(Gathers, CConverterSweep,
                              return "g" + std::to_string(p.nGather) + "_I" + std::to_string(p.nBanks) + "_b" +
                                     std::to_string(p.nBitsPerDot) + "_X" + std::to_string(p.cSplit);
                          });
+
+// Tables that only pick dots convert through byte-pair entries; long solid
+// runs reuse the previous eight groups. Both must give the same bytes as the
+// sub-tables, for every slot, bank, dot shift, start and width (around the
+// eight-group blocks and the short last group), and the pair path must be
+// left for the banks whose pairs would need too many entries.
+struct CPairCase {
+    const char* pszName;
+    int nGather;
+    int nBanks;
+    int nBitsPerDot;
+    int cSplit;
+    int nDenseBank;  // this bank reads every bit (-1: none)
+    CDotConverter::Path nPath;  // the path of the other banks
+    uint16_t wKeep = 0xFFFF;    // 0xFF00: the table's dots lie in the high byte only
+    bool fDots = false;         // a real table's layout: one entry bit per picked bit
+};
+
+class CPairPathSweep : public ::testing::TestWithParam<CPairCase> {};
+
+TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
+    const CPairCase& c = GetParam();
+    const int g = c.nGather;
+    const int dotsPerByte = 8 / c.nBitsPerDot;
+    CLinearTable t(g, c.nBanks, uint32_t(g * 7 + c.nBanks), [&](int b, int s, int p) {
+        return b == c.nDenseBank || (s * dotsPerByte + p / c.nBitsPerDot) % g == b % g;
+    }, c.wKeep);
+    if (c.fDots)
+        t.SetDots();
+    const CConvParams params{g, c.nBanks, c.nBitsPerDot, c.cSplit};
+    CDotConverter* pConv = nullptr;
+    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup(params, t), &pConv), 0);
+
+    // Random bytes, solid runs of 0xFF and of one other byte, zero runs, each
+    // from a few bytes to several blocks long.
+    std::mt19937 rng(11);
+    Bytes line;
+    while (line.size() < 3000) {
+        const size_t n = 1 + rng() % (rng() % 2 ? 12 : 200);
+        const int kind = int(rng() % 4);
+        const uint8_t solid = kind == 1 ? 0xFF : kind == 2 ? uint8_t(rng()) : 0;
+        for (size_t i = 0; i < n; ++i)
+            line.push_back(kind == 0 ? uint8_t(rng()) : solid);
+    }
+    const uint32_t cbLine = uint32_t(line.size());
+    const uint32_t starts[] = {0, uint32_t(g), uint32_t(8 * g + 1), uint32_t(100 * g)};
+    const uint32_t widths[] = {0, 1, uint32_t(g + 1), uint32_t(8 * g - 1), uint32_t(8 * g), uint32_t(8 * g + 1),
+                               uint32_t(16 * g), uint32_t(24 * g + g - 1), 1000, 2500};
+    const std::vector<Bytes> masks[2] = {RefMasks(kMask1, 3, c.nBitsPerDot), RefMasks(kMask2, 2, c.nBitsPerDot)};
+    Bytes dst(4096);
+    for (int d = 0; d < dotsPerByte; ++d) {
+        pConv->StartPage(d);
+        for (int bank = 0; bank < c.nBanks; ++bank) {
+            // A page's dot shift moves the dense bank's entries into bank
+            // (bank + d) mod I.
+            const int srcBank = (bank + c.nBanks - d % c.nBanks) % c.nBanks;
+            const bool fShifted = d / g + (bank < d % g ? 1 : 0) > 0;
+            auto want = srcBank == c.nDenseBank ? CDotConverter::PATH_SUBTABLES : c.nPath;
+            // A shifted bank of a real table has dots for the next byte: it is
+            // gathered through its table instead of directly.
+            if (want == CDotConverter::PATH_DIRECT && fShifted)
+                want = CDotConverter::PATH_GATHER;
+            // At g = 8 banks 4..6 read bits 58..63 of the group for the
+            // output's lowest dot: a multiplication cannot move them down.
+            if (want == CDotConverter::PATH_DIRECT && g == 8 && srcBank >= 4 && srcBank <= 6)
+                want = CDotConverter::PATH_GATHER;
+            // At g = 2 a bank without dots for the next byte reads its output
+            // bytes by the masked pair alone.
+            const bool fCarryFree = (c.wKeep == 0xFF00 || c.fDots) && !fShifted;
+            if (want == CDotConverter::PATH_PAIRS && g == 2 && fCarryFree)
+                want = CDotConverter::PATH_BYTES;
+            EXPECT_EQ(pConv->PathFor(CONV_PLAIN, bank), want) << "d=" << d << " bank=" << bank;
+            EXPECT_EQ(pConv->PathFor(CONV_MASK1, bank), want);
+            // High-byte dots reach the next output byte only when the dot shift
+            // moves this bank's entries.
+            if (want != CDotConverter::PATH_SUBTABLES) {
+                EXPECT_EQ(pConv->CarryFree(CONV_PLAIN, bank), fCarryFree)
+                    << "d=" << d << " bank=" << bank;
+            }
+            // A split set drops some picked bits, which may leave a set the
+            // multiplication no longer packs: then its pairs serve.
+            EXPECT_EQ(pConv->PathFor(CONV_SPLIT_B, bank) != CDotConverter::PATH_SUBTABLES,
+                      c.cSplit == 1 && want != CDotConverter::PATH_SUBTABLES)
+                << "several split masks keep their own kernel";
+            for (uint32_t start : starts)
+                for (uint32_t width : widths) {
+                    if (start + width > cbLine)
+                        continue;
+                    for (int slot = 0; slot < CONV_SLOTS; ++slot) {
+                        ConvRow row{bank, line.data(), cbLine, start, width, uint32_t(d % 3), uint32_t(bank % 2)};
+                        Bytes maskRow;
+                        const Bytes* pMask = nullptr;
+                        if (slot >= CONV_MASK1) {
+                            const int tab = slot <= CONV_MASK1_INV ? 0 : 1;
+                            maskRow = masks[tab][size_t(row.nMaskRow) * (tab == 0 ? 3 : 2) + row.nRowIndex];
+                            if (slot == CONV_MASK1_INV || slot == CONV_MASK2_INV)
+                                for (auto& b : maskRow)
+                                    b = uint8_t(~b);
+                            pMask = &maskRow;
+                        }
+                        const Bytes want =
+                            RefConvert(t, c.nBitsPerDot, c.cSplit, slot, d, bank, line, start, width, pMask);
+                        std::fill(dst.begin(), dst.end(), 0xCC);
+                        const int32_t n = pConv->Convert(slot, row, dst.data(), uint32_t(dst.size()));
+                        ASSERT_EQ(n, int32_t(want.size()));
+                        ASSERT_EQ(Bytes(dst.begin(), dst.begin() + n), want)
+                            << c.pszName << " d=" << d << " bank=" << bank << " start=" << start
+                            << " width=" << width << " slot=" << slot;
+                        ASSERT_EQ(dst[size_t(n)], 0xCC) << "wrote past its output";
+                    }
+                }
+        }
+    }
+    CDotConverter::Release(pConv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, CPairPathSweep,
+    ::testing::Values(CPairCase{"g2", 2, 2, 2, 1, -1, CDotConverter::PATH_PAIRS},
+                      CPairCase{"g4", 4, 4, 2, 1, -1, CDotConverter::PATH_GATHER},
+                      CPairCase{"g8", 8, 8, 2, 1, -1, CDotConverter::PATH_GATHER},
+                      CPairCase{"g2_three_split_masks", 2, 2, 2, 3, -1, CDotConverter::PATH_PAIRS},
+                      CPairCase{"g4_three_split_masks", 4, 4, 2, 3, -1, CDotConverter::PATH_GATHER},
+                      CPairCase{"g4_one_dense_bank", 4, 4, 2, 1, 1, CDotConverter::PATH_GATHER},
+                      CPairCase{"g2_high_byte", 2, 2, 2, 1, -1, CDotConverter::PATH_PAIRS, 0xFF00},
+                      CPairCase{"g4_high_byte", 4, 4, 2, 1, -1, CDotConverter::PATH_GATHER, 0xFF00},
+                      CPairCase{"g4_one_bit_per_dot_high_byte", 4, 4, 1, 1, -1, CDotConverter::PATH_PAIRS,
+                                0xFF00},
+                      // the shipped tables' layout: each picked bit is one dot
+                      CPairCase{"g2_dots", 2, 2, 2, 1, -1, CDotConverter::PATH_PAIRS, 0xFFFF, true},
+                      CPairCase{"g4_dots", 4, 4, 2, 1, -1, CDotConverter::PATH_DIRECT, 0xFFFF, true},
+                      CPairCase{"g8_dots", 8, 8, 2, 1, -1, CDotConverter::PATH_DIRECT, 0xFFFF, true},
+                      CPairCase{"g4_dots_three_split_masks", 4, 4, 2, 3, -1, CDotConverter::PATH_DIRECT, 0xFFFF,
+                                true},
+                      // one bit per dot at g = 4: single bits four apart, which
+                      // no multiplication packs in order: the pair entries
+                      CPairCase{"g4_one_bit_per_dot", 4, 4, 1, 1, -1, CDotConverter::PATH_PAIRS},
+                      // one bit per dot at g = 2: the picked bits of a pair span
+                      // 15 bits, too many entries: all through the sub-tables
+                      CPairCase{"g2_one_bit_per_dot", 2, 2, 1, 1, -1, CDotConverter::PATH_SUBTABLES},
+                      // g = 16 and g = 1 have no pair path
+                      CPairCase{"g16", 16, 16, 2, 1, -1, CDotConverter::PATH_SUBTABLES},
+                      CPairCase{"g1", 1, 1, 2, 1, -1, CDotConverter::PATH_SUBTABLES}),
+    [](const auto& info) { return std::string(info.param.pszName); });
 
 class CConverterTest : public ::testing::Test {
 protected:

@@ -2,6 +2,7 @@
 #include "engine/kolt_job.h"
 
 #include "engine/cmdwriter.h"
+#include "engine/convert.h"
 #include "engine/kolt_mem.h"
 #include "engine/sequencer.h"
 
@@ -124,6 +125,7 @@ void KoltJobMemorySize(const KOLT_Job* job, KOLT_MemorySize* size) noexcept {
                            uint64_t(m.dotMaskRowCount) * 128ull;
     const uint64_t work = sizeof(KOLT_JobRecord) + masks +
                           (2ull * uint64_t(m.splitMaskCount) + 1) * uint64_t(m.converterBytes) +
+                          kolt::CDotConverter::PairBytes(kolt::MakeConvertSetup(m)) +
                           (uint64_t(job->gather) + 1) * bw +
                           KoltStoreBookkeeping(job->page.planeCount, job->roundedLineBytes, m.ringLines) +
                           (4 * bw + 64) + sequencer + KoltTablesSize(job->tables);

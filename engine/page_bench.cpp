@@ -2,8 +2,8 @@
 // planes, full ink, 10 % halftone, text (mostly blank lines) and blank. Each
 // reports input dot bytes per second and `ratio_to_memcpy`, its throughput over
 // that of a memcpy of the same lines timed in the same run. "PageEighth" runs
-// an eighth of a page: the stable figure under callgrind (instructions per
-// input byte).
+// an eighth of a halftone page at each resolution: the stable figure under
+// callgrind (instructions per input byte).
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -181,6 +181,7 @@ void PageArgs(benchmark::internal::Benchmark* b) {
 void EighthArgs(benchmark::internal::Benchmark* b) {
     b->ArgNames({"dpi", "page", "eighth"});
     b->Args({1440, kHalftone, 1});
+    b->Args({2880, kHalftone, 1});   // the four-bank gather of the finer mode
     b->Unit(benchmark::kMillisecond);
 }
 

@@ -226,6 +226,16 @@ int ConverterSlot(const KOLT_Job* job, const kolt::CPassRecord& rec, uint8_t sta
     return alt ? kolt::CONV_SPLIT_B : kolt::CONV_SPLIT_A;
 }
 
+// The stored line of slot `slot` that nozzle k prints in this pass, or null:
+// the nozzle is idle, its line is not (or no longer) in the ring, or the line
+// has no data of the slot.
+const uint8_t* NozzleLine(const KOLT_Job* job, const kolt::CPassRecord& rec, int k, int pitch, int slot) {
+    if (rec.state[k] == kolt::NOZZLE_OFF) return nullptr;
+    const int32_t line = rec.y + k * pitch;
+    if (!LineReadable(job, line)) return nullptr;
+    return KoltStoreLinePointer(job->store, line, slot);
+}
+
 // Horizontal position of a plane's band.
 int64_t BandX(const KOLT_Job* job, const KoltSequencer* s, int32_t h, int selector) {
     const KoltModeRecord& m = *job->mode;
@@ -259,12 +269,17 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
     for (int i = 0; i < slots; ++i) {
         if (!AssignPass(s, s->passCount, s->planeOffset[i], job)) return 221;
         const int N = plan.nozzleCount;
+        // Each nozzle's stored line is looked up once per plane, here: the
+        // extents, the estimate and the rows read it from this list (null: an
+        // idle nozzle, or no data of the plane on its line). A plan wider than
+        // the groups the tables declared (none is) looks them up per row.
+        const uint8_t** lines = N <= s->maxNozzles ? s->estimateRows : nullptr;
         int32_t left = INT32_MAX, right = INT32_MAX;
         for (int k = 0; k < N; ++k) {
-            if (rec.state[k] == kolt::NOZZLE_OFF) continue;
-            const int32_t line = rec.y + k * pitch;
+            const uint8_t* pb = NozzleLine(job, rec, k, pitch, i);
+            if (lines) lines[k] = pb;
             int32_t l, r;
-            if (!LineReadable(job, line) || !KoltStoreExtents(job->store, line, i, &l, &r)) continue;
+            if (!pb || !KoltStoreExtents(job->store, rec.y + k * pitch, i, &l, &r)) continue;
             left = std::min(left, l);
             right = std::min(right, r);
         }
@@ -282,30 +297,25 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
         if (rowBytes & 1) ++rowBytes;
         const int selector = rec.selector;
         const int64_t x = BandX(job, s, h, selector);
+        // From here on the list points at each line's band start.
+        if (lines)
+            for (int k = 0; k < N; ++k)
+                if (lines[k]) lines[k] += h;
         bool compress = true;
-        if (m.interleaveWidth <= 1) {
-            for (int k = 0; k < N; ++k) {
-                const int32_t line = rec.y + k * pitch;
-                const bool data = rec.state[k] != kolt::NOZZLE_OFF && LineReadable(job, line) &&
-                                  (KoltStorePresence(job->store, line) & (1u << i));
-                s->estimateRows[k] = data ? KoltStoreLinePointer(job->store, line, i) + h : nullptr;
-            }
-            compress = w.CompressionPays(s->estimateRows, uint32_t(N), uint32_t(width));
-        }
+        if (m.interleaveWidth <= 1 && lines) compress = w.CompressionPays(lines, uint32_t(N), uint32_t(width));
         if (int rc = w.BeginPlane(x, job->headCodes[planeOfSlot[i]], rowBytes, N, compress)) return rc;
         const uint32_t maskRows = m.dotMaskRowCount > 0 ? uint32_t(m.dotMaskRowCount) : 1;
         const uint32_t maskRow = std::min<uint32_t>(uint32_t(s->planeOrder[i]), maskRows - 1);
         for (int k = 0; k < N; ++k) {
-            const int32_t line = rec.y + k * pitch;
-            const uint8_t st = rec.state[k];
-            if (st == kolt::NOZZLE_OFF || !LineReadable(job, line) ||
-                !(KoltStorePresence(job->store, line) & (1u << i))) {
+            const uint8_t* pbLine = lines ? (lines[k] ? lines[k] - h : nullptr) : NozzleLine(job, rec, k, pitch, i);
+            if (!pbLine) {
                 if (int rc = w.Row(nullptr)) return rc;
                 continue;
             }
+            const uint8_t st = rec.state[k];
             kolt::ConvRow row{};
             row.nBank = selector > 0 ? selector - 1 : 0;
-            row.pbLine = KoltStoreLinePointer(job->store, line, i);
+            row.pbLine = pbLine;
             row.cbLine = uint32_t(job->roundedLineBytes);
             row.nStartByte = uint32_t(h);
             row.cbWidth = uint32_t(width);
