@@ -50,19 +50,9 @@ int BuildJob(KOLT_Job* job) noexcept {
     if (pageLines < 1) return KOLT_E_RANGE;
     job->pageLines = static_cast<int32_t>(pageLines);
 
-    // Converter work area: base tables and the two split sets.
+    // The converter work area and the dot masks belong to the dot converter,
+    // which the sequencer creates below (codes 33 and 36 come from there).
     job->gather = m.gather;
-    const uint64_t work = (2ull * uint64_t(m.splitMaskCount) + 1) * uint64_t(m.converterBytes);
-    if (!KoltAllocArray(cb, job->converterWork, work)) return KOLT_E_ALLOC_WORK;
-    job->converterWorkBytes = static_cast<uint32_t>(work);
-    const uint8_t used[2] = {m.mask1Used, m.mask2Used};
-    const int16_t counts[2] = {m.mask1Count, m.mask2Count};
-    for (int t = 0; t < 2; ++t) {
-        if (!used[t]) continue;
-        job->dotMaskRowBytes[t] = static_cast<uint32_t>(counts[t]) * 64u;
-        const uint64_t bytes = 2ull * job->dotMaskRowBytes[t] * uint64_t(m.dotMaskRowCount);
-        if (!KoltAllocArray(cb, job->dotMasks[t], bytes)) return KOLT_E_ALLOC_MASKS;
-    }
 
     // Line geometry, in 64 bits so that a huge line is refused instead of wrapping.
     job->marginWidth = int32_t(m.bitsPerDot) * m.gather * m.bitsPerDot;
@@ -95,9 +85,6 @@ void KoltJobRelease(KOLT_Job* job) noexcept {
     KoltSeqRelease(job);
     KoltStoreRelease(job->store);
     KoltReleaseTables(cb, job->tables);
-    KoltFree(cb, job->converterWork);
-    KoltFree(cb, job->dotMasks[0]);
-    KoltFree(cb, job->dotMasks[1]);
     KoltFree(cb, job->rowBuffer);
     KoltFree(cb, job->blankBuffer);
     cb.Free(job);

@@ -27,10 +27,6 @@ struct KOLT_JobRecord {
     uint8_t* blankBuffer;              // gather x bufferWidth zero bytes
     uint16_t gather;                   // 1, 2, 4, 8 or 16
     int32_t roundedLineBytes;          // bytesPerLine + marginWidth, rounded up to gather
-    uint8_t* converterWork;            // (2X + 1) x T bytes: base tables, split sets 1 and 2
-    uint32_t converterWorkBytes;
-    uint8_t* dotMasks[2];              // per mask table: mask then complement, 2 x K x 64 x H bytes
-    uint32_t dotMaskRowBytes[2];       // K x 64 per mask table
     // Page state.
     int32_t nextLine;                  // next expected page line
     uint8_t headCodes[kKoltMaxPlanes]; // head colour code per plane

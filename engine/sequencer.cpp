@@ -256,15 +256,6 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
     const kolt::CPassRecord& rec = plan.rec;
     const int pitch = plan.group.pitch;
     const int slots = std::min<int>(s->planeCount, KoltStoreSlotCount(job->store));
-    // With the plane mask of the pairing modes, slot i holds the i-th stored
-    // plane; these modes are written plane by plane as well, each with its own
-    // colour (every dot printed, none paired).
-    int8_t planeOfSlot[16];
-    for (int i = 0, j = 0; i < slots; ++i, ++j) {
-        if (m.pairingFlag)
-            while (j < job->page.planeCount && !(job->storePlaneMask & (1u << j))) ++j;
-        planeOfSlot[i] = int8_t(j);
-    }
     bool moved = false;
     for (int i = 0; i < slots; ++i) {
         if (!AssignPass(s, s->passCount, s->planeOffset[i], job)) return 221;
@@ -303,7 +294,7 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
                 if (lines[k]) lines[k] += h;
         bool compress = true;
         if (m.interleaveWidth <= 1 && lines) compress = w.CompressionPays(lines, uint32_t(N), uint32_t(width));
-        if (int rc = w.BeginPlane(x, job->headCodes[planeOfSlot[i]], rowBytes, N, compress)) return rc;
+        if (int rc = w.BeginPlane(x, job->headCodes[i], rowBytes, N, compress)) return rc;
         const uint32_t maskRows = m.dotMaskRowCount > 0 ? uint32_t(m.dotMaskRowCount) : 1;
         const uint32_t maskRow = std::min<uint32_t>(uint32_t(s->planeOrder[i]), maskRows - 1);
         for (int k = 0; k < N; ++k) {
