@@ -1,10 +1,14 @@
 // Whole pages through the exports: A4 at 1440 x 720 and 2880 x 720 dpi, four
 // planes, full ink, 10 % halftone, text (mostly blank lines) and blank. Each
 // reports input dot bytes per second and `ratio_to_memcpy`, its throughput over
-// that of a memcpy of the same lines timed in the same run. "PageEighth" runs
+// that of a memcpy of the same lines timed in the same run (those lines stay in
+// cache), and `ratio_to_page_memcpy`, the same over a memcpy of a page-sized
+// buffer from memory. "PageEighth" runs
 // an eighth of a halftone page at each resolution: the stable figure under
 // callgrind (instructions per input byte).
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
 
 #include <chrono>
 #include <cstdlib>
@@ -110,6 +114,22 @@ CLineSet MakeLines(int kind, int bytesPerLine) {
     return s;
 }
 
+// memcpy of a whole page's planes from memory into a ring-sized buffer: what
+// copying the page costs when the page does not sit in cache, as a driver's
+// page bitmap does not.
+double PageMemcpySecondsPerByte(size_t pageBytes) {
+    static std::vector<uint8_t> src;
+    if (src.size() < pageBytes) src.assign(pageBytes, 0x5A);
+    std::vector<uint8_t> dst(size_t(4) << 20);
+    const auto t0 = Clock::now();
+    for (size_t off = 0; off < pageBytes; off += dst.size()) {
+        std::memcpy(dst.data(), src.data() + off, std::min(dst.size(), pageBytes - off));
+        benchmark::DoNotOptimize(dst.data());
+        benchmark::ClobberMemory();
+    }
+    return std::chrono::duration<double>(Clock::now() - t0).count() / double(pageBytes);
+}
+
 double MemcpySecondsPerByte(const CLineSet& s, int lines) {
     std::vector<uint8_t> dst(s.lines[0].size());
     const auto t0 = Clock::now();
@@ -167,6 +187,7 @@ void BM_Page(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
     const double perByte = seconds / (bytes * double(state.iterations()));
     state.counters["ratio_to_memcpy"] = MemcpySecondsPerByte(s, lines) / perByte;
+    state.counters["ratio_to_page_memcpy"] = PageMemcpySecondsPerByte(size_t(bytes)) / perByte;
     state.counters["output_bytes"] = double(g_written) / double(state.iterations());
     g_written = 0;
 }
