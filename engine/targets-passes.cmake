@@ -34,16 +34,16 @@ target_compile_definitions(sequencer_test PRIVATE
 add_dependencies(sequencer_test kolttab_tables)
 
 # Page call sequences for libFuzzer (native clang only).
-lum_fuzzer(lum_fuzzer
+lum_fuzzer(page_fuzz
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_fuzz.cpp
             ${CMAKE_CURRENT_LIST_DIR}/vprinter.cpp
             ${CMAKE_CURRENT_LIST_DIR}/test_host.cpp
     LIBS koltcore)
-if(TARGET lum_fuzzer)
-    target_compile_definitions(lum_fuzzer PRIVATE
+if(TARGET page_fuzz)
+    target_compile_definitions(page_fuzz PRIVATE
         KOLT_TABLE_DIR="${CMAKE_BINARY_DIR}/modeltables/tables"
         KOLT_TINY_HEX="${PROJECT_SOURCE_DIR}/modeltables/tiny_model.hex")
-    add_dependencies(lum_fuzzer kolttab_tables)
+    add_dependencies(page_fuzz kolttab_tables)
 endif()
 
 # Whole-page benchmarks join engine_bench (defined by a later piece, hence deferred).
