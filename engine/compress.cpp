@@ -432,55 +432,80 @@ inline bool RowIsUniform(const uint8_t* p, uint32_t cb) noexcept {
     return true;
 }
 
-// The state of a row's encoding between boundaries.
+// The state of a row's encoding between boundaries. Positions are size_t so
+// that the hot loop indexes without widening them group by group.
 struct CSpanState {
-    uint32_t s;      // start of the open group
+    size_t s;        // start of the open group
     bool fRepeat;    // its kind
-    uint32_t cbOut;  // bytes written so far
+    size_t cbOut;    // bytes written so far
 };
 
-// Closes the groups of one word's boundaries. kNearEnd: the word lies within
-// 16 bytes of the row's end (or the row is shorter), so each group checks
-// whether the fixed-size copy fits.
+// Closes the groups of one word's boundaries. kNearEnd: the word lies near
+// the row's end (see EncodeBySpans), so a literal checks whether its
+// fixed-size copy fits.
+//
+// In halftone rows the groups alternate: a literal always ends where a long
+// run starts, so a literal is followed by a repeat without asking its kind.
+// A repeat writes its header and its byte; a literal of up to 16 bytes its
+// header and a fixed 16-byte copy, one of up to 32 two such copies. The bytes
+// copied past a literal's end are overwritten by the groups that follow. At
+// most two bytes were written per byte read so far and at least 32 bytes
+// (16 for the short copy) are left to read, so every copy stays inside the
+// bound of the encoding.
 template <bool kWrite, bool kNearEnd>
 inline void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst, uint32_t nBase,
                      uint64_t qwBound, uint64_t qwLong, CSpanState& st) noexcept {
-    uint32_t s = st.s;
+    size_t s = st.s;
     bool fRepeat = st.fRepeat;
-    uint32_t cbOut = st.cbOut;
+    size_t cbOut = st.cbOut;
     while (qwBound != 0) {
-        const uint32_t e = nBase + uint32_t(std::countr_zero(qwBound));
+        size_t e = nBase + uint32_t(std::countr_zero(qwBound));
         qwBound &= qwBound - 1;
-        const uint32_t len = e - s;
-        // One piece, and 16 bytes to spare: the header, then 16 bytes from
-        // the group's start (a literal's bytes, or a repeat's byte and bytes
-        // the next group overwrites). At most two bytes were written per byte
-        // read so far, so this stays inside the bound.
-        if (!kNearEnd || cb - s >= 16) {
-            if (fRepeat) {
-                if (len <= kMaxRun) {
-                    if constexpr (kWrite) {
-                        pDst[cbOut] = uint8_t(1 - int(len));
-                        std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
-                    }
-                    cbOut += 2;
-                    s = e;
-                    fRepeat = (qwLong >> (e & 63)) & 1;
-                    continue;
-                }
-            } else if (len <= 16) {
+        if (!fRepeat) {
+            const size_t len = e - s;
+            const size_t cbSrcLeft = cb - s;
+            if (len <= 16 && (!kNearEnd || cbSrcLeft >= 16)) {
                 if constexpr (kWrite) {
                     pDst[cbOut] = uint8_t(len - 1);
                     std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
                 }
-                cbOut += len + 1;
-                s = e;
-                fRepeat = true;  // a literal ends where a long run starts
+            } else if (len <= 32 && (!kNearEnd || cbSrcLeft >= 32)) {
+                if constexpr (kWrite) {
+                    pDst[cbOut] = uint8_t(len - 1);
+                    std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
+                    std::memcpy(pDst + cbOut + 17, pSrc + s + 16, 16);
+                }
+            } else {
+                uint32_t cbOut32 = uint32_t(cbOut);
+                s = PutSpanSlow<kWrite>(pSrc, uint32_t(s), uint32_t(e), false, true, false, b, pDst, cbOut32);
+                cbOut = cbOut32;
+                fRepeat = true;
                 continue;
             }
+            cbOut += len + 1;
+            s = e;
+            fRepeat = true;
+            if (qwBound == 0)
+                break;
+            e = nBase + uint32_t(std::countr_zero(qwBound));
+            qwBound &= qwBound - 1;
         }
+        // A repeat group [s, e): one piece unless it is longer than 128.
+        const size_t len = e - s;
         const bool fNextRepeat = ((qwLong >> (e & 63)) & 1) != 0;
-        s = PutSpanSlow<kWrite>(pSrc, s, e, fRepeat, fNextRepeat, false, b, pDst, cbOut);
+        if (len <= kMaxRun) {
+            if constexpr (kWrite) {
+                pDst[cbOut] = uint8_t(1 - int(len));
+                pDst[cbOut + 1] = pSrc[s];
+            }
+            cbOut += 2;
+            s = e;
+            fRepeat = fNextRepeat;
+            continue;
+        }
+        uint32_t cbOut32 = uint32_t(cbOut);
+        s = PutSpanSlow<kWrite>(pSrc, uint32_t(s), uint32_t(e), true, fNextRepeat, false, b, pDst, cbOut32);
+        cbOut = cbOut32;
         // A run's remainder opens the literal from e on.
         fRepeat = s == e && fNextRepeat;
     }
@@ -500,8 +525,8 @@ uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pD
         return cbOut;
     }
     const uint32_t cWordsRow = (cb + 63) >> 6;
-    // Words from this one on hold groups that may start within 16 bytes of
-    // the row's end.
+    // A group closed in a word before this one starts more than 80 bytes
+    // before the row's end, so its fixed-size copies need no check.
     const uint32_t nNearEndWord = cb >= 80 ? (cb - 80) >> 6 : 0;
     CSpanMasks<kFixed> m;
     CSpanState st{0, false, 0};
@@ -522,8 +547,9 @@ uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pD
                 PutSpans<kWrite, true>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
         }
     }
-    PutSpanSlow<kWrite>(pSrc, st.s, cb, st.fRepeat, false, true, b, pDst, st.cbOut);
-    return st.cbOut;
+    uint32_t cbOut = uint32_t(st.cbOut);
+    PutSpanSlow<kWrite>(pSrc, uint32_t(st.s), cb, st.fRepeat, false, true, b, pDst, cbOut);
+    return cbOut;
 }
 
 }  // namespace
