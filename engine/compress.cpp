@@ -7,6 +7,25 @@
 #include <emmintrin.h>
 #endif
 
+// x86-64 processors with BMI1/BMI2 (2013 on) take a second copy of the span
+// encoder compiled for them, chosen once at run time: its group loop counts
+// and clears boundary bits and tests kind bits in one instruction each.
+// KOLT_RLE_NO_DISPATCH keeps the baseline copy only (its own tests use it).
+#if defined(__x86_64__) && defined(__SSE2__) && !defined(KOLT_RLE_PORTABLE) && \
+    !defined(KOLT_RLE_NO_DISPATCH) && (defined(__GNUC__) || defined(__clang__))
+#define KOLT_RLE_BMI 1
+#else
+#define KOLT_RLE_BMI 0
+#endif
+
+// The span encoder's helpers are forced inline so that the copy compiled for
+// BMI1/BMI2 holds its whole hot loop (calls would reach the baseline code).
+#if defined(__GNUC__) || defined(__clang__)
+#define KOLT_RLE_INLINE __attribute__((always_inline)) inline
+#else
+#define KOLT_RLE_INLINE inline
+#endif
+
 namespace kolt {
 namespace {
 
@@ -351,7 +370,7 @@ uint32_t PutSpanSlow(const uint8_t* pSrc, uint32_t s, uint32_t e, bool fRepeat, 
 
 // Equal bits of the 64 positions from nFirst, which has at least 65 bytes
 // from it to the row's end.
-inline uint64_t EqualWordFull(const uint8_t* p) noexcept {
+KOLT_RLE_INLINE uint64_t EqualWordFull(const uint8_t* p) noexcept {
 #if defined(__SSE2__) && !defined(KOLT_RLE_PORTABLE)
     uint64_t qwEqual = 0;
     for (uint32_t k = 0; k < 64; k += 16) {
@@ -388,7 +407,8 @@ struct CSpanMasks {
     uint64_t qwLongPrev = 0;
 
     // Fills cWords words from word nWord0 on; the first call has nWord0 = 0.
-    void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords, uint32_t bRuntime) noexcept {
+    KOLT_RLE_INLINE void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords,
+                              uint32_t bRuntime) noexcept {
         const uint32_t b = kFixed ? kFixed : bRuntime;
         if (nWord0 == 0)
             qwEqual = cb > 64 ? EqualWordFull(pSrc) : EqualWord(pSrc, cb, 0);
@@ -453,7 +473,7 @@ struct CSpanState {
 // (16 for the short copy) are left to read, so every copy stays inside the
 // bound of the encoding.
 template <bool kWrite, bool kNearEnd>
-inline void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst, uint32_t nBase,
+KOLT_RLE_INLINE void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst, uint32_t nBase,
                      uint64_t qwBound, uint64_t qwLong, CSpanState& st) noexcept {
     size_t s = st.s;
     bool fRepeat = st.fRepeat;
@@ -515,7 +535,7 @@ inline void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst
 }
 
 template <bool kWrite, uint32_t kFixed>
-uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
+KOLT_RLE_INLINE uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
     if (cb == 0)
         return 0;
     if (RowIsUniform(pSrc, cb)) {
@@ -556,6 +576,20 @@ uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pD
 
 namespace {
 
+#if KOLT_RLE_BMI
+// The shipped threshold's encoder once more, compiled for BMI1/BMI2.
+template <bool kWrite>
+__attribute__((target("bmi,bmi2"))) uint32_t EncodeBySpans3Bmi(const uint8_t* pSrc, uint32_t cb,
+                                                                       uint8_t* pDst) noexcept {
+    return EncodeBySpans<kWrite, 3>(pSrc, cb, 3, pDst);
+}
+
+bool CpuHasBmi() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+#endif
+
 // The threshold's sign and magnitude; 0 is taken as -128, and a magnitude above
 // 128 acts as 128 since a run never exceeds it.
 template <bool kWrite>
@@ -566,8 +600,14 @@ uint32_t Dispatch(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDs
     uint32_t b = uint32_t(fPositive ? nThreshold : -nThreshold);
     if (b > kMaxRun)
         b = kMaxRun;
-    if (!fPositive && b == 3)
+    if (!fPositive && b == 3) {
+#if KOLT_RLE_BMI
+        static const bool s_fBmi = CpuHasBmi();
+        if (s_fBmi)
+            return EncodeBySpans3Bmi<kWrite>(pSrc, cb, pDst);
+#endif
         return EncodeBySpans<kWrite, 3>(pSrc, cb, b, pDst);
+    }
     if (!fPositive && b >= kMaskMinRun && b <= kMaskMaxRun)
         return EncodeBySpans<kWrite, 0>(pSrc, cb, b, pDst);
     if (b == 3)
