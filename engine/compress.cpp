@@ -393,6 +393,17 @@ KOLT_RLE_INLINE uint64_t EqualWordFull(const uint8_t* p) noexcept {
 #endif
 }
 
+// Equal bits of the 64 positions from nFirst when fewer than 65 bytes are
+// left (cb - nFirst <= 64) but the row holds at least 65: the full word of the
+// row's last 65 bytes, shifted down to nFirst. Positions from cb - 1 on come
+// out clear, as they have no next byte.
+KOLT_RLE_INLINE uint64_t EqualWordTail(const uint8_t* p, uint32_t cb, uint32_t nFirst) noexcept {
+    const uint32_t cbAvail = cb - nFirst;
+    if (cbAvail < 2)
+        return 0;
+    return EqualWordFull(p + cb - 65) >> (65 - cbAvail);
+}
+
 // Long bits and boundaries of a row, a chunk of up to kSpanWords words at a
 // time, carrying the neighbour words across chunks.
 constexpr uint32_t kSpanWords = 64;
@@ -415,8 +426,8 @@ struct CSpanMasks {
         for (uint32_t i = 0; i < cWords; ++i) {
             const uint32_t nNext = (nWord0 + i + 1) << 6;
             uint64_t qwEqualNext = 0;
-            if (nNext < cb)
-                qwEqualNext = cb - nNext > 64 ? EqualWordFull(pSrc + nNext) : EqualWord(pSrc, cb, nNext);
+            if (nNext < cb)  // then the row holds more than 64 bytes
+                qwEqualNext = cb - nNext > 64 ? EqualWordFull(pSrc + nNext) : EqualWordTail(pSrc, cb, nNext);
             uint64_t qwStart = qwEqual;
             for (uint32_t k = 1; k + 1 < b; ++k)
                 qwStart &= (qwEqual >> k) | (qwEqualNext << (64 - k));
