@@ -7,6 +7,25 @@
 #include <emmintrin.h>
 #endif
 
+// x86-64 processors with BMI1/BMI2 (2013 on) take a second copy of the span
+// encoder compiled for them, chosen once at run time: its group loop counts
+// and clears boundary bits and tests kind bits in one instruction each.
+// KOLT_RLE_NO_DISPATCH keeps the baseline copy only (its own tests use it).
+#if defined(__x86_64__) && defined(__SSE2__) && !defined(KOLT_RLE_PORTABLE) && \
+    !defined(KOLT_RLE_NO_DISPATCH) && (defined(__GNUC__) || defined(__clang__))
+#define KOLT_RLE_BMI 1
+#else
+#define KOLT_RLE_BMI 0
+#endif
+
+// The span encoder's helpers are forced inline so that the copy compiled for
+// BMI1/BMI2 holds its whole hot loop (calls would reach the baseline code).
+#if defined(__GNUC__) || defined(__clang__)
+#define KOLT_RLE_INLINE __attribute__((always_inline)) inline
+#else
+#define KOLT_RLE_INLINE inline
+#endif
+
 namespace kolt {
 namespace {
 
@@ -351,7 +370,7 @@ uint32_t PutSpanSlow(const uint8_t* pSrc, uint32_t s, uint32_t e, bool fRepeat, 
 
 // Equal bits of the 64 positions from nFirst, which has at least 65 bytes
 // from it to the row's end.
-inline uint64_t EqualWordFull(const uint8_t* p) noexcept {
+KOLT_RLE_INLINE uint64_t EqualWordFull(const uint8_t* p) noexcept {
 #if defined(__SSE2__) && !defined(KOLT_RLE_PORTABLE)
     uint64_t qwEqual = 0;
     for (uint32_t k = 0; k < 64; k += 16) {
@@ -374,6 +393,17 @@ inline uint64_t EqualWordFull(const uint8_t* p) noexcept {
 #endif
 }
 
+// Equal bits of the 64 positions from nFirst when fewer than 65 bytes are
+// left (cb - nFirst <= 64) but the row holds at least 65: the full word of the
+// row's last 65 bytes, shifted down to nFirst. Positions from cb - 1 on come
+// out clear, as they have no next byte.
+KOLT_RLE_INLINE uint64_t EqualWordTail(const uint8_t* p, uint32_t cb, uint32_t nFirst) noexcept {
+    const uint32_t cbAvail = cb - nFirst;
+    if (cbAvail < 2)
+        return 0;
+    return EqualWordFull(p + cb - 65) >> (65 - cbAvail);
+}
+
 // Long bits and boundaries of a row, a chunk of up to kSpanWords words at a
 // time, carrying the neighbour words across chunks.
 constexpr uint32_t kSpanWords = 64;
@@ -388,15 +418,16 @@ struct CSpanMasks {
     uint64_t qwLongPrev = 0;
 
     // Fills cWords words from word nWord0 on; the first call has nWord0 = 0.
-    void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords, uint32_t bRuntime) noexcept {
+    KOLT_RLE_INLINE void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords,
+                              uint32_t bRuntime) noexcept {
         const uint32_t b = kFixed ? kFixed : bRuntime;
         if (nWord0 == 0)
             qwEqual = cb > 64 ? EqualWordFull(pSrc) : EqualWord(pSrc, cb, 0);
         for (uint32_t i = 0; i < cWords; ++i) {
             const uint32_t nNext = (nWord0 + i + 1) << 6;
             uint64_t qwEqualNext = 0;
-            if (nNext < cb)
-                qwEqualNext = cb - nNext > 64 ? EqualWordFull(pSrc + nNext) : EqualWord(pSrc, cb, nNext);
+            if (nNext < cb)  // then the row holds more than 64 bytes
+                qwEqualNext = cb - nNext > 64 ? EqualWordFull(pSrc + nNext) : EqualWordTail(pSrc, cb, nNext);
             uint64_t qwStart = qwEqual;
             for (uint32_t k = 1; k + 1 < b; ++k)
                 qwStart &= (qwEqual >> k) | (qwEqualNext << (64 - k));
@@ -432,55 +463,80 @@ inline bool RowIsUniform(const uint8_t* p, uint32_t cb) noexcept {
     return true;
 }
 
-// The state of a row's encoding between boundaries.
+// The state of a row's encoding between boundaries. Positions are size_t so
+// that the hot loop indexes without widening them group by group.
 struct CSpanState {
-    uint32_t s;      // start of the open group
+    size_t s;        // start of the open group
     bool fRepeat;    // its kind
-    uint32_t cbOut;  // bytes written so far
+    size_t cbOut;    // bytes written so far
 };
 
-// Closes the groups of one word's boundaries. kNearEnd: the word lies within
-// 16 bytes of the row's end (or the row is shorter), so each group checks
-// whether the fixed-size copy fits.
+// Closes the groups of one word's boundaries. kNearEnd: the word lies near
+// the row's end (see EncodeBySpans), so a literal checks whether its
+// fixed-size copy fits.
+//
+// In halftone rows the groups alternate: a literal always ends where a long
+// run starts, so a literal is followed by a repeat without asking its kind.
+// A repeat writes its header and its byte; a literal of up to 16 bytes its
+// header and a fixed 16-byte copy, one of up to 32 two such copies. The bytes
+// copied past a literal's end are overwritten by the groups that follow. At
+// most two bytes were written per byte read so far and at least 32 bytes
+// (16 for the short copy) are left to read, so every copy stays inside the
+// bound of the encoding.
 template <bool kWrite, bool kNearEnd>
-inline void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst, uint32_t nBase,
+KOLT_RLE_INLINE void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst, uint32_t nBase,
                      uint64_t qwBound, uint64_t qwLong, CSpanState& st) noexcept {
-    uint32_t s = st.s;
+    size_t s = st.s;
     bool fRepeat = st.fRepeat;
-    uint32_t cbOut = st.cbOut;
+    size_t cbOut = st.cbOut;
     while (qwBound != 0) {
-        const uint32_t e = nBase + uint32_t(std::countr_zero(qwBound));
+        size_t e = nBase + uint32_t(std::countr_zero(qwBound));
         qwBound &= qwBound - 1;
-        const uint32_t len = e - s;
-        // One piece, and 16 bytes to spare: the header, then 16 bytes from
-        // the group's start (a literal's bytes, or a repeat's byte and bytes
-        // the next group overwrites). At most two bytes were written per byte
-        // read so far, so this stays inside the bound.
-        if (!kNearEnd || cb - s >= 16) {
-            if (fRepeat) {
-                if (len <= kMaxRun) {
-                    if constexpr (kWrite) {
-                        pDst[cbOut] = uint8_t(1 - int(len));
-                        std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
-                    }
-                    cbOut += 2;
-                    s = e;
-                    fRepeat = (qwLong >> (e & 63)) & 1;
-                    continue;
-                }
-            } else if (len <= 16) {
+        if (!fRepeat) {
+            const size_t len = e - s;
+            const size_t cbSrcLeft = cb - s;
+            if (len <= 16 && (!kNearEnd || cbSrcLeft >= 16)) {
                 if constexpr (kWrite) {
                     pDst[cbOut] = uint8_t(len - 1);
                     std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
                 }
-                cbOut += len + 1;
-                s = e;
-                fRepeat = true;  // a literal ends where a long run starts
+            } else if (len <= 32 && (!kNearEnd || cbSrcLeft >= 32)) {
+                if constexpr (kWrite) {
+                    pDst[cbOut] = uint8_t(len - 1);
+                    std::memcpy(pDst + cbOut + 1, pSrc + s, 16);
+                    std::memcpy(pDst + cbOut + 17, pSrc + s + 16, 16);
+                }
+            } else {
+                uint32_t cbOut32 = uint32_t(cbOut);
+                s = PutSpanSlow<kWrite>(pSrc, uint32_t(s), uint32_t(e), false, true, false, b, pDst, cbOut32);
+                cbOut = cbOut32;
+                fRepeat = true;
                 continue;
             }
+            cbOut += len + 1;
+            s = e;
+            fRepeat = true;
+            if (qwBound == 0)
+                break;
+            e = nBase + uint32_t(std::countr_zero(qwBound));
+            qwBound &= qwBound - 1;
         }
+        // A repeat group [s, e): one piece unless it is longer than 128.
+        const size_t len = e - s;
         const bool fNextRepeat = ((qwLong >> (e & 63)) & 1) != 0;
-        s = PutSpanSlow<kWrite>(pSrc, s, e, fRepeat, fNextRepeat, false, b, pDst, cbOut);
+        if (len <= kMaxRun) {
+            if constexpr (kWrite) {
+                pDst[cbOut] = uint8_t(1 - int(len));
+                pDst[cbOut + 1] = pSrc[s];
+            }
+            cbOut += 2;
+            s = e;
+            fRepeat = fNextRepeat;
+            continue;
+        }
+        uint32_t cbOut32 = uint32_t(cbOut);
+        s = PutSpanSlow<kWrite>(pSrc, uint32_t(s), uint32_t(e), true, fNextRepeat, false, b, pDst, cbOut32);
+        cbOut = cbOut32;
         // A run's remainder opens the literal from e on.
         fRepeat = s == e && fNextRepeat;
     }
@@ -490,7 +546,7 @@ inline void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst
 }
 
 template <bool kWrite, uint32_t kFixed>
-uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
+KOLT_RLE_INLINE uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
     if (cb == 0)
         return 0;
     if (RowIsUniform(pSrc, cb)) {
@@ -500,8 +556,8 @@ uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pD
         return cbOut;
     }
     const uint32_t cWordsRow = (cb + 63) >> 6;
-    // Words from this one on hold groups that may start within 16 bytes of
-    // the row's end.
+    // A group closed in a word before this one starts more than 80 bytes
+    // before the row's end, so its fixed-size copies need no check.
     const uint32_t nNearEndWord = cb >= 80 ? (cb - 80) >> 6 : 0;
     CSpanMasks<kFixed> m;
     CSpanState st{0, false, 0};
@@ -522,13 +578,28 @@ uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pD
                 PutSpans<kWrite, true>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
         }
     }
-    PutSpanSlow<kWrite>(pSrc, st.s, cb, st.fRepeat, false, true, b, pDst, st.cbOut);
-    return st.cbOut;
+    uint32_t cbOut = uint32_t(st.cbOut);
+    PutSpanSlow<kWrite>(pSrc, uint32_t(st.s), cb, st.fRepeat, false, true, b, pDst, cbOut);
+    return cbOut;
 }
 
 }  // namespace
 
 namespace {
+
+#if KOLT_RLE_BMI
+// The shipped threshold's encoder once more, compiled for BMI1/BMI2.
+template <bool kWrite>
+__attribute__((target("bmi,bmi2"))) uint32_t EncodeBySpans3Bmi(const uint8_t* pSrc, uint32_t cb,
+                                                                       uint8_t* pDst) noexcept {
+    return EncodeBySpans<kWrite, 3>(pSrc, cb, 3, pDst);
+}
+
+bool CpuHasBmi() noexcept {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2");
+}
+#endif
 
 // The threshold's sign and magnitude; 0 is taken as -128, and a magnitude above
 // 128 acts as 128 since a run never exceeds it.
@@ -540,8 +611,14 @@ uint32_t Dispatch(const uint8_t* pSrc, uint32_t cb, int nThreshold, uint8_t* pDs
     uint32_t b = uint32_t(fPositive ? nThreshold : -nThreshold);
     if (b > kMaxRun)
         b = kMaxRun;
-    if (!fPositive && b == 3)
+    if (!fPositive && b == 3) {
+#if KOLT_RLE_BMI
+        static const bool s_fBmi = CpuHasBmi();
+        if (s_fBmi)
+            return EncodeBySpans3Bmi<kWrite>(pSrc, cb, pDst);
+#endif
         return EncodeBySpans<kWrite, 3>(pSrc, cb, b, pDst);
+    }
     if (!fPositive && b >= kMaskMinRun && b <= kMaskMaxRun)
         return EncodeBySpans<kWrite, 0>(pSrc, cb, b, pDst);
     if (b == 3)

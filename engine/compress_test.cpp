@@ -135,8 +135,8 @@ TEST(Rle, RepeatGroupsStartAtTheThreshold) {
 }
 
 // The encoder finds groups through masks of 64 positions (8 or 16 at a time
-// when building them) and windows of 4096 positions, and writes short groups
-// with a fixed 16-byte copy. Runs and stretches that start, end or cross each
+// when building them) and windows of 4096 positions, and writes short
+// literals with fixed 16- and 32-byte copies. Runs and stretches that start, end or cross each
 // of those edges, rows just around them, and thresholds on both sides of the
 // mask paths' range must give the step-by-step groups; buffers are exactly
 // the input and the bound, so a read or write past them is caught.
@@ -194,6 +194,18 @@ std::vector<CEdgeRow> EdgeRows() {
         rows.push_back({"stretch of 400 different bytes from " + std::to_string(start), r});
     }
     rows.push_back({"long equal row", Repeat(10000, 0x55)});
+    // Literals around the lengths of the fixed 16- and 32-byte copies, ending
+    // at every distance from the row's end (the copies may not read past it),
+    // and starting at every position of a word between long zero runs.
+    for (size_t lit : {1u, 2u, 15u, 16u, 17u, 31u, 32u, 33u, 34u, 127u, 128u}) {
+        for (size_t tail = 0; tail <= 100; ++tail)
+            rows.push_back({"literal of " + std::to_string(lit) + " with " + std::to_string(tail) + " zeros after it",
+                            Cat({Repeat(70, 0), Noise(lit, uint32_t(lit + tail)), Repeat(tail, 0)})});
+        for (size_t lead = 0; lead <= 70; ++lead)
+            rows.push_back({"literal of " + std::to_string(lit) + " after " + std::to_string(lead) + " zeros",
+                            Cat({Repeat(lead, 0), Noise(lit, uint32_t(lit * lead)), Repeat(200, 0),
+                                 Noise(lit, uint32_t(lead)), Repeat(3, 0)})});
+    }
     return rows;
 }
 

@@ -22,6 +22,15 @@ lum_gtest(engine_rle_portable_test
 target_include_directories(engine_rle_portable_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(engine_rle_portable_test PRIVATE KOLT_RLE_PORTABLE=1)
 
+# The compressor with the baseline encoder only: processors without BMI1/BMI2
+# take it; where the build machine has them the other tests take the copy
+# compiled for them.
+lum_gtest(engine_rle_baseline_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/compress_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/compress.cpp)
+target_include_directories(engine_rle_baseline_test PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(engine_rle_baseline_test PRIVATE KOLT_RLE_NO_DISPATCH=1)
+
 lum_fuzzer(compress_fuzzer SOURCES ${CMAKE_CURRENT_LIST_DIR}/compress_fuzz.cpp
                                    ${CMAKE_CURRENT_LIST_DIR}/compress.cpp)
 if(TARGET compress_fuzzer)
