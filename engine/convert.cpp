@@ -84,6 +84,20 @@ inline bool SameAsBefore(const uint8_t* pb) noexcept {
     return a == b && std::memcmp(pb + 8, pb + 8 - kBlock, kBlock - 8) == 0;
 }
 
+// Source bytes read ahead of the group being converted. A row is a few KB of
+// one stored line and the next row is another line far away in the ring, so
+// the hardware prefetcher has barely picked up a row's stream when the row
+// ends; asking for the bytes a few blocks early hides most of that wait.
+constexpr uint32_t kReadAhead = 512;
+
+inline void ReadSoon(const uint8_t* p) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, 0, 3);
+#else
+    (void)p;
+#endif
+}
+
 template <int G, GroupHow kHow, bool kNoCarry>
 void PairKernel(const KernelArgs& a) noexcept {
     static_assert((kHow != kDirect && kHow != kBytes) || kNoCarry, "direct and byte groups have no carry");
@@ -136,6 +150,8 @@ void PairKernel(const KernelArgs& a) noexcept {
     if constexpr (kNoCarry) {
         uint32_t k = 0;
         for (; k + 8 <= cFull; k += 8, pb += kBlock) {
+            if (k * G + kReadAhead < a.cbWidth)
+                ReadSoon(a.pbSrc + k * G + kReadAhead);
             if (k != 0 && SameAsBefore<kBlock>(pb)) {
                 std::memcpy(pd + k, pd + k - 8, 8);
                 continue;
@@ -155,6 +171,8 @@ void PairKernel(const KernelArgs& a) noexcept {
     uint64_t qwPrev = 0;             // the previous block's eight bytes
     uint32_t k = 0;
     for (; k + 8 <= cFull; k += 8, pb += kBlock) {
+        if (k * G + kReadAhead < a.cbWidth)
+            ReadSoon(a.pbSrc + k * G + kReadAhead);
         // nPrevCarry only matches once a block was converted, so pb - kBlock
         // is then inside the source.
         if (nCarry == nPrevCarry && SameAsBefore<kBlock>(pb)) {
