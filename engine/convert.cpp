@@ -88,6 +88,9 @@ inline bool SameAsBefore(const uint8_t* pb) noexcept {
 // one stored line and the next row is another line far away in the ring, so
 // the hardware prefetcher has barely picked up a row's stream when the row
 // ends; asking for the bytes a few blocks early hides most of that wait.
+// Once per 64 source bytes, and only where blocks are converted: in solid
+// areas, whose blocks are only compared and copied, the requests cost more
+// than the hardware prefetcher leaves to gain.
 constexpr uint32_t kReadAhead = 512;
 
 inline void ReadSoon(const uint8_t* p) noexcept {
@@ -150,12 +153,12 @@ void PairKernel(const KernelArgs& a) noexcept {
     if constexpr (kNoCarry) {
         uint32_t k = 0;
         for (; k + 8 <= cFull; k += 8, pb += kBlock) {
-            if (k * G + kReadAhead < a.cbWidth)
-                ReadSoon(a.pbSrc + k * G + kReadAhead);
             if (k != 0 && SameAsBefore<kBlock>(pb)) {
                 std::memcpy(pd + k, pd + k - 8, 8);
                 continue;
             }
+            if ((k * G) % 64 == 0 && k * G + kReadAhead < a.cbWidth)
+                ReadSoon(a.pbSrc + k * G + kReadAhead);
             for (int i = 0; i < 8; ++i)
                 pd[k + i] = uint8_t(group(pb + i * G));
         }
@@ -171,14 +174,14 @@ void PairKernel(const KernelArgs& a) noexcept {
     uint64_t qwPrev = 0;             // the previous block's eight bytes
     uint32_t k = 0;
     for (; k + 8 <= cFull; k += 8, pb += kBlock) {
-        if (k * G + kReadAhead < a.cbWidth)
-            ReadSoon(a.pbSrc + k * G + kReadAhead);
         // nPrevCarry only matches once a block was converted, so pb - kBlock
         // is then inside the source.
         if (nCarry == nPrevCarry && SameAsBefore<kBlock>(pb)) {
             std::memcpy(pd + k, &qwPrev, 8);
             continue;
         }
+        if ((k * G) % 64 == 0 && k * G + kReadAhead < a.cbWidth)
+            ReadSoon(a.pbSrc + k * G + kReadAhead);
         nPrevCarry = nCarry;
         uint64_t acc = nCarry;
         uint32_t u = 0;
