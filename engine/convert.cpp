@@ -84,6 +84,23 @@ inline bool SameAsBefore(const uint8_t* pb) noexcept {
     return a == b && std::memcmp(pb + 8, pb + 8 - kBlock, kBlock - 8) == 0;
 }
 
+// Source bytes read ahead of the group being converted. A row is a few KB of
+// one stored line and the next row is another line far away in the ring, so
+// the hardware prefetcher has barely picked up a row's stream when the row
+// ends; asking for the bytes a few blocks early hides most of that wait.
+// Once per 64 source bytes, and only where blocks are converted: in solid
+// areas, whose blocks are only compared and copied, the requests cost more
+// than the hardware prefetcher leaves to gain.
+constexpr uint32_t kReadAhead = 512;
+
+inline void ReadSoon(const uint8_t* p) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(p, 0, 3);
+#else
+    (void)p;
+#endif
+}
+
 template <int G, GroupHow kHow, bool kNoCarry>
 void PairKernel(const KernelArgs& a) noexcept {
     static_assert((kHow != kDirect && kHow != kBytes) || kNoCarry, "direct and byte groups have no carry");
@@ -140,6 +157,8 @@ void PairKernel(const KernelArgs& a) noexcept {
                 std::memcpy(pd + k, pd + k - 8, 8);
                 continue;
             }
+            if ((k * G) % 64 == 0 && k * G + kReadAhead < a.cbWidth)
+                ReadSoon(a.pbSrc + k * G + kReadAhead);
             for (int i = 0; i < 8; ++i)
                 pd[k + i] = uint8_t(group(pb + i * G));
         }
@@ -161,6 +180,8 @@ void PairKernel(const KernelArgs& a) noexcept {
             std::memcpy(pd + k, &qwPrev, 8);
             continue;
         }
+        if ((k * G) % 64 == 0 && k * G + kReadAhead < a.cbWidth)
+            ReadSoon(a.pbSrc + k * G + kReadAhead);
         nPrevCarry = nCarry;
         uint64_t acc = nCarry;
         uint32_t u = 0;
