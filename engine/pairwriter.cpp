@@ -161,13 +161,8 @@ int KoltWritePairedBand(KOLT_Job* job, KoltSequencer* s) noexcept {
                 if (n > 0)
                     got = s->conv->Combine(src, n, uint32_t(start), uint32_t(width), job->rowBuffer,
                                            uint32_t(job->bufferWidth));
-                // No source, or a row the combiner refuses: the blank row, never stale bytes.
-                if (got < 0) {
-                    if (int rc = w.Row(nullptr)) return rc;
-                    continue;
-                }
-                if (got < rowBytes) std::memset(job->rowBuffer + got, 0, size_t(rowBytes - got));
-                if (int rc = w.Row(job->rowBuffer)) return rc;
+                // No source, or a row the combiner refuses: the blank row.
+                if (int rc = KoltSeqSendRow(job, w, got, rowBytes)) return rc;
             }
         }
     }

@@ -314,19 +314,22 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
             row.nRowIndex = uint32_t(std::max<int32_t>(rec.row[k], 0));
             const int32_t got = s->conv->Convert(ConverterSlot(job, rec, st), row, job->rowBuffer,
                                                  uint32_t(job->bufferWidth));
-            // A row the converter refuses (a table naming a missing slot or bank)
-            // prints blank rather than stale bytes.
-            if (got < 0) {
-                if (int rc = w.Row(nullptr)) return rc;
-                continue;
-            }
-            if (got < rowBytes) std::memset(job->rowBuffer + got, 0, size_t(rowBytes - got));
-            if (int rc = w.Row(job->rowBuffer)) return rc;
+            if (int rc = KoltSeqSendRow(job, w, got, rowBytes)) return rc;
         }
     }
     if (moved) return w.EndBand();
     return KOLT_OK;
 }
+
+}  // namespace
+
+int KoltSeqSendRow(KOLT_Job* job, kolt::CCmdWriter& w, int32_t got, int64_t rowBytes) noexcept {
+    if (got < 0) return w.Row(nullptr);
+    if (got < rowBytes) std::memset(job->rowBuffer + got, 0, size_t(rowBytes - got));
+    return w.Row(job->rowBuffer);
+}
+
+namespace {
 
 int Advance(KOLT_Job* job, KoltSequencer* s) {
     if (kolt::PlanPasses(s->plan) <= s->passCount + 1) {

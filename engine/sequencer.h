@@ -66,3 +66,7 @@ int KoltSeqFeedStart(KOLT_Job* job) noexcept;
 uint64_t KoltSeqSize(const KOLT_Job* job) noexcept;
 // Whether a nozzle may read a line: stored and not yet overwritten in the ring.
 bool KoltSeqLineReadable(const KOLT_Job* job, int32_t line) noexcept;
+// Sends the row converted into the job's row buffer (got bytes, zero-padded to
+// rowBytes), or the blank row when the converter refused it (got < 0), so a
+// refused row never sends stale bytes.
+int KoltSeqSendRow(KOLT_Job* job, kolt::CCmdWriter& w, int32_t got, int64_t rowBytes) noexcept;
