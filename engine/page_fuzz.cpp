@@ -17,6 +17,7 @@
 #include "engine/sequencer.h"
 #include "engine/test_host.h"
 #include "engine/vprinter.h"
+#include "engine/vprinter_job.h"
 
 namespace {
 
@@ -75,13 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     kolt::test::CPrinterSetup setup;
     if (rc == 0) {
         const KoltSequencer* s = job->seq;
-        setup.pitch = s->plan.group.pitch;
-        setup.gather = job->gather;
-        setup.bitsPerDot = job->mode->bitsPerDot;
-        setup.startY = s->startY;
-        setup.interleave = job->mode->interleaveUsed;
-        setup.interleaveScale = job->mode->interleaveScale;
-        setup.hres = job->mode->hres;
+        kolt::test::SetupFromJob(job, setup);
         for (int j = 0; j < a.page.planeCount; ++j) setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];
         if (job->mode->pairingFlag) {
             setup.paired = true;

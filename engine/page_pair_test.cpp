@@ -18,6 +18,7 @@
 #include "engine/sequencer.h"
 #include "engine/test_host.h"
 #include "engine/vprinter.h"
+#include "engine/vprinter_job.h"
 
 namespace {
 
@@ -148,13 +149,7 @@ CRun RunPage(uint8_t key, int variant, int x, const CImage& img, const uint8_t* 
     CPrinterSetup& setup = r.setup;
     if (r.startPage == 0) {
         const KoltSequencer* s = job->seq;
-        setup.pitch = s->plan.group.pitch;
-        setup.gather = job->gather;
-        setup.bitsPerDot = job->mode->bitsPerDot;
-        setup.startY = s->startY;
-        setup.interleave = job->mode->interleaveUsed;
-        setup.interleaveScale = job->mode->interleaveScale;
-        setup.hres = job->mode->hres;
+        kolt::test::SetupFromJob(job, setup);
         setup.recordRows = true;
         for (int j = 0; j < 4; ++j) {
             setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];

@@ -11,6 +11,7 @@
 #include "engine/sequencer.h"
 #include "engine/test_host.h"
 #include "engine/vprinter.h"
+#include "engine/vprinter_job.h"
 
 namespace {
 
@@ -74,13 +75,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
     CPrinterSetup setup;
     if (r.startPage == 0) {
         const KoltSequencer* s = job->seq;
-        setup.pitch = s->plan.group.pitch;
-        setup.gather = job->gather;
-        setup.bitsPerDot = job->mode->bitsPerDot;
-        setup.startY = s->startY;
-        setup.interleave = job->mode->interleaveUsed;
-        setup.interleaveScale = job->mode->interleaveScale;
-        setup.hres = job->mode->hres;
+        kolt::test::SetupFromJob(job, setup);
         for (int j = 0; j < img.planes; ++j) {
             setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];
             r.headCodes.push_back(job->headCodes[j]);
