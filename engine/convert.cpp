@@ -7,6 +7,13 @@
 
 #include "engine/kolt_tables.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define KOLT_CONV_FIELDS 1
+#else
+#define KOLT_CONV_FIELDS 0
+#endif
+
 static_assert(std::endian::native == std::endian::little, "kernels pack words little-endian");
 
 namespace kolt {
@@ -85,13 +92,15 @@ inline bool SameAsBefore(const uint8_t* pb) noexcept {
 }
 
 // Source bytes read ahead of the group being converted. A row is a few KB of
-// one stored line and the next row is another line far away in the ring, so
-// the hardware prefetcher has barely picked up a row's stream when the row
-// ends; asking for the bytes a few blocks early hides most of that wait.
-// Once per 64 source bytes, and only where blocks are converted: in solid
-// areas, whose blocks are only compared and copied, the requests cost more
-// than the hardware prefetcher leaves to gain.
-constexpr uint32_t kReadAhead = 512;
+// one stored line and the next row is another line far away in the ring
+// (megabytes at 2880 dpi, so mostly out of cache), and the hardware
+// prefetcher has barely picked up a row's stream when the row ends. A memory
+// read takes as long as converting a few KB, so the requests run 2 KB ahead;
+// the first 2 KB of a row were asked for while the row before it converted
+// (PrefetchRow). Once per 64 source bytes, and only where blocks are
+// converted: in solid areas, whose blocks are only compared and copied, the
+// requests cost more than the hardware prefetcher leaves to gain.
+constexpr uint32_t kReadAhead = 2048;
 
 inline void ReadSoon(const uint8_t* p) noexcept {
 #if defined(__GNUC__) || defined(__clang__)
@@ -208,6 +217,58 @@ void PairKernel(const KernelArgs& a) noexcept {
     pd[k] = uint8_t(nCarry);
 }
 
+#if KOLT_CONV_FIELDS
+// The direct path at g = 4 as the shipped tables have it: a bank prints one
+// column phase, so it takes the same two-bit dot field (bits p, p + 1) from
+// each of a group's four bytes and puts byte s's at its own place t_s of the
+// output byte. Sixteen bytes (four groups) go at once: shifted by p and
+// masked, each byte holds its field; multiply-adds by 2^t_s sum each group's
+// four fields into one 32-bit lane (the places are disjoint, so the sum is
+// the OR the table gives), and two packs narrow 16 groups to 16 output bytes.
+// Solid blocks reuse the bytes before, as above. (A byte-wise multiply-add
+// from SSSE3 halves the arithmetic, but in a page the kernel waits on the
+// ring's memory, not on arithmetic: it gained nothing there.)
+void FieldKernel(const KernelArgs& a) noexcept {
+    const PairBank& f = *a.pPair;
+    const __m128i nLow = _mm_cvtsi32_si128(int(f.nDotBit));
+    const __m128i nHigh = _mm_cvtsi32_si128(int(f.nDotBit) + 8);
+    const __m128i wEven = _mm_set1_epi32(int(uint32_t(f.awDotWeight[0]) | uint32_t(f.awDotWeight[2]) << 16));
+    const __m128i wOdd = _mm_set1_epi32(int(uint32_t(f.awDotWeight[1]) | uint32_t(f.awDotWeight[3]) << 16));
+    auto four = [&](const uint8_t* p) noexcept {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i even = _mm_and_si128(_mm_srl_epi16(x, nLow), _mm_set1_epi16(3));
+        const __m128i odd = _mm_and_si128(_mm_srl_epi16(x, nHigh), _mm_set1_epi16(3));
+        return _mm_or_si128(_mm_madd_epi16(even, wEven), _mm_madd_epi16(odd, wOdd));
+    };
+    constexpr uint32_t kBlock = 64;  // source bytes of sixteen groups
+    const uint32_t cFull = a.cbWidth / 4;
+    const uint32_t cRest = a.cbWidth % 4;
+    const uint8_t* pb = a.pbSrc;
+    uint8_t* pd = a.pbDst;
+    uint32_t k = 0;
+    for (; k + 16 <= cFull; k += 16, pb += kBlock) {
+        if (k != 0 && SameAsBefore<kBlock>(pb)) {
+            std::memcpy(pd + k, pd + k - 16, 16);
+            continue;
+        }
+        if (k * 4 + kReadAhead < a.cbWidth)
+            ReadSoon(pb + kReadAhead);
+        const __m128i v = _mm_packus_epi16(_mm_packs_epi32(four(pb), four(pb + 16)),
+                                           _mm_packs_epi32(four(pb + 32), four(pb + 48)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(pd + k), v);
+    }
+    const uint64_t qwMask = f.qwGatherMask, qwMul = f.qwGatherMul;
+    for (; k < cFull; ++k, pb += 4) {
+        uint32_t w;
+        std::memcpy(&w, pb, 4);
+        pd[k] = uint8_t(((w & qwMask) * qwMul) >> 56);
+    }
+    if (cRest)
+        pd[k++] = uint8_t(PartialValue<4>(a.pwTab, pb, cRest) >> 8);
+    pd[k] = 0;
+}
+#endif
+
 // Output byte k = (high byte of group k) | (low byte of group k - 1), written
 // once: the straddle is carried in a register instead of read back from the row.
 template <int G, KernelKind kKind>
@@ -223,6 +284,14 @@ void Kernel(const KernelArgs& a) noexcept {
             const bool fNoCarry = a.pPair->fNoCarry != 0;
             if constexpr (G >= 4) {
                 if (a.pPair->fDirect) {
+#if KOLT_CONV_FIELDS
+                    if constexpr (G == 4) {
+                        if (a.pPair->fDots) {
+                            FieldKernel(a);
+                            return;
+                        }
+                    }
+#endif
                     PairKernel<G, kDirect, true>(a);
                     return;
                 }
@@ -473,6 +542,31 @@ bool BuildDirect(const uint16_t* pwBank, uint32_t g, uint64_t qwMask, uint64_t* 
             return false;
     }
     *pqwMul = qwMul;
+    return true;
+}
+
+// The field form of a direct bank at g = 4 (see FieldKernel): the picked bits
+// are bits p, p + 1 of every byte, and the multiplication moves byte s's pair
+// to two adjacent bits t_s, t_s + 1 of the output byte (BuildDirect checked
+// that the multiplication gives the table's byte for every combination).
+bool BuildFields(uint64_t qwMask, uint64_t qwMul, PairBank& bank) noexcept {
+    if (qwMask == 0)
+        return false;
+    const uint32_t p = uint32_t(std::countr_zero(qwMask));
+    if (p > 6 || qwMask != 0x03030303ull << p)
+        return false;
+    auto place = [&](uint32_t b) noexcept {
+        const uint64_t top = ((1ull << b) * qwMul) >> 56;  // one bit, as BuildDirect checked
+        return uint32_t(std::countr_zero(top));
+    };
+    for (uint32_t s = 0; s < 4; ++s) {
+        const uint32_t t = place(8 * s + p);
+        if (t > 6 || place(8 * s + p + 1) != t + 1)
+            return false;
+        bank.awDotWeight[s] = uint16_t(1u << t);
+    }
+    bank.nDotBit = uint8_t(p);
+    bank.fDots = 1;
     return true;
 }
 
@@ -748,6 +842,7 @@ void CDotConverter::BuildPairs() noexcept {
             bank.pwGather = nullptr;
             bank.pbBytes = nullptr;
             bank.fDirect = 0;
+            bank.fDots = 0;
             if (bank.fReady && bank.fNoCarry && m_pbByteArea && bank.awMask[0] < m_cbByteBank) {
                 uint8_t* pbBytes = m_pbByteArea + (size_t(nSet) * cBanks + i) * m_cbByteBank;
                 const uint32_t nMask = bank.awMask[0];
@@ -769,6 +864,8 @@ void CDotConverter::BuildPairs() noexcept {
                 bank.fDirect = 1;
                 bank.qwGatherMask = qwMask;
                 bank.qwGatherMul = qwMul;
+                if (g == 4)
+                    BuildFields(qwMask, qwMul, bank);
             } else if (BuildGather(pwBank, g, qwMask, pwGather, &qwMul)) {
                 bank.pwGather = pwGather;
                 bank.qwGatherMask = qwMask;
@@ -798,6 +895,19 @@ bool CDotConverter::CarryFree(int nSlot, int nBank) const noexcept {
         return false;
     const uint32_t nSet = nSlot == CONV_SPLIT_A ? 1 : nSlot == CONV_SPLIT_B ? 2 : 0;
     return m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(nBank)].fNoCarry != 0;
+}
+
+void CDotConverter::PrefetchRow(const uint8_t* pb, uint32_t cb) noexcept {
+    const uint32_t cbAhead = cb < kReadAhead ? cb : kReadAhead;
+    for (uint32_t i = 0; i < cbAhead; i += 64)
+        ReadSoon(pb + i);
+}
+
+bool CDotConverter::ByFields(int nSlot, int nBank) const noexcept {
+    if (!KOLT_CONV_FIELDS || PathFor(nSlot, nBank) != PATH_DIRECT)
+        return false;
+    const uint32_t nSet = nSlot == CONV_SPLIT_A ? 1 : nSlot == CONV_SPLIT_B ? 2 : 0;
+    return m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(nBank)].fDots != 0;
 }
 
 uint32_t CDotConverter::PairBytes(const ConvertSetup& s) noexcept {

@@ -109,6 +109,9 @@ struct PairBank {
     const uint16_t* pwGather;    // 256 entries by packed bits, or null
     uint64_t qwGatherMask;       // the group's picked bits (byte s at bit 8s)
     uint64_t qwGatherMul;        // packs them, in order (direct: onto their dots), into the top byte
+    uint8_t fDots;               // g = 4 direct: every byte gives one two-bit field (see DotsKernel)
+    uint8_t nDotBit;             // the field's low bit in each source byte
+    uint16_t awDotWeight[4];     // 2^(its low bit in the output byte), per source byte
 };
 
 class CDotConverter {
@@ -154,6 +157,12 @@ public:
     // Whether that path writes each group's byte alone (no value of the bank
     // has dots for the next byte).
     bool CarryFree(int nSlot, int nBank) const noexcept;
+    // Asks for the first bytes of a row's source that converts next (they
+    // arrive while the current row converts; the kernels read further ahead).
+    static void PrefetchRow(const uint8_t* pbSrc, uint32_t cbWidth) noexcept;
+    // Whether a direct bank converts sixteen groups at a time by its two-bit
+    // fields (g = 4, on processors with SSE2).
+    bool ByFields(int nSlot, int nBank) const noexcept;
     // Bytes Create allocates beyond the base and split tables: the pair
     // entries and their banks (0 when the tables do not suit the pair path).
     static uint32_t PairBytes(const ConvertSetup& setup) noexcept;

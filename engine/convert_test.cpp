@@ -390,6 +390,12 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
                 want = CDotConverter::PATH_BYTES;
             EXPECT_EQ(pConv->PathFor(CONV_PLAIN, bank), want) << "d=" << d << " bank=" << bank;
             EXPECT_EQ(pConv->PathFor(CONV_MASK1, bank), want);
+#if defined(__SSE2__)
+            // The shipped layout at g = 4 converts sixteen groups at a time by
+            // its dot fields; every other direct table keeps the multiplication.
+            EXPECT_EQ(pConv->ByFields(CONV_PLAIN, bank), c.fDots && want == CDotConverter::PATH_DIRECT && g == 4)
+                << "d=" << d << " bank=" << bank;
+#endif
             // High-byte dots reach the next output byte only when the dot shift
             // moves this bank's entries.
             if (want != CDotConverter::PATH_SUBTABLES) {

@@ -298,6 +298,9 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
         const uint32_t maskRows = m.dotMaskRowCount > 0 ? uint32_t(m.dotMaskRowCount) : 1;
         const uint32_t maskRow = std::min<uint32_t>(uint32_t(s->planeOrder[i]), maskRows - 1);
         for (int k = 0; k < N; ++k) {
+            // The next nozzle's line lies elsewhere in the ring, mostly out of
+            // cache: its first bytes arrive while this row converts.
+            if (lines && k + 1 < N && lines[k + 1]) kolt::CDotConverter::PrefetchRow(lines[k + 1], uint32_t(width));
             const uint8_t* pbLine = lines ? (lines[k] ? lines[k] - h : nullptr) : NozzleLine(job, rec, k, pitch, i);
             if (!pbLine) {
                 if (int rc = w.Row(nullptr)) return rc;
