@@ -5,49 +5,28 @@
 #include <cstring>
 #include <new>
 
+#include "engine/convert_kernel.h"
 #include "engine/kolt_tables.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#define KOLT_CONV_FIELDS 1
-#else
-#define KOLT_CONV_FIELDS 0
-#endif
 
 static_assert(std::endian::native == std::endian::little, "kernels pack words little-endian");
 
 namespace kolt {
 
-// Everything a kernel needs, resolved once per row by Convert.
-struct KernelArgs {
-    const uint16_t* pwTab;   // sub-table 0 of the bank (of split table 0 for split kernels)
-    uint32_t cwStride;       // entries from one split table to the next
-    uint32_t cTables;        // X, split kernels
-    const uint8_t* pbSrc;    // first source byte
-    uint32_t cbWidth;        // source bytes
-    const uint8_t* pbMask;   // 64-byte mask row, masked kernels
-    uint32_t nMaskStart;     // mask byte of output group 0: (startByte / g) mod 64
-    uint8_t* pbDst;
-    const PairBank* pPair;   // the bank's pair entries, or null: convert through pwTab
-};
-
 namespace {
 
 enum KernelKind { kPlain, kSplitN };
+
+// PairBank::fDots: the field kernel a bank takes (0: none).
+constexpr uint8_t kFieldsSse2 = 1;
+#if KOLT_CONV_SSSE3
+constexpr uint8_t kFieldsSsse3 = 2;
+#endif
 
 // The packed value of one g-byte group: OR of its bytes' sub-table entries.
 template <int G>
 inline uint32_t GroupValue(const uint16_t* pw, const uint8_t* pb) noexcept {
     uint32_t v = 0;
     for (int s = 0; s < G; ++s)
-        v |= pw[s * 256 + pb[s]];
-    return v;
-}
-
-template <int G>
-inline uint32_t PartialValue(const uint16_t* pw, const uint8_t* pb, uint32_t cb) noexcept {
-    uint32_t v = 0;
-    for (uint32_t s = 0; s < cb; ++s)
         v |= pw[s * 256 + pb[s]];
     return v;
 }
@@ -80,35 +59,6 @@ inline uint32_t Swap16(uint32_t v) noexcept { return ((v & 0xFF) << 8) | (v >> 8
 // kNoCarry: no entry of the bank has dots for the next byte (no dot shift
 // moved them there), so each group is its output byte and the last byte is 0.
 enum GroupHow { kPairs, kTable, kDirect, kBytes };
-
-// Whether the kBlock source bytes at pb repeat the kBlock bytes before them;
-// the first word decides most blocks that differ.
-template <uint32_t kBlock>
-inline bool SameAsBefore(const uint8_t* pb) noexcept {
-    uint64_t a, b;
-    std::memcpy(&a, pb, 8);
-    std::memcpy(&b, pb - kBlock, 8);
-    return a == b && std::memcmp(pb + 8, pb + 8 - kBlock, kBlock - 8) == 0;
-}
-
-// Source bytes read ahead of the group being converted. A row is a few KB of
-// one stored line and the next row is another line far away in the ring
-// (megabytes at 2880 dpi, so mostly out of cache), and the hardware
-// prefetcher has barely picked up a row's stream when the row ends. A memory
-// read takes as long as converting a few KB, so the requests run 2 KB ahead;
-// the first 2 KB of a row were asked for while the row before it converted
-// (PrefetchRow). Once per 64 source bytes, and only where blocks are
-// converted: in solid areas, whose blocks are only compared and copied, the
-// requests cost more than the hardware prefetcher leaves to gain.
-constexpr uint32_t kReadAhead = 2048;
-
-inline void ReadSoon(const uint8_t* p) noexcept {
-#if defined(__GNUC__) || defined(__clang__)
-    __builtin_prefetch(p, 0, 3);
-#else
-    (void)p;
-#endif
-}
 
 template <int G, GroupHow kHow, bool kNoCarry>
 void PairKernel(const KernelArgs& a) noexcept {
@@ -217,58 +167,6 @@ void PairKernel(const KernelArgs& a) noexcept {
     pd[k] = uint8_t(nCarry);
 }
 
-#if KOLT_CONV_FIELDS
-// The direct path at g = 4 as the shipped tables have it: a bank prints one
-// column phase, so it takes the same two-bit dot field (bits p, p + 1) from
-// each of a group's four bytes and puts byte s's at its own place t_s of the
-// output byte. Sixteen bytes (four groups) go at once: shifted by p and
-// masked, each byte holds its field; multiply-adds by 2^t_s sum each group's
-// four fields into one 32-bit lane (the places are disjoint, so the sum is
-// the OR the table gives), and two packs narrow 16 groups to 16 output bytes.
-// Solid blocks reuse the bytes before, as above. (A byte-wise multiply-add
-// from SSSE3 halves the arithmetic, but in a page the kernel waits on the
-// ring's memory, not on arithmetic: it gained nothing there.)
-void FieldKernel(const KernelArgs& a) noexcept {
-    const PairBank& f = *a.pPair;
-    const __m128i nLow = _mm_cvtsi32_si128(int(f.nDotBit));
-    const __m128i nHigh = _mm_cvtsi32_si128(int(f.nDotBit) + 8);
-    const __m128i wEven = _mm_set1_epi32(int(uint32_t(f.awDotWeight[0]) | uint32_t(f.awDotWeight[2]) << 16));
-    const __m128i wOdd = _mm_set1_epi32(int(uint32_t(f.awDotWeight[1]) | uint32_t(f.awDotWeight[3]) << 16));
-    auto four = [&](const uint8_t* p) noexcept {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i even = _mm_and_si128(_mm_srl_epi16(x, nLow), _mm_set1_epi16(3));
-        const __m128i odd = _mm_and_si128(_mm_srl_epi16(x, nHigh), _mm_set1_epi16(3));
-        return _mm_or_si128(_mm_madd_epi16(even, wEven), _mm_madd_epi16(odd, wOdd));
-    };
-    constexpr uint32_t kBlock = 64;  // source bytes of sixteen groups
-    const uint32_t cFull = a.cbWidth / 4;
-    const uint32_t cRest = a.cbWidth % 4;
-    const uint8_t* pb = a.pbSrc;
-    uint8_t* pd = a.pbDst;
-    uint32_t k = 0;
-    for (; k + 16 <= cFull; k += 16, pb += kBlock) {
-        if (k != 0 && SameAsBefore<kBlock>(pb)) {
-            std::memcpy(pd + k, pd + k - 16, 16);
-            continue;
-        }
-        if (k * 4 + kReadAhead < a.cbWidth)
-            ReadSoon(pb + kReadAhead);
-        const __m128i v = _mm_packus_epi16(_mm_packs_epi32(four(pb), four(pb + 16)),
-                                           _mm_packs_epi32(four(pb + 32), four(pb + 48)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(pd + k), v);
-    }
-    const uint64_t qwMask = f.qwGatherMask, qwMul = f.qwGatherMul;
-    for (; k < cFull; ++k, pb += 4) {
-        uint32_t w;
-        std::memcpy(&w, pb, 4);
-        pd[k] = uint8_t(((w & qwMask) * qwMul) >> 56);
-    }
-    if (cRest)
-        pd[k++] = uint8_t(PartialValue<4>(a.pwTab, pb, cRest) >> 8);
-    pd[k] = 0;
-}
-#endif
-
 // Output byte k = (high byte of group k) | (low byte of group k - 1), written
 // once: the straddle is carried in a register instead of read back from the row.
 template <int G, KernelKind kKind>
@@ -287,7 +185,13 @@ void Kernel(const KernelArgs& a) noexcept {
 #if KOLT_CONV_FIELDS
                     if constexpr (G == 4) {
                         if (a.pPair->fDots) {
-                            FieldKernel(a);
+#if KOLT_CONV_SSSE3
+                            if (a.pPair->fDots == kFieldsSsse3) {
+                                FieldKernelSsse3(a);
+                                return;
+                            }
+#endif
+                            FieldKernel<false>(a);
                             return;
                         }
                     }
@@ -545,6 +449,18 @@ bool BuildDirect(const uint16_t* pwBank, uint32_t g, uint64_t qwMask, uint64_t* 
     return true;
 }
 
+uint8_t FieldKernelKind() noexcept {
+#if KOLT_CONV_SSSE3
+    static const bool s_fSsse3 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("ssse3") != 0;
+    }();
+    return s_fSsse3 ? kFieldsSsse3 : kFieldsSse2;
+#else
+    return kFieldsSse2;
+#endif
+}
+
 // The field form of a direct bank at g = 4 (see FieldKernel): the picked bits
 // are bits p, p + 1 of every byte, and the multiplication moves byte s's pair
 // to two adjacent bits t_s, t_s + 1 of the output byte (BuildDirect checked
@@ -566,7 +482,7 @@ bool BuildFields(uint64_t qwMask, uint64_t qwMul, PairBank& bank) noexcept {
         bank.awDotWeight[s] = uint16_t(1u << t);
     }
     bank.nDotBit = uint8_t(p);
-    bank.fDots = 1;
+    bank.fDots = FieldKernelKind();
     return true;
 }
 

@@ -5,6 +5,7 @@
 set(LUM_WRITER_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/compress.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convert.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert_ssse3.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cmdwriter.cpp)
 
 lum_gtest(engine_writer_test
@@ -13,6 +14,16 @@ lum_gtest(engine_writer_test
             ${CMAKE_CURRENT_LIST_DIR}/convert_test.cpp
             ${LUM_WRITER_SOURCES})
 target_include_directories(engine_writer_test PRIVATE ${PROJECT_SOURCE_DIR})
+
+# The converters once more with the SSE2 field kernel only: processors without
+# SSSE3 take it; where the build machine has SSSE3 the other tests take the
+# copy compiled for it.
+lum_gtest(engine_convert_sse2_test
+    SOURCES ${CMAKE_CURRENT_LIST_DIR}/convert_test.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/convert.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/convert_ssse3.cpp)
+target_include_directories(engine_convert_sse2_test PRIVATE ${PROJECT_SOURCE_DIR})
+target_compile_definitions(engine_convert_sse2_test PRIVATE KOLT_CONV_NO_SSSE3=1)
 
 # The compressor once more without its SSE2 mask builder: the path the i686
 # build takes, checked against the same step-by-step groups.
