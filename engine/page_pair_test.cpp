@@ -22,25 +22,18 @@
 
 namespace {
 
+using kolt::test::CPageImage;
 using kolt::test::CPairedPlacement;
 using kolt::test::CPrinterSetup;
 using kolt::test::CPrintout;
 
-struct CImage {
-    int bytesPerLine = 0;
-    int lines = 0;
-    int planes = 4;
-    std::vector<uint8_t> bytes;   // [line][plane][byte]
-    uint8_t* Line(int y, int plane) { return &bytes[(size_t(y) * planes + plane) * bytesPerLine]; }
-    uint8_t Byte(int y, int plane, int b) const { return bytes[(size_t(y) * planes + plane) * bytesPerLine + b]; }
-};
-
 // Data in every plane on most lines, over stretches of varying width, with a
 // few lines blank in one plane so that rows of one or two sources occur.
-CImage MakeImage(int bytesPerLine, int lines, uint32_t seed, bool blankLines = true) {
-    CImage img;
+CPageImage MakeImage(int bytesPerLine, int lines, uint32_t seed, bool blankLines = true) {
+    CPageImage img;
     img.bytesPerLine = bytesPerLine;
     img.lines = lines;
+    img.planes = 4;
     img.bytes.assign(size_t(lines) * 4 * bytesPerLine, 0);
     std::mt19937 rng(seed);
     for (int y = 0; y < lines; ++y)
@@ -120,7 +113,7 @@ void Derive(KOLT_Job* job, EGeometry geometry) {
 }
 
 // Pairs null: the same page unpaired, through the normal writer.
-CRun RunPage(uint8_t key, int variant, int x, const CImage& img, const uint8_t* pairs, EGeometry geometry,
+CRun RunPage(uint8_t key, int variant, int x, const CPageImage& img, const uint8_t* pairs, EGeometry geometry,
              bool measure = false) {
     CRun r;
     CTestHost host;
@@ -192,7 +185,7 @@ CRun RunPage(uint8_t key, int variant, int x, const CImage& img, const uint8_t* 
 uint8_t DotOf(uint8_t b, int o) { return uint8_t(b >> (6 - 2 * o)) & 3; }
 
 // Checks the paired printout against the image; returns the first fault, or "".
-std::string CheckPairs(const CRun& r, const CImage& img, int x) {
+std::string CheckPairs(const CRun& r, const CPageImage& img, int x) {
     const CPrinterSetup& setup = r.setup;
     const int ref = r.pairIndex, flag = r.pairFlag, pitch = setup.pitch, bpl = img.bytesPerLine;
     // Source byte of plane p on printable line L (blank outside the window).
@@ -330,7 +323,7 @@ TEST_P(CPairedPage, PrintsEachPairWithItsHalves) {
     const auto [pc, geo] = GetParam();
     for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0}) {
         for (int variant = 0; variant < 5; ++variant) {
-            const CImage img = MakeImage(12, 700, 7u + key + variant);
+            const CPageImage img = MakeImage(12, 700, 7u + key + variant);
             for (int x : {0, 7, 33}) {
                 const CRun r = RunPage(key, variant, x, img, pc.pairs, geo.geometry);
                 const std::string at = "key " + std::to_string(key) + " variant " + std::to_string(variant) + " x " +
@@ -371,8 +364,8 @@ INSTANTIATE_TEST_SUITE_P(SynthesisedModes, CPairedPage,
 // head row; every dot of the image inked, so that no unpaired row, not even a
 // split or masked one, is blank).
 TEST(PairingMode, PlacesRowsWhereThePlanPrints) {
-    const CImage img = [] {
-        CImage i = MakeImage(32, 700, 17u, false);
+    const CPageImage img = [] {
+        CPageImage i = MakeImage(32, 700, 17u, false);
         for (uint8_t& b : i.bytes) b |= 0x55;
         return i;
     }();
@@ -422,7 +415,7 @@ TEST(PairingMode, PlacesRowsWhereThePlanPrints) {
 // pairs' carrying halves: the reference's lines on that half have no rows of
 // their own, so skipping them there would lose those dots.
 TEST(PairingMode, ReferenceAloneIsCarried) {
-    CImage img = MakeImage(12, 600, 11u);
+    CPageImage img = MakeImage(12, 600, 11u);
     for (int y = 0; y < img.lines; ++y)
         for (int p = 0; p < 3; ++p) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
     for (const CPairCase& pc : kPairCases) {
@@ -442,7 +435,7 @@ TEST(PairingMode, ReferenceAloneIsCarried) {
 // re-plans (variant 0) allocates nothing between StartPage and EndPage.
 TEST(PairingMode, WritesWithoutAllocating) {
     const uint8_t pairs[8] = {0x11, 0x11, 0x21, 0x22, 0x00, 0x31, 0x41, 0x42};
-    const CImage img = MakeImage(12, 700, 13u);
+    const CPageImage img = MakeImage(12, 700, 13u);
     for (uint8_t key : {0x70, 0xD0}) {
         CTestHost host;
         host.tables = ShippedTables();
@@ -474,7 +467,7 @@ TEST(PairingMode, WritesWithoutAllocating) {
 TEST(PairingMode, MemoryEstimateCoversThePage) {
     const uint8_t pairs[8] = {0x11, 0x12, 0x21, 0x22, 0x00, 0x31, 0x41, 0x42};
     for (uint8_t key : {0x70, 0xD0}) {
-        const CImage img = MakeImage(40, 800, 3u);
+        const CPageImage img = MakeImage(40, 800, 3u);
         const CRun r = RunPage(key, 0, 5, img, pairs, EGeometry::kDesigned, true);
         ASSERT_EQ(r.startJob, 0);
         ASSERT_EQ(r.endPage, 0);
@@ -498,7 +491,7 @@ uint8_t KOLT_CALL RefusingWrite(void* ctx, const uint8_t* b, uint32_t n, int32_t
 TEST(PairingMode, RefusedWriteGivesItsCodeAndLeaksNothing) {
     const std::vector<int> codes = {331, 332, 333, 334, 335, 336, 337, 338, 339, 341, 342};
     const uint8_t pairs[8] = {0x11, 0x11, 0x21, 0x22, 0x00, 0x31, 0x41, 0x42};
-    const CImage img = MakeImage(12, 300, 5u);
+    const CPageImage img = MakeImage(12, 300, 5u);
     int refusals = 0;
     for (int n = 1; n < 5000; ++n) {
         CTestHost host;

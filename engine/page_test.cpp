@@ -15,21 +15,9 @@
 
 namespace {
 
+using kolt::test::CPageImage;
 using kolt::test::CPrinterSetup;
 using kolt::test::CPrintout;
-
-// Caller's page: planeCount planes of bytesPerLine bytes per line, 2-bit dots.
-struct CPageImage {
-    int bytesPerLine = 0;
-    int lines = 0;
-    int planes = 0;
-    std::vector<uint8_t> bytes;   // [line][plane][byte]
-    uint8_t* Line(int y, int plane) { return &bytes[(size_t(y) * planes + plane) * bytesPerLine]; }
-    uint8_t Dot(int y, int plane, int col) const {
-        const uint8_t b = bytes[(size_t(y) * planes + plane) * bytesPerLine + col / 4];
-        return uint8_t(b >> (6 - 2 * (col % 4))) & 3;
-    }
-};
 
 // Text-like content: inked stretches with blank lines and blank margins between.
 CPageImage MakeImage(int bytesPerLine, int lines, int planes, uint32_t seed, int density) {

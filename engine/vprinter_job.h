@@ -1,6 +1,9 @@
 // Test-only: the virtual printer's geometry taken from a started job's page plan.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 #include "engine/kolt_job.h"
 #include "engine/sequencer.h"
 #include "engine/vprinter.h"
@@ -19,5 +22,16 @@ inline void SetupFromJob(const KOLT_Job* job, CPrinterSetup& setup) {
     setup.interleaveScale = job->mode->interleaveScale;
     setup.hres = job->mode->hres;
 }
+
+// A caller's page: planes of bytesPerLine bytes per line, 2-bit dots.
+struct CPageImage {
+    int bytesPerLine = 0;
+    int lines = 0;
+    int planes = 0;
+    std::vector<uint8_t> bytes;   // [line][plane][byte]
+    uint8_t* Line(int y, int plane) { return &bytes[(size_t(y) * planes + plane) * bytesPerLine]; }
+    uint8_t Byte(int y, int plane, int b) const { return bytes[(size_t(y) * planes + plane) * bytesPerLine + b]; }
+    uint8_t Dot(int y, int plane, int col) const { return uint8_t(Byte(y, plane, col / 4) >> (6 - 2 * (col % 4))) & 3; }
+};
 
 }  // namespace kolt::test
