@@ -22,8 +22,12 @@
 // BMI1/BMI2 holds its whole hot loop (calls would reach the baseline code).
 #if defined(__GNUC__) || defined(__clang__)
 #define KOLT_RLE_INLINE __attribute__((always_inline)) inline
+#define KOLT_RLE_NOINLINE __attribute__((noinline))
+#define KOLT_RLE_LAMBDA __attribute__((always_inline))
 #else
 #define KOLT_RLE_INLINE inline
+#define KOLT_RLE_NOINLINE
+#define KOLT_RLE_LAMBDA
 #endif
 
 namespace kolt {
@@ -322,7 +326,9 @@ uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_
 //   boundaries  B: L changes at i, or a long run starts at i (L & S)
 // Each boundary closes one group, so the groups come out a count of trailing
 // zeros apiece, and a short group is written as its header byte and a fixed
-// 16-byte copy.
+// copy. Where no long run follows another within a word (L & S & L[i - 1]
+// clear), its groups alternate between literal and repeat and are written
+// without asking their kind.
 
 // Writes the group [s, e) of kind fRepeat where it needs more than one piece,
 // or lies within 16 bytes of the row's end. Returns the start of the group
@@ -404,43 +410,61 @@ KOLT_RLE_INLINE uint64_t EqualWordTail(const uint8_t* p, uint32_t cb, uint32_t n
     return EqualWordFull(p + cb - 65) >> (65 - cbAvail);
 }
 
-// Long bits and boundaries of a row, a chunk of up to kSpanWords words at a
-// time, carrying the neighbour words across chunks.
+// Long bits and group ends of a row, a chunk of up to kSpanWords words at a
+// time, carrying the neighbour words across chunks. The masks of a chunk are
+// all built before its groups are written: a word's groups end where the
+// predictor cannot know, and the next word's masks are then ready rather
+// than started only after the misprediction.
 constexpr uint32_t kSpanWords = 64;
 
 template <uint32_t kFixed>
 struct CSpanMasks {
     uint64_t aqwLong[kSpanWords];
-    uint64_t aqwBound[kSpanWords];
-    uint64_t qwEqual = 0;  // equal bits of the chunk's first word
-    uint64_t qwEqualPrev = 0;
-    uint64_t qwStartPrev = 0;
-    uint64_t qwLongPrev = 0;
+    uint64_t aqwBound[kSpanWords];  // group ends
+    uint64_t aqwAgain[kSpanWords];  // group ends where a repeat follows a repeat
+    uint64_t qwEqual = 0;           // equal bits of the next chunk's first word
+    uint64_t qwEqualBefore = 0;
+    uint64_t qwStartBefore = 0;
+    uint64_t qwLongBefore = 0;
+
+    KOLT_RLE_INLINE void Step(uint32_t i, uint64_t qwEqualNext, uint32_t bRuntime) noexcept {
+        const uint32_t b = kFixed ? kFixed : bRuntime;
+        uint64_t qwStart = qwEqual;
+        for (uint32_t k = 1; k + 1 < b; ++k)
+            qwStart &= (qwEqual >> k) | (qwEqualNext << (64 - k));
+        uint64_t qwLong = qwStart;
+        for (uint32_t k = 1; k < b; ++k)
+            qwLong |= (qwStart << k) | (qwStartBefore >> (64 - k));
+        const uint64_t qwRunStart = ~((qwEqual << 1) | (qwEqualBefore >> 63));
+        const uint64_t qwLongShifted = (qwLong << 1) | (qwLongBefore >> 63);
+        const uint64_t qwAgain = qwLong & qwLongShifted & qwRunStart;
+        aqwLong[i] = qwLong;
+        aqwBound[i] = (qwLong ^ qwLongShifted) | qwAgain;
+        aqwAgain[i] = qwAgain;
+        qwEqualBefore = qwEqual;
+        qwStartBefore = qwStart;
+        qwLongBefore = qwLong;
+        qwEqual = qwEqualNext;
+    }
 
     // Fills cWords words from word nWord0 on; the first call has nWord0 = 0.
-    KOLT_RLE_INLINE void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords,
-                              uint32_t bRuntime) noexcept {
-        const uint32_t b = kFixed ? kFixed : bRuntime;
+    // The words before nFullEnd (see EncodeBySpans) take the plain loads.
+    KOLT_RLE_INLINE void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords, uint32_t nFullEnd,
+                              uint32_t b) noexcept {
         if (nWord0 == 0)
             qwEqual = cb > 64 ? EqualWordFull(pSrc) : EqualWord(pSrc, cb, 0);
-        for (uint32_t i = 0; i < cWords; ++i) {
+        uint32_t iFullEnd = nFullEnd > nWord0 ? nFullEnd - nWord0 : 0;
+        if (iFullEnd > cWords)
+            iFullEnd = cWords;
+        uint32_t i = 0;
+        for (; i < iFullEnd; ++i)
+            Step(i, EqualWordFull(pSrc + ((nWord0 + i + 1) << 6)), b);
+        for (; i < cWords; ++i) {
             const uint32_t nNext = (nWord0 + i + 1) << 6;
             uint64_t qwEqualNext = 0;
             if (nNext < cb)  // then the row holds more than 64 bytes
                 qwEqualNext = cb - nNext > 64 ? EqualWordFull(pSrc + nNext) : EqualWordTail(pSrc, cb, nNext);
-            uint64_t qwStart = qwEqual;
-            for (uint32_t k = 1; k + 1 < b; ++k)
-                qwStart &= (qwEqual >> k) | (qwEqualNext << (64 - k));
-            uint64_t qwLong = qwStart;
-            for (uint32_t k = 1; k < b; ++k)
-                qwLong |= (qwStart << k) | (qwStartPrev >> (64 - k));
-            const uint64_t qwRunStart = ~((qwEqual << 1) | (qwEqualPrev >> 63));
-            aqwLong[i] = qwLong;
-            aqwBound[i] = (qwLong ^ ((qwLong << 1) | (qwLongPrev >> 63))) | (qwLong & qwRunStart);
-            qwEqualPrev = qwEqual;
-            qwStartPrev = qwStart;
-            qwLongPrev = qwLong;
-            qwEqual = qwEqualNext;
+            Step(i, qwEqualNext, b);
         }
     }
 };
@@ -545,6 +569,103 @@ KOLT_RLE_INLINE void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint
     st.cbOut = cbOut;
 }
 
+// Where PutAlternating's steps leave off: the start of the open group and
+// the bytes written so far.
+struct CSpanCursor {
+    std::ptrdiff_t s;
+    size_t cbOut;
+};
+
+// A literal longer than 32 bytes, or a repeat longer than 128, in a word of
+// alternating groups (below): rare in halftone rows, so kept out of the loop.
+template <bool kWrite>
+KOLT_RLE_NOINLINE CSpanCursor PutLongLiteral(const uint8_t* pSrc, size_t s, size_t e, uint8_t* pDst,
+                                             size_t cbOut) noexcept {
+    uint32_t cbOut32 = uint32_t(cbOut);
+    PutSpanSlow<kWrite>(pSrc, uint32_t(s), uint32_t(e), false, true, false, 0, pDst, cbOut32);
+    return {std::ptrdiff_t(e), cbOut32};
+}
+
+// The open group after it is the literal from e on, or from the run's
+// remainder.
+template <bool kWrite>
+KOLT_RLE_NOINLINE CSpanCursor PutLongRepeat(const uint8_t* pSrc, size_t s, size_t e, uint32_t b, uint8_t* pDst,
+                                            size_t cbOut) noexcept {
+    uint32_t cbOut32 = uint32_t(cbOut);
+    const uint32_t sOpen = PutSpanSlow<kWrite>(pSrc, uint32_t(s), uint32_t(e), true, false, false, b, pDst, cbOut32);
+    return {std::ptrdiff_t(sOpen), cbOut32};
+}
+
+// The repeat [s, e) of PutAlternating, positions relative to pWord; returns
+// the open group's start (relative) and the bytes written.
+template <bool kWrite>
+KOLT_RLE_INLINE CSpanCursor PutRepeat(const uint8_t* pSrc, const uint8_t* pWord, size_t nBase, std::ptrdiff_t s,
+                                      std::ptrdiff_t e, uint32_t b, uint8_t* pDst, size_t cbOut) noexcept {
+    const size_t len = size_t(e - s);
+    if (len <= kMaxRun) {
+        if constexpr (kWrite) {
+            pDst[cbOut] = uint8_t(1 - int(len));
+            pDst[cbOut + 1] = pWord[s];
+        }
+        return {e, cbOut + 2};
+    }
+    const CSpanCursor c = PutLongRepeat<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s),
+                                                size_t(std::ptrdiff_t(nBase) + e), b, pDst, cbOut);
+    return {c.s - std::ptrdiff_t(nBase), c.cbOut};
+}
+
+// Closes the groups of one word in which no repeat follows a repeat, away
+// from the row's ends: the groups alternate, so each is written without
+// asking its kind, and a literal of up to 32 bytes is its header and a fixed
+// 32-byte copy (see PutSpans for why the copy fits).
+template <bool kWrite>
+KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pDst, size_t nBase, uint64_t qwBound,
+                                    CSpanState& st) noexcept {
+    // Positions relative to the word: the open group may start before it.
+    const uint8_t* const pWord = pSrc + nBase;
+    std::ptrdiff_t s = std::ptrdiff_t(st.s) - std::ptrdiff_t(nBase);
+    size_t cbOut = st.cbOut;
+    bool fRepeat = st.fRepeat;
+    if (fRepeat && qwBound != 0) {
+        const std::ptrdiff_t e = std::countr_zero(qwBound);
+        qwBound &= qwBound - 1;
+        const CSpanCursor c = PutRepeat<kWrite>(pSrc, pWord, nBase, s, e, b, pDst, cbOut);
+        s = c.s;
+        cbOut = c.cbOut;
+        fRepeat = false;
+    }
+    if (!fRepeat) {
+        while (qwBound != 0) {
+            std::ptrdiff_t e = std::countr_zero(qwBound);
+            qwBound &= qwBound - 1;
+            const size_t len = size_t(e - s);
+            if (len <= 32) {
+                if constexpr (kWrite) {
+                    pDst[cbOut] = uint8_t(len - 1);
+                    std::memcpy(pDst + cbOut + 1, pWord + s, 32);
+                }
+                cbOut += len + 1;
+            } else {
+                cbOut = PutLongLiteral<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s), nBase + size_t(e), pDst,
+                                               cbOut).cbOut;
+            }
+            s = e;
+            if (qwBound == 0) {
+                fRepeat = true;
+                break;
+            }
+            e = std::countr_zero(qwBound);
+            qwBound &= qwBound - 1;
+            const CSpanCursor c = PutRepeat<kWrite>(pSrc, pWord, nBase, s, e, b, pDst, cbOut);
+            s = c.s;
+            cbOut = c.cbOut;
+        }
+    }
+    st.s = size_t(std::ptrdiff_t(nBase) + s);
+    st.cbOut = cbOut;
+    st.fRepeat = fRepeat;
+}
+
 template <bool kWrite, uint32_t kFixed>
 KOLT_RLE_INLINE uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
     if (cb == 0)
@@ -556,26 +677,41 @@ KOLT_RLE_INLINE uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_
         return cbOut;
     }
     const uint32_t cWordsRow = (cb + 63) >> 6;
-    // A group closed in a word before this one starts more than 80 bytes
-    // before the row's end, so its fixed-size copies need no check.
-    const uint32_t nNearEndWord = cb >= 80 ? (cb - 80) >> 6 : 0;
+    // Words before nFullEnd have a next word of 65 bytes or more from its
+    // start: its equal bits take the plain loads, and every group they close
+    // starts more than 80 bytes before the row's end, so its fixed-size
+    // copies need no check. The row's first word and those from nFullEnd on
+    // take the checked steps.
+    const uint32_t nFullEnd = cb >= 129 ? ((cb - 1) >> 6) - 1 : 0;
     CSpanMasks<kFixed> m;
     CSpanState st{0, false, 0};
     for (uint32_t nWord0 = 0; nWord0 < cWordsRow; nWord0 += kSpanWords) {
         const uint32_t cWords = cWordsRow - nWord0 < kSpanWords ? cWordsRow - nWord0 : kSpanWords;
-        m.Fill(pSrc, cb, nWord0, cWords, b);
+        m.Fill(pSrc, cb, nWord0, cWords, nFullEnd, b);
+        uint32_t i = 0;
         if (nWord0 == 0) {
             st.fRepeat = (m.aqwLong[0] & 1) != 0;
             m.aqwBound[0] &= ~1ull;  // position 0 opens the first group
+            if (cWordsRow == 1 && (cb & 63) != 0)
+                m.aqwBound[0] &= (1ull << (cb & 63)) - 1;  // the row's end closes the last group
+            PutSpans<kWrite, true>(pSrc, cb, b, pDst, 0, m.aqwBound[0], m.aqwLong[0], st);
+            i = 1;
         }
-        if (nWord0 + cWords == cWordsRow && (cb & 63) != 0)
-            m.aqwBound[cWords - 1] &= (1ull << (cb & 63)) - 1;  // the row's end closes the last group
-        for (uint32_t i = 0; i < cWords; ++i) {
-            const uint32_t nWord = nWord0 + i;
-            if (nWord < nNearEndWord)
-                PutSpans<kWrite, false>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
+        uint32_t iFullEnd = nFullEnd > nWord0 ? nFullEnd - nWord0 : 0;
+        if (iFullEnd > cWords)
+            iFullEnd = cWords;
+        for (; i < iFullEnd; ++i) {
+            const size_t nBase = size_t(nWord0 + i) << 6;
+            if (m.aqwAgain[i] == 0)
+                PutAlternating<kWrite>(pSrc, b, pDst, nBase, m.aqwBound[i], st);
             else
-                PutSpans<kWrite, true>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
+                PutSpans<kWrite, false>(pSrc, cb, b, pDst, uint32_t(nBase), m.aqwBound[i], m.aqwLong[i], st);
+        }
+        for (; i < cWords; ++i) {
+            uint64_t qwBound = m.aqwBound[i];
+            if (nWord0 + i == cWordsRow - 1 && (cb & 63) != 0)
+                qwBound &= (1ull << (cb & 63)) - 1;  // the row's end closes the last group
+            PutSpans<kWrite, true>(pSrc, cb, b, pDst, (nWord0 + i) << 6, qwBound, m.aqwLong[i], st);
         }
     }
     uint32_t cbOut = uint32_t(st.cbOut);
