@@ -100,7 +100,8 @@ inline uint32_t FindRepeatByRuns(const uint8_t* p, uint32_t d, uint32_t cbLeft, 
 // One encoder for writing and for counting, so that the estimate can never
 // drift from the encoding: kWrite = false only adds up the group sizes.
 template <bool kWrite>
-uint32_t EncodeByRuns(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t b, uint8_t* pDst) noexcept {
+KOLT_RLE_NOINLINE uint32_t EncodeByRuns(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t b,
+                                        uint8_t* pDst) noexcept {
     uint32_t nPos = 0;
     uint32_t cbOut = 0;
     while (cb - nPos >= b) {
@@ -232,7 +233,8 @@ struct CRunMasks {
 // kFixed, when not 0, is the threshold's magnitude known at compile time (the
 // shipped modes use 3), so that the start mask unrolls.
 template <bool kWrite, uint32_t kFixed>
-uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRuntime, uint8_t* pDst) noexcept {
+KOLT_RLE_NOINLINE uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRuntime,
+                                         uint8_t* pDst) noexcept {
     const uint32_t b = kFixed ? kFixed : bRuntime;
     // A literal's first possible end: b bytes with a positive threshold; with
     // a negative one the short run in hand, and any position inside that run
@@ -614,19 +616,37 @@ KOLT_RLE_INLINE CSpanCursor PutRepeat(const uint8_t* pSrc, const uint8_t* pWord,
     return {c.s - std::ptrdiff_t(nBase), c.cbOut};
 }
 
-// Closes the groups of one word in which no repeat follows a repeat, away
-// from the row's ends: the groups alternate, so each is written without
-// asking its kind, and a literal of up to 32 bytes is its header and a fixed
-// 32-byte copy (see PutSpans for why the copy fits).
+// Closes the groups of cWords (>= 1) words from nBase on in which no repeat
+// follows a repeat, away from the row's ends: the groups alternate, so each
+// is written without asking its kind, and a literal of up to 32 bytes is its
+// header and a fixed 32-byte copy (see PutSpans for why the copy fits). The
+// loop goes on from one word's ends to the next word's without leaving, so
+// a word's last group costs one misprediction and no more.
 template <bool kWrite>
-KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pDst, size_t nBase, uint64_t qwBound,
-                                    CSpanState& st) noexcept {
+KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pDst, size_t nBase,
+                                    const uint64_t* pqwBound, uint32_t cWords, CSpanState& st) noexcept {
     // Positions relative to the word: the open group may start before it.
-    const uint8_t* const pWord = pSrc + nBase;
+    const uint8_t* pWord = pSrc + nBase;
     std::ptrdiff_t s = std::ptrdiff_t(st.s) - std::ptrdiff_t(nBase);
     size_t cbOut = st.cbOut;
+    uint64_t qwBound = pqwBound[0];
+    uint32_t w = 0;
     bool fRepeat = st.fRepeat;
-    if (fRepeat && qwBound != 0) {
+    // Moves to the next word with a group end; false after the last word.
+    const auto next = [&]() KOLT_RLE_LAMBDA -> bool {
+        while (qwBound == 0) {
+            if (++w == cWords)
+                return false;
+            qwBound = pqwBound[w];
+            pWord += 64;
+            s -= 64;
+            nBase += 64;
+        }
+        return true;
+    };
+    if (fRepeat) {
+        if (!next())
+            goto done;
         const std::ptrdiff_t e = std::countr_zero(qwBound);
         qwBound &= qwBound - 1;
         const CSpanCursor c = PutRepeat<kWrite>(pSrc, pWord, nBase, s, e, b, pDst, cbOut);
@@ -634,33 +654,47 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
         cbOut = c.cbOut;
         fRepeat = false;
     }
-    if (!fRepeat) {
-        while (qwBound != 0) {
-            std::ptrdiff_t e = std::countr_zero(qwBound);
-            qwBound &= qwBound - 1;
-            const size_t len = size_t(e - s);
-            if (len <= 32) {
-                if constexpr (kWrite) {
-                    pDst[cbOut] = uint8_t(len - 1);
-                    std::memcpy(pDst + cbOut + 1, pWord + s, 32);
-                }
-                cbOut += len + 1;
-            } else {
-                cbOut = PutLongLiteral<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s), nBase + size_t(e), pDst,
-                                               cbOut).cbOut;
+    for (;;) {
+        if (!next())
+            break;
+        std::ptrdiff_t e = std::countr_zero(qwBound);
+        qwBound &= qwBound - 1;
+        size_t len = size_t(e - s);
+        if (len <= 30) {
+            if constexpr (kWrite) {
+                pDst[cbOut] = uint8_t(len - 1);
+                std::memcpy(pDst + cbOut + 1, pWord + s, 32);
             }
+            cbOut += len + 1;
+        } else {
+            cbOut = PutLongLiteral<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s), nBase + size_t(e), pDst,
+                                           cbOut).cbOut;
+            if constexpr (kWrite)
+                pDst[cbOut + 1] = pWord[e];
+        }
+        // The repeat that follows has its byte in place: the literal's copy
+        // took the byte after the repeat's first, which equals it.
+        s = e;
+        if (!next()) {
+            fRepeat = true;
+            break;
+        }
+        e = std::countr_zero(qwBound);
+        qwBound &= qwBound - 1;
+        len = size_t(e - s);
+        if (len <= kMaxRun) {
+            if constexpr (kWrite)
+                pDst[cbOut] = uint8_t(1 - int(len));
+            cbOut += 2;
             s = e;
-            if (qwBound == 0) {
-                fRepeat = true;
-                break;
-            }
-            e = std::countr_zero(qwBound);
-            qwBound &= qwBound - 1;
-            const CSpanCursor c = PutRepeat<kWrite>(pSrc, pWord, nBase, s, e, b, pDst, cbOut);
-            s = c.s;
+        } else {
+            const CSpanCursor c = PutLongRepeat<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s), nBase + size_t(e), b,
+                                                        pDst, cbOut);
+            s = c.s - std::ptrdiff_t(nBase);
             cbOut = c.cbOut;
         }
     }
+done:
     st.s = size_t(std::ptrdiff_t(nBase) + s);
     st.cbOut = cbOut;
     st.fRepeat = fRepeat;
@@ -700,12 +734,18 @@ KOLT_RLE_INLINE uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_
         uint32_t iFullEnd = nFullEnd > nWord0 ? nFullEnd - nWord0 : 0;
         if (iFullEnd > cWords)
             iFullEnd = cWords;
-        for (; i < iFullEnd; ++i) {
+        while (i < iFullEnd) {
             const size_t nBase = size_t(nWord0 + i) << 6;
-            if (m.aqwAgain[i] == 0)
-                PutAlternating<kWrite>(pSrc, b, pDst, nBase, m.aqwBound[i], st);
-            else
+            if (m.aqwAgain[i] != 0) {
                 PutSpans<kWrite, false>(pSrc, cb, b, pDst, uint32_t(nBase), m.aqwBound[i], m.aqwLong[i], st);
+                ++i;
+                continue;
+            }
+            uint32_t iEnd = i + 1;
+            while (iEnd < iFullEnd && m.aqwAgain[iEnd] == 0)
+                ++iEnd;
+            PutAlternating<kWrite>(pSrc, b, pDst, nBase, m.aqwBound + i, iEnd - i, st);
+            i = iEnd;
         }
         for (; i < cWords; ++i) {
             uint64_t qwBound = m.aqwBound[i];
