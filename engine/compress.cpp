@@ -654,18 +654,20 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
         cbOut = c.cbOut;
         fRepeat = false;
     }
+    // A turn writes a literal and a repeat.
     for (;;) {
         if (!next())
             break;
         std::ptrdiff_t e = std::countr_zero(qwBound);
         qwBound &= qwBound - 1;
-        size_t len = size_t(e - s);
-        if (len <= 30) {
+        // The literal [s, e): its header is its length less one.
+        const size_t cbLess1 = size_t(e - 1 - s);
+        if (cbLess1 < 30) {
             if constexpr (kWrite) {
-                pDst[cbOut] = uint8_t(len - 1);
+                pDst[cbOut] = uint8_t(cbLess1);
                 std::memcpy(pDst + cbOut + 1, pWord + s, 32);
             }
-            cbOut += len + 1;
+            cbOut += cbLess1 + 2;
         } else {
             cbOut = PutLongLiteral<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s), nBase + size_t(e), pDst,
                                            cbOut).cbOut;
@@ -681,10 +683,11 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
         }
         e = std::countr_zero(qwBound);
         qwBound &= qwBound - 1;
-        len = size_t(e - s);
-        if (len <= kMaxRun) {
+        // The repeat [s, e): its header is one less its length.
+        const std::ptrdiff_t nNegLen = s - e;
+        if (nNegLen >= -std::ptrdiff_t(kMaxRun)) {
             if constexpr (kWrite)
-                pDst[cbOut] = uint8_t(1 - int(len));
+                pDst[cbOut] = uint8_t(1 + nNegLen);
             cbOut += 2;
             s = e;
         } else {
