@@ -477,12 +477,16 @@ struct CSpanMasks {
 inline bool RowIsUniform(const uint8_t* p, uint32_t cb) noexcept {
     const uint64_t qwPattern = 0x0101010101010101ull * p[0];
     uint32_t i = 0;
-    for (; cb - i >= 32; i += 32) {
-        const uint64_t qwDiff = (Load64(p + i) ^ qwPattern) | (Load64(p + i + 8) ^ qwPattern) |
-                                (Load64(p + i + 16) ^ qwPattern) | (Load64(p + i + 24) ^ qwPattern);
+    for (; cb - i >= 64; i += 64) {
+        uint64_t qwDiff = 0;
+        for (uint32_t k = 0; k < 64; k += 8)
+            qwDiff |= Load64(p + i + k) ^ qwPattern;
         if (qwDiff != 0)
             return false;
     }
+    for (; cb - i >= 8; i += 8)
+        if (Load64(p + i) != qwPattern)
+            return false;
     for (; i < cb; ++i)
         if (p[i] != p[0])
             return false;
@@ -571,49 +575,46 @@ KOLT_RLE_INLINE void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint
     st.cbOut = cbOut;
 }
 
-// Where PutAlternating's steps leave off: the start of the open group and
-// the bytes written so far.
-struct CSpanCursor {
-    std::ptrdiff_t s;
-    size_t cbOut;
-};
+// The slow steps of PutAlternating, inline so that its loop holds no call
+// (a call would keep its positions out of the registers the call may use).
+// Its words end more than 65 bytes before the row's end, so 16-byte copies
+// past a group's end stay inside the row and the bound of the encoding.
 
-// A literal longer than 32 bytes, or a repeat longer than 128, in a word of
-// alternating groups (below): rare in halftone rows, so kept out of the loop.
+// A literal of more than 30 bytes: pieces of 127, copied 16 bytes at a time.
 template <bool kWrite>
-KOLT_RLE_NOINLINE CSpanCursor PutLongLiteral(const uint8_t* pSrc, size_t s, size_t e, uint8_t* pDst,
-                                             size_t cbOut) noexcept {
-    uint32_t cbOut32 = uint32_t(cbOut);
-    PutSpanSlow<kWrite>(pSrc, uint32_t(s), uint32_t(e), false, true, false, 0, pDst, cbOut32);
-    return {std::ptrdiff_t(e), cbOut32};
-}
-
-// The open group after it is the literal from e on, or from the run's
-// remainder.
-template <bool kWrite>
-KOLT_RLE_NOINLINE CSpanCursor PutLongRepeat(const uint8_t* pSrc, size_t s, size_t e, uint32_t b, uint8_t* pDst,
-                                            size_t cbOut) noexcept {
-    uint32_t cbOut32 = uint32_t(cbOut);
-    const uint32_t sOpen = PutSpanSlow<kWrite>(pSrc, uint32_t(s), uint32_t(e), true, false, false, b, pDst, cbOut32);
-    return {std::ptrdiff_t(sOpen), cbOut32};
-}
-
-// The repeat [s, e) of PutAlternating, positions relative to pWord; returns
-// the open group's start (relative) and the bytes written.
-template <bool kWrite>
-KOLT_RLE_INLINE CSpanCursor PutRepeat(const uint8_t* pSrc, const uint8_t* pWord, size_t nBase, std::ptrdiff_t s,
-                                      std::ptrdiff_t e, uint32_t b, uint8_t* pDst, size_t cbOut) noexcept {
-    const size_t len = size_t(e - s);
-    if (len <= kMaxRun) {
+KOLT_RLE_INLINE size_t PutLiteralPieces(const uint8_t* p, size_t len, uint8_t* pDst, size_t cbOut) noexcept {
+    do {
+        const size_t d = len < kMaxLiteral ? len : kMaxLiteral;
         if constexpr (kWrite) {
-            pDst[cbOut] = uint8_t(1 - int(len));
-            pDst[cbOut + 1] = pWord[s];
+            pDst[cbOut] = uint8_t(d - 1);
+            for (size_t k = 0; k < d; k += 16)
+                std::memcpy(pDst + cbOut + 1 + k, p + k, 16);
         }
-        return {e, cbOut + 2};
+        cbOut += d + 1;
+        p += d;
+        len -= d;
+    } while (len != 0);
+    return cbOut;
+}
+
+// A repeat of more than 128 bytes: pieces of 128 while b bytes are left.
+// Fewer than b bytes left open the literal that follows.
+struct CRunPieces {
+    size_t cbOut;
+    size_t cbLeft;
+};
+template <bool kWrite>
+KOLT_RLE_INLINE CRunPieces PutRunPieces(uint8_t by, size_t len, uint32_t b, uint8_t* pDst, size_t cbOut) noexcept {
+    while (len >= b) {
+        const size_t r = len < kMaxRun ? len : kMaxRun;
+        if constexpr (kWrite) {
+            pDst[cbOut] = uint8_t(1 - int(r));
+            pDst[cbOut + 1] = by;
+        }
+        cbOut += 2;
+        len -= r;
     }
-    const CSpanCursor c = PutLongRepeat<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s),
-                                                size_t(std::ptrdiff_t(nBase) + e), b, pDst, cbOut);
-    return {c.s - std::ptrdiff_t(nBase), c.cbOut};
+    return {cbOut, len};
 }
 
 // Closes the groups of cWords (>= 1) words from nBase on in which no repeat
@@ -640,7 +641,6 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
             qwBound = pqwBound[w];
             pWord += 64;
             s -= 64;
-            nBase += 64;
         }
         return true;
     };
@@ -649,9 +649,9 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
             goto done;
         const std::ptrdiff_t e = std::countr_zero(qwBound);
         qwBound &= qwBound - 1;
-        const CSpanCursor c = PutRepeat<kWrite>(pSrc, pWord, nBase, s, e, b, pDst, cbOut);
-        s = c.s;
-        cbOut = c.cbOut;
+        const CRunPieces r = PutRunPieces<kWrite>(pWord[s], size_t(e - s), b, pDst, cbOut);
+        cbOut = r.cbOut;
+        s = e - std::ptrdiff_t(r.cbLeft);
         fRepeat = false;
     }
     // A turn writes a literal and a repeat.
@@ -669,8 +669,7 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
             }
             cbOut += cbLess1 + 2;
         } else {
-            cbOut = PutLongLiteral<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s), nBase + size_t(e), pDst,
-                                           cbOut).cbOut;
+            cbOut = PutLiteralPieces<kWrite>(pWord + s, size_t(e - s), pDst, cbOut);
             if constexpr (kWrite)
                 pDst[cbOut + 1] = pWord[e];
         }
@@ -691,14 +690,13 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
             cbOut += 2;
             s = e;
         } else {
-            const CSpanCursor c = PutLongRepeat<kWrite>(pSrc, size_t(std::ptrdiff_t(nBase) + s), nBase + size_t(e), b,
-                                                        pDst, cbOut);
-            s = c.s - std::ptrdiff_t(nBase);
-            cbOut = c.cbOut;
+            const CRunPieces r = PutRunPieces<kWrite>(pWord[s], size_t(e - s), b, pDst, cbOut);
+            cbOut = r.cbOut;
+            s = e - std::ptrdiff_t(r.cbLeft);
         }
     }
 done:
-    st.s = size_t(std::ptrdiff_t(nBase) + s);
+    st.s = size_t(pWord + s - pSrc);
     st.cbOut = cbOut;
     st.fRepeat = fRepeat;
 }
