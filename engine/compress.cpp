@@ -654,45 +654,50 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
         s = e - std::ptrdiff_t(r.cbLeft);
         fRepeat = false;
     }
-    // A turn writes a literal and a repeat.
-    for (;;) {
-        if (!next())
-            break;
-        std::ptrdiff_t e = std::countr_zero(qwBound);
-        qwBound &= qwBound - 1;
-        // The literal [s, e): its header is its length less one.
-        const size_t cbLess1 = size_t(e - 1 - s);
-        if (cbLess1 < 30) {
-            if constexpr (kWrite) {
-                pDst[cbOut] = uint8_t(cbLess1);
-                std::memcpy(pDst + cbOut + 1, pWord + s, 32);
+    // A turn writes a literal and a repeat. Inside a turn cbOut lags two
+    // bytes behind (the literal's header and its first byte are not yet
+    // counted), so that a turn adds to it once per group.
+    if (next()) {
+        for (;;) {
+            std::ptrdiff_t e = std::countr_zero(qwBound);
+            qwBound &= qwBound - 1;
+            // The literal [s, e): its header is its length less one.
+            const size_t cbLess1 = size_t(e - 1 - s);
+            if (cbLess1 < 30) {
+                if constexpr (kWrite) {
+                    pDst[cbOut] = uint8_t(cbLess1);
+                    std::memcpy(pDst + cbOut + 1, pWord + s, 32);
+                }
+                cbOut += cbLess1;
+            } else {
+                cbOut = PutLiteralPieces<kWrite>(pWord + s, size_t(e - s), pDst, cbOut) - 2;
+                if constexpr (kWrite)
+                    pDst[cbOut + 3] = pWord[e];
             }
-            cbOut += cbLess1 + 2;
-        } else {
-            cbOut = PutLiteralPieces<kWrite>(pWord + s, size_t(e - s), pDst, cbOut);
-            if constexpr (kWrite)
-                pDst[cbOut + 1] = pWord[e];
-        }
-        // The repeat that follows has its byte in place: the literal's copy
-        // took the byte after the repeat's first, which equals it.
-        s = e;
-        if (!next()) {
-            fRepeat = true;
-            break;
-        }
-        e = std::countr_zero(qwBound);
-        qwBound &= qwBound - 1;
-        // The repeat [s, e): its header is one less its length.
-        const std::ptrdiff_t nNegLen = s - e;
-        if (nNegLen >= -std::ptrdiff_t(kMaxRun)) {
-            if constexpr (kWrite)
-                pDst[cbOut] = uint8_t(1 + nNegLen);
-            cbOut += 2;
+            // The repeat that follows has its byte in place: the literal's
+            // copy took the byte after the repeat's first, which equals it.
             s = e;
-        } else {
-            const CRunPieces r = PutRunPieces<kWrite>(pWord[s], size_t(e - s), b, pDst, cbOut);
-            cbOut = r.cbOut;
-            s = e - std::ptrdiff_t(r.cbLeft);
+            if (!next()) {
+                cbOut += 2;
+                fRepeat = true;
+                break;
+            }
+            e = std::countr_zero(qwBound);
+            qwBound &= qwBound - 1;
+            // The repeat [s, e): its header is one less its length.
+            const std::ptrdiff_t nHeader = s + 1 - e;
+            if (nHeader >= 1 - std::ptrdiff_t(kMaxRun)) {
+                if constexpr (kWrite)
+                    pDst[cbOut + 2] = uint8_t(nHeader);
+                cbOut += 4;
+                s = e;
+            } else {
+                const CRunPieces r = PutRunPieces<kWrite>(pWord[s], size_t(e - s), b, pDst, cbOut + 2);
+                cbOut = r.cbOut;
+                s = e - std::ptrdiff_t(r.cbLeft);
+            }
+            if (!next())
+                break;
         }
     }
 done:
@@ -701,16 +706,45 @@ done:
     st.fRepeat = fRepeat;
 }
 
+// A row of one byte value (solid ink, or no dots): repeats of 128, and what
+// is left of the run. Out of line, so that the short loop keeps its own
+// layout whatever the span encoder around it compiles to.
+template <bool kWrite>
+KOLT_RLE_NOINLINE uint32_t PutUniformRow(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
+    uint32_t cbOut = 0;
+    if (cb >= b) {
+        const uint32_t cFull = cb / kMaxRun;
+        if constexpr (kWrite) {
+            const uint16_t wGroup = uint16_t(uint8_t(1 - int(kMaxRun)) | (uint32_t(pSrc[0]) << 8));
+            for (uint32_t i = 0; i < cFull; ++i)
+                std::memcpy(pDst + 2 * i, &wGroup, 2);  // header, then the byte
+        }
+        cbOut = 2 * cFull;
+        const uint32_t cbLeft = cb - cFull * kMaxRun;
+        if (cbLeft == 0)
+            return cbOut;
+        if (cbLeft >= b) {
+            if constexpr (kWrite) {
+                pDst[cbOut] = uint8_t(1 - int(cbLeft));
+                pDst[cbOut + 1] = pSrc[0];
+            }
+            return cbOut + 2;
+        }
+        cb = cbLeft;  // fewer than b bytes left: one last literal
+    }
+    if constexpr (kWrite) {
+        pDst[cbOut] = uint8_t(cb - 1);
+        std::memset(pDst + cbOut + 1, pSrc[0], cb);
+    }
+    return cbOut + 1 + cb;
+}
+
 template <bool kWrite, uint32_t kFixed>
 KOLT_RLE_INLINE uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
     if (cb == 0)
         return 0;
-    if (RowIsUniform(pSrc, cb)) {
-        // One run: repeats of 128, and what is left of it.
-        uint32_t cbOut = 0;
-        PutSpanSlow<kWrite>(pSrc, 0, cb, cb >= b, false, true, b, pDst, cbOut);
-        return cbOut;
-    }
+    if (RowIsUniform(pSrc, cb))
+        return PutUniformRow<kWrite>(pSrc, cb, b, pDst);
     const uint32_t cWordsRow = (cb + 63) >> 6;
     // Words before nFullEnd have a next word of 65 bytes or more from its
     // start: its equal bits take the plain loads, and every group they close
