@@ -749,23 +749,18 @@ KOLT_RLE_INLINE uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_
     // Words before nFullEnd have a next word of 65 bytes or more from its
     // start: its equal bits take the plain loads, and every group they close
     // starts more than 80 bytes before the row's end, so its fixed-size
-    // copies need no check. The row's first word and those from nFullEnd on
-    // take the checked steps.
+    // copies need no check. The words from nFullEnd on take the checked steps.
     const uint32_t nFullEnd = cb >= 129 ? ((cb - 1) >> 6) - 1 : 0;
     CSpanMasks<kFixed> m;
     CSpanState st{0, false, 0};
     for (uint32_t nWord0 = 0; nWord0 < cWordsRow; nWord0 += kSpanWords) {
         const uint32_t cWords = cWordsRow - nWord0 < kSpanWords ? cWordsRow - nWord0 : kSpanWords;
         m.Fill(pSrc, cb, nWord0, cWords, nFullEnd, b);
-        uint32_t i = 0;
         if (nWord0 == 0) {
             st.fRepeat = (m.aqwLong[0] & 1) != 0;
             m.aqwBound[0] &= ~1ull;  // position 0 opens the first group
-            if (cWordsRow == 1 && (cb & 63) != 0)
-                m.aqwBound[0] &= (1ull << (cb & 63)) - 1;  // the row's end closes the last group
-            PutSpans<kWrite, true>(pSrc, cb, b, pDst, 0, m.aqwBound[0], m.aqwLong[0], st);
-            i = 1;
         }
+        uint32_t i = 0;
         uint32_t iFullEnd = nFullEnd > nWord0 ? nFullEnd - nWord0 : 0;
         if (iFullEnd > cWords)
             iFullEnd = cWords;
