@@ -429,45 +429,60 @@ struct CSpanMasks {
     uint64_t qwStartBefore = 0;
     uint64_t qwLongBefore = 0;
 
-    KOLT_RLE_INLINE void Step(uint32_t i, uint64_t qwEqualNext, uint32_t bRuntime) noexcept {
+    // The carried words, held in registers while a chunk is filled (the
+    // compiler cannot tell the array stores from the members).
+    struct CCarry {
+        uint64_t qwEqual;
+        uint64_t qwEqualBefore;
+        uint64_t qwStartBefore;
+        uint64_t qwLongBefore;
+    };
+
+    KOLT_RLE_INLINE void Step(CCarry& c, uint32_t i, uint64_t qwEqualNext, uint32_t bRuntime) noexcept {
         const uint32_t b = kFixed ? kFixed : bRuntime;
-        uint64_t qwStart = qwEqual;
+        const uint64_t qwEqualHere = c.qwEqual;
+        uint64_t qwStart = qwEqualHere;
         for (uint32_t k = 1; k + 1 < b; ++k)
-            qwStart &= (qwEqual >> k) | (qwEqualNext << (64 - k));
+            qwStart &= (qwEqualHere >> k) | (qwEqualNext << (64 - k));
         uint64_t qwLong = qwStart;
         for (uint32_t k = 1; k < b; ++k)
-            qwLong |= (qwStart << k) | (qwStartBefore >> (64 - k));
-        const uint64_t qwRunStart = ~((qwEqual << 1) | (qwEqualBefore >> 63));
-        const uint64_t qwLongShifted = (qwLong << 1) | (qwLongBefore >> 63);
+            qwLong |= (qwStart << k) | (c.qwStartBefore >> (64 - k));
+        const uint64_t qwRunStart = ~((qwEqualHere << 1) | (c.qwEqualBefore >> 63));
+        const uint64_t qwLongShifted = (qwLong << 1) | (c.qwLongBefore >> 63);
         const uint64_t qwAgain = qwLong & qwLongShifted & qwRunStart;
         aqwLong[i] = qwLong;
         aqwBound[i] = (qwLong ^ qwLongShifted) | qwAgain;
         aqwAgain[i] = qwAgain;
-        qwEqualBefore = qwEqual;
-        qwStartBefore = qwStart;
-        qwLongBefore = qwLong;
-        qwEqual = qwEqualNext;
+        c.qwEqualBefore = qwEqualHere;
+        c.qwStartBefore = qwStart;
+        c.qwLongBefore = qwLong;
+        c.qwEqual = qwEqualNext;
     }
 
     // Fills cWords words from word nWord0 on; the first call has nWord0 = 0.
     // The words before nFullEnd (see EncodeBySpans) take the plain loads.
     KOLT_RLE_INLINE void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords, uint32_t nFullEnd,
                               uint32_t b) noexcept {
+        CCarry c{qwEqual, qwEqualBefore, qwStartBefore, qwLongBefore};
         if (nWord0 == 0)
-            qwEqual = cb > 64 ? EqualWordFull(pSrc) : EqualWord(pSrc, cb, 0);
+            c.qwEqual = cb > 64 ? EqualWordFull(pSrc) : EqualWord(pSrc, cb, 0);
         uint32_t iFullEnd = nFullEnd > nWord0 ? nFullEnd - nWord0 : 0;
         if (iFullEnd > cWords)
             iFullEnd = cWords;
         uint32_t i = 0;
         for (; i < iFullEnd; ++i)
-            Step(i, EqualWordFull(pSrc + ((nWord0 + i + 1) << 6)), b);
+            Step(c, i, EqualWordFull(pSrc + ((nWord0 + i + 1) << 6)), b);
         for (; i < cWords; ++i) {
             const uint32_t nNext = (nWord0 + i + 1) << 6;
             uint64_t qwEqualNext = 0;
             if (nNext < cb)  // then the row holds more than 64 bytes
                 qwEqualNext = cb - nNext > 64 ? EqualWordFull(pSrc + nNext) : EqualWordTail(pSrc, cb, nNext);
-            Step(i, qwEqualNext, b);
+            Step(c, i, qwEqualNext, b);
         }
+        qwEqual = c.qwEqual;
+        qwEqualBefore = c.qwEqualBefore;
+        qwStartBefore = c.qwStartBefore;
+        qwLongBefore = c.qwLongBefore;
     }
 };
 
