@@ -634,10 +634,11 @@ KOLT_RLE_INLINE CRunPieces PutRunPieces(uint8_t by, size_t len, uint32_t b, uint
 
 // Closes the groups of cWords (>= 1) words from nBase on in which no repeat
 // follows a repeat, away from the row's ends: the groups alternate, so each
-// is written without asking its kind, and a literal of up to 32 bytes is its
-// header and a fixed 32-byte copy (see PutSpans for why the copy fits). The
-// loop goes on from one word's ends to the next word's without leaving, so
-// a word's last group costs one misprediction and no more.
+// is written without asking its kind, and a literal of up to 30 bytes is its
+// header and a fixed 32-byte copy (see PutSpans for why the copy fits), which
+// also puts the byte of the repeat that follows in place. The loop goes on
+// from one word's ends to the next word's without leaving, so a word's last
+// group costs one misprediction and no more.
 template <bool kWrite>
 KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pDst, size_t nBase,
                                     const uint64_t* pqwBound, uint32_t cWords, CSpanState& st) noexcept {
@@ -669,9 +670,8 @@ KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pD
         s = e - std::ptrdiff_t(r.cbLeft);
         fRepeat = false;
     }
-    // A turn writes a literal and a repeat. Inside a turn cbOut lags two
-    // bytes behind (the literal's header and its first byte are not yet
-    // counted), so that a turn adds to it once per group.
+    // A turn writes a literal and a repeat. Between the two, cbOut is two
+    // less than the bytes written, so that each group adds to it once.
     if (next()) {
         for (;;) {
             std::ptrdiff_t e = std::countr_zero(qwBound);
