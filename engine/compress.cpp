@@ -20,6 +20,9 @@
 
 // The span encoder's helpers are forced inline so that the copy compiled for
 // BMI1/BMI2 holds its whole hot loop (calls would reach the baseline code).
+// The other encoders, and rare whole-row cases, stay out of line: inlined
+// into one function with the span encoder they would change how its loops
+// are laid out and which values stay in registers.
 #if defined(__GNUC__) || defined(__clang__)
 #define KOLT_RLE_INLINE __attribute__((always_inline)) inline
 #define KOLT_RLE_NOINLINE __attribute__((noinline))
