@@ -20,10 +20,17 @@
 
 // The span encoder's helpers are forced inline so that the copy compiled for
 // BMI1/BMI2 holds its whole hot loop (calls would reach the baseline code).
+// The other encoders, and rare whole-row cases, stay out of line: inlined
+// into one function with the span encoder they would change how its loops
+// are laid out and which values stay in registers.
 #if defined(__GNUC__) || defined(__clang__)
 #define KOLT_RLE_INLINE __attribute__((always_inline)) inline
+#define KOLT_RLE_NOINLINE __attribute__((noinline))
+#define KOLT_RLE_LAMBDA __attribute__((always_inline))
 #else
 #define KOLT_RLE_INLINE inline
+#define KOLT_RLE_NOINLINE
+#define KOLT_RLE_LAMBDA
 #endif
 
 namespace kolt {
@@ -96,7 +103,8 @@ inline uint32_t FindRepeatByRuns(const uint8_t* p, uint32_t d, uint32_t cbLeft, 
 // One encoder for writing and for counting, so that the estimate can never
 // drift from the encoding: kWrite = false only adds up the group sizes.
 template <bool kWrite>
-uint32_t EncodeByRuns(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t b, uint8_t* pDst) noexcept {
+KOLT_RLE_NOINLINE uint32_t EncodeByRuns(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t b,
+                                        uint8_t* pDst) noexcept {
     uint32_t nPos = 0;
     uint32_t cbOut = 0;
     while (cb - nPos >= b) {
@@ -228,7 +236,8 @@ struct CRunMasks {
 // kFixed, when not 0, is the threshold's magnitude known at compile time (the
 // shipped modes use 3), so that the start mask unrolls.
 template <bool kWrite, uint32_t kFixed>
-uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRuntime, uint8_t* pDst) noexcept {
+KOLT_RLE_NOINLINE uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_t bRuntime,
+                                         uint8_t* pDst) noexcept {
     const uint32_t b = kFixed ? kFixed : bRuntime;
     // A literal's first possible end: b bytes with a positive threshold; with
     // a negative one the short run in hand, and any position inside that run
@@ -322,7 +331,9 @@ uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool fPositive, uint32_
 //   boundaries  B: L changes at i, or a long run starts at i (L & S)
 // Each boundary closes one group, so the groups come out a count of trailing
 // zeros apiece, and a short group is written as its header byte and a fixed
-// 16-byte copy.
+// copy. Where no long run follows another within a word (L & S & L[i - 1]
+// clear), its groups alternate between literal and repeat and are written
+// without asking their kind.
 
 // Writes the group [s, e) of kind fRepeat where it needs more than one piece,
 // or lies within 16 bytes of the row's end. Returns the start of the group
@@ -404,44 +415,77 @@ KOLT_RLE_INLINE uint64_t EqualWordTail(const uint8_t* p, uint32_t cb, uint32_t n
     return EqualWordFull(p + cb - 65) >> (65 - cbAvail);
 }
 
-// Long bits and boundaries of a row, a chunk of up to kSpanWords words at a
-// time, carrying the neighbour words across chunks.
+// Long bits and group ends of a row, a chunk of up to kSpanWords words at a
+// time, carrying the neighbour words across chunks. The masks of a chunk are
+// all built before its groups are written: a word's groups end where the
+// predictor cannot know, and the next word's masks are then ready rather
+// than started only after the misprediction.
 constexpr uint32_t kSpanWords = 64;
 
 template <uint32_t kFixed>
 struct CSpanMasks {
     uint64_t aqwLong[kSpanWords];
-    uint64_t aqwBound[kSpanWords];
-    uint64_t qwEqual = 0;  // equal bits of the chunk's first word
-    uint64_t qwEqualPrev = 0;
-    uint64_t qwStartPrev = 0;
-    uint64_t qwLongPrev = 0;
+    uint64_t aqwBound[kSpanWords];  // group ends
+    uint64_t aqwAgain[kSpanWords];  // group ends where a repeat follows a repeat
+    uint64_t qwEqual = 0;           // equal bits of the next chunk's first word
+    uint64_t qwEqualBefore = 0;
+    uint64_t qwStartBefore = 0;
+    uint64_t qwLongBefore = 0;
+
+    // The carried words, held in registers while a chunk is filled (the
+    // compiler cannot tell the array stores from the members).
+    struct CCarry {
+        uint64_t qwEqual;
+        uint64_t qwEqualBefore;
+        uint64_t qwStartBefore;
+        uint64_t qwLongBefore;
+    };
+
+    KOLT_RLE_INLINE void Step(CCarry& c, uint32_t i, uint64_t qwEqualNext, uint32_t bRuntime) noexcept {
+        const uint32_t b = kFixed ? kFixed : bRuntime;
+        const uint64_t qwEqualHere = c.qwEqual;
+        uint64_t qwStart = qwEqualHere;
+        for (uint32_t k = 1; k + 1 < b; ++k)
+            qwStart &= (qwEqualHere >> k) | (qwEqualNext << (64 - k));
+        uint64_t qwLong = qwStart;
+        for (uint32_t k = 1; k < b; ++k)
+            qwLong |= (qwStart << k) | (c.qwStartBefore >> (64 - k));
+        const uint64_t qwRunStart = ~((qwEqualHere << 1) | (c.qwEqualBefore >> 63));
+        const uint64_t qwLongShifted = (qwLong << 1) | (c.qwLongBefore >> 63);
+        const uint64_t qwAgain = qwLong & qwLongShifted & qwRunStart;
+        aqwLong[i] = qwLong;
+        aqwBound[i] = (qwLong ^ qwLongShifted) | qwAgain;
+        aqwAgain[i] = qwAgain;
+        c.qwEqualBefore = qwEqualHere;
+        c.qwStartBefore = qwStart;
+        c.qwLongBefore = qwLong;
+        c.qwEqual = qwEqualNext;
+    }
 
     // Fills cWords words from word nWord0 on; the first call has nWord0 = 0.
-    KOLT_RLE_INLINE void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords,
-                              uint32_t bRuntime) noexcept {
-        const uint32_t b = kFixed ? kFixed : bRuntime;
+    // The words before nFullEnd (see EncodeBySpans) take the plain loads.
+    KOLT_RLE_INLINE void Fill(const uint8_t* pSrc, uint32_t cb, uint32_t nWord0, uint32_t cWords, uint32_t nFullEnd,
+                              uint32_t b) noexcept {
+        CCarry c{qwEqual, qwEqualBefore, qwStartBefore, qwLongBefore};
         if (nWord0 == 0)
-            qwEqual = cb > 64 ? EqualWordFull(pSrc) : EqualWord(pSrc, cb, 0);
-        for (uint32_t i = 0; i < cWords; ++i) {
+            c.qwEqual = cb > 64 ? EqualWordFull(pSrc) : EqualWord(pSrc, cb, 0);
+        uint32_t iFullEnd = nFullEnd > nWord0 ? nFullEnd - nWord0 : 0;
+        if (iFullEnd > cWords)
+            iFullEnd = cWords;
+        uint32_t i = 0;
+        for (; i < iFullEnd; ++i)
+            Step(c, i, EqualWordFull(pSrc + ((nWord0 + i + 1) << 6)), b);
+        for (; i < cWords; ++i) {
             const uint32_t nNext = (nWord0 + i + 1) << 6;
             uint64_t qwEqualNext = 0;
             if (nNext < cb)  // then the row holds more than 64 bytes
                 qwEqualNext = cb - nNext > 64 ? EqualWordFull(pSrc + nNext) : EqualWordTail(pSrc, cb, nNext);
-            uint64_t qwStart = qwEqual;
-            for (uint32_t k = 1; k + 1 < b; ++k)
-                qwStart &= (qwEqual >> k) | (qwEqualNext << (64 - k));
-            uint64_t qwLong = qwStart;
-            for (uint32_t k = 1; k < b; ++k)
-                qwLong |= (qwStart << k) | (qwStartPrev >> (64 - k));
-            const uint64_t qwRunStart = ~((qwEqual << 1) | (qwEqualPrev >> 63));
-            aqwLong[i] = qwLong;
-            aqwBound[i] = (qwLong ^ ((qwLong << 1) | (qwLongPrev >> 63))) | (qwLong & qwRunStart);
-            qwEqualPrev = qwEqual;
-            qwStartPrev = qwStart;
-            qwLongPrev = qwLong;
-            qwEqual = qwEqualNext;
+            Step(c, i, qwEqualNext, b);
         }
+        qwEqual = c.qwEqual;
+        qwEqualBefore = c.qwEqualBefore;
+        qwStartBefore = c.qwStartBefore;
+        qwLongBefore = c.qwLongBefore;
     }
 };
 
@@ -451,12 +495,16 @@ struct CSpanMasks {
 inline bool RowIsUniform(const uint8_t* p, uint32_t cb) noexcept {
     const uint64_t qwPattern = 0x0101010101010101ull * p[0];
     uint32_t i = 0;
-    for (; cb - i >= 32; i += 32) {
-        const uint64_t qwDiff = (Load64(p + i) ^ qwPattern) | (Load64(p + i + 8) ^ qwPattern) |
-                                (Load64(p + i + 16) ^ qwPattern) | (Load64(p + i + 24) ^ qwPattern);
+    for (; cb - i >= 64; i += 64) {
+        uint64_t qwDiff = 0;
+        for (uint32_t k = 0; k < 64; k += 8)
+            qwDiff |= Load64(p + i + k) ^ qwPattern;
         if (qwDiff != 0)
             return false;
     }
+    for (; cb - i >= 8; i += 8)
+        if (Load64(p + i) != qwPattern)
+            return false;
     for (; i < cb; ++i)
         if (p[i] != p[0])
             return false;
@@ -545,37 +593,213 @@ KOLT_RLE_INLINE void PutSpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint
     st.cbOut = cbOut;
 }
 
+// The slow steps of PutAlternating, inline so that its loop holds no call
+// (a call would keep its positions out of the registers the call may use).
+// Its words end more than 65 bytes before the row's end, so 16-byte copies
+// past a group's end stay inside the row and the bound of the encoding.
+
+// A literal of more than 30 bytes: pieces of 127, copied 16 bytes at a time.
+template <bool kWrite>
+KOLT_RLE_INLINE size_t PutLiteralPieces(const uint8_t* p, size_t len, uint8_t* pDst, size_t cbOut) noexcept {
+    do {
+        const size_t d = len < kMaxLiteral ? len : kMaxLiteral;
+        if constexpr (kWrite) {
+            pDst[cbOut] = uint8_t(d - 1);
+            for (size_t k = 0; k < d; k += 16)
+                std::memcpy(pDst + cbOut + 1 + k, p + k, 16);
+        }
+        cbOut += d + 1;
+        p += d;
+        len -= d;
+    } while (len != 0);
+    return cbOut;
+}
+
+// A repeat of more than 128 bytes: pieces of 128 while b bytes are left.
+// Fewer than b bytes left open the literal that follows.
+struct CRunPieces {
+    size_t cbOut;
+    size_t cbLeft;
+};
+template <bool kWrite>
+KOLT_RLE_INLINE CRunPieces PutRunPieces(uint8_t by, size_t len, uint32_t b, uint8_t* pDst, size_t cbOut) noexcept {
+    while (len >= b) {
+        const size_t r = len < kMaxRun ? len : kMaxRun;
+        if constexpr (kWrite) {
+            pDst[cbOut] = uint8_t(1 - int(r));
+            pDst[cbOut + 1] = by;
+        }
+        cbOut += 2;
+        len -= r;
+    }
+    return {cbOut, len};
+}
+
+// Closes the groups of cWords (>= 1) words from nBase on in which no repeat
+// follows a repeat, away from the row's ends: the groups alternate, so each
+// is written without asking its kind, and a literal of up to 30 bytes is its
+// header and a fixed 32-byte copy (see PutSpans for why the copy fits), which
+// also puts the byte of the repeat that follows in place. The loop goes on
+// from one word's ends to the next word's without leaving, so a word's last
+// group costs one misprediction and no more.
+template <bool kWrite>
+KOLT_RLE_INLINE void PutAlternating(const uint8_t* pSrc, uint32_t b, uint8_t* pDst, size_t nBase,
+                                    const uint64_t* pqwBound, uint32_t cWords, CSpanState& st) noexcept {
+    // Positions relative to the word: the open group may start before it.
+    const uint8_t* pWord = pSrc + nBase;
+    std::ptrdiff_t s = std::ptrdiff_t(st.s) - std::ptrdiff_t(nBase);
+    size_t cbOut = st.cbOut;
+    uint64_t qwBound = pqwBound[0];
+    uint32_t w = 0;
+    bool fRepeat = st.fRepeat;
+    // Moves to the next word with a group end; false after the last word.
+    const auto next = [&]() KOLT_RLE_LAMBDA -> bool {
+        while (qwBound == 0) {
+            if (++w == cWords)
+                return false;
+            qwBound = pqwBound[w];
+            pWord += 64;
+            s -= 64;
+        }
+        return true;
+    };
+    if (fRepeat) {
+        if (!next())
+            goto done;
+        const std::ptrdiff_t e = std::countr_zero(qwBound);
+        qwBound &= qwBound - 1;
+        const CRunPieces r = PutRunPieces<kWrite>(pWord[s], size_t(e - s), b, pDst, cbOut);
+        cbOut = r.cbOut;
+        s = e - std::ptrdiff_t(r.cbLeft);
+        fRepeat = false;
+    }
+    // A turn writes a literal and a repeat. Between the two, cbOut is two
+    // less than the bytes written, so that each group adds to it once.
+    if (next()) {
+        for (;;) {
+            std::ptrdiff_t e = std::countr_zero(qwBound);
+            qwBound &= qwBound - 1;
+            // The literal [s, e): its header is its length less one.
+            const size_t cbLess1 = size_t(e - 1 - s);
+            if (cbLess1 < 30) {
+                if constexpr (kWrite) {
+                    pDst[cbOut] = uint8_t(cbLess1);
+                    std::memcpy(pDst + cbOut + 1, pWord + s, 32);
+                }
+                cbOut += cbLess1;
+            } else {
+                cbOut = PutLiteralPieces<kWrite>(pWord + s, size_t(e - s), pDst, cbOut) - 2;
+                if constexpr (kWrite)
+                    pDst[cbOut + 3] = pWord[e];
+            }
+            // The repeat that follows has its byte in place: the literal's
+            // copy took the byte after the repeat's first, which equals it.
+            s = e;
+            if (!next()) {
+                cbOut += 2;
+                fRepeat = true;
+                break;
+            }
+            e = std::countr_zero(qwBound);
+            qwBound &= qwBound - 1;
+            // The repeat [s, e): its header is one less its length.
+            const std::ptrdiff_t nHeader = s + 1 - e;
+            if (nHeader >= 1 - std::ptrdiff_t(kMaxRun)) {
+                if constexpr (kWrite)
+                    pDst[cbOut + 2] = uint8_t(nHeader);
+                cbOut += 4;
+                s = e;
+            } else {
+                const CRunPieces r = PutRunPieces<kWrite>(pWord[s], size_t(e - s), b, pDst, cbOut + 2);
+                cbOut = r.cbOut;
+                s = e - std::ptrdiff_t(r.cbLeft);
+            }
+            if (!next())
+                break;
+        }
+    }
+done:
+    st.s = size_t(pWord + s - pSrc);
+    st.cbOut = cbOut;
+    st.fRepeat = fRepeat;
+}
+
+// A row of one byte value (solid ink, or no dots): repeats of 128, and what
+// is left of the run. Out of line, so that the short loop keeps its own
+// layout whatever the span encoder around it compiles to.
+template <bool kWrite>
+KOLT_RLE_NOINLINE uint32_t PutUniformRow(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
+    uint32_t cbOut = 0;
+    if (cb >= b) {
+        const uint32_t cFull = cb / kMaxRun;
+        if constexpr (kWrite) {
+            const uint16_t wGroup = uint16_t(uint8_t(1 - int(kMaxRun)) | (uint32_t(pSrc[0]) << 8));
+            for (uint32_t i = 0; i < cFull; ++i)
+                std::memcpy(pDst + 2 * i, &wGroup, 2);  // header, then the byte
+        }
+        cbOut = 2 * cFull;
+        const uint32_t cbLeft = cb - cFull * kMaxRun;
+        if (cbLeft == 0)
+            return cbOut;
+        if (cbLeft >= b) {
+            if constexpr (kWrite) {
+                pDst[cbOut] = uint8_t(1 - int(cbLeft));
+                pDst[cbOut + 1] = pSrc[0];
+            }
+            return cbOut + 2;
+        }
+        cb = cbLeft;  // fewer than b bytes left: one last literal
+    }
+    if constexpr (kWrite) {
+        pDst[cbOut] = uint8_t(cb - 1);
+        std::memset(pDst + cbOut + 1, pSrc[0], cb);
+    }
+    return cbOut + 1 + cb;
+}
+
 template <bool kWrite, uint32_t kFixed>
 KOLT_RLE_INLINE uint32_t EncodeBySpans(const uint8_t* pSrc, uint32_t cb, uint32_t b, uint8_t* pDst) noexcept {
     if (cb == 0)
         return 0;
-    if (RowIsUniform(pSrc, cb)) {
-        // One run: repeats of 128, and what is left of it.
-        uint32_t cbOut = 0;
-        PutSpanSlow<kWrite>(pSrc, 0, cb, cb >= b, false, true, b, pDst, cbOut);
-        return cbOut;
-    }
+    if (RowIsUniform(pSrc, cb))
+        return PutUniformRow<kWrite>(pSrc, cb, b, pDst);
     const uint32_t cWordsRow = (cb + 63) >> 6;
-    // A group closed in a word before this one starts more than 80 bytes
-    // before the row's end, so its fixed-size copies need no check.
-    const uint32_t nNearEndWord = cb >= 80 ? (cb - 80) >> 6 : 0;
+    // Words before nFullEnd have a next word of 65 bytes or more from its
+    // start: its equal bits take the plain loads, and every group they close
+    // starts more than 80 bytes before the row's end, so its fixed-size
+    // copies need no check. The words from nFullEnd on take the checked steps.
+    const uint32_t nFullEnd = cb >= 129 ? ((cb - 1) >> 6) - 1 : 0;
     CSpanMasks<kFixed> m;
     CSpanState st{0, false, 0};
     for (uint32_t nWord0 = 0; nWord0 < cWordsRow; nWord0 += kSpanWords) {
         const uint32_t cWords = cWordsRow - nWord0 < kSpanWords ? cWordsRow - nWord0 : kSpanWords;
-        m.Fill(pSrc, cb, nWord0, cWords, b);
+        m.Fill(pSrc, cb, nWord0, cWords, nFullEnd, b);
         if (nWord0 == 0) {
             st.fRepeat = (m.aqwLong[0] & 1) != 0;
             m.aqwBound[0] &= ~1ull;  // position 0 opens the first group
         }
-        if (nWord0 + cWords == cWordsRow && (cb & 63) != 0)
-            m.aqwBound[cWords - 1] &= (1ull << (cb & 63)) - 1;  // the row's end closes the last group
-        for (uint32_t i = 0; i < cWords; ++i) {
-            const uint32_t nWord = nWord0 + i;
-            if (nWord < nNearEndWord)
-                PutSpans<kWrite, false>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
-            else
-                PutSpans<kWrite, true>(pSrc, cb, b, pDst, nWord << 6, m.aqwBound[i], m.aqwLong[i], st);
+        uint32_t i = 0;
+        uint32_t iFullEnd = nFullEnd > nWord0 ? nFullEnd - nWord0 : 0;
+        if (iFullEnd > cWords)
+            iFullEnd = cWords;
+        while (i < iFullEnd) {
+            const size_t nBase = size_t(nWord0 + i) << 6;
+            if (m.aqwAgain[i] != 0) {
+                PutSpans<kWrite, false>(pSrc, cb, b, pDst, uint32_t(nBase), m.aqwBound[i], m.aqwLong[i], st);
+                ++i;
+                continue;
+            }
+            uint32_t iEnd = i + 1;
+            while (iEnd < iFullEnd && m.aqwAgain[iEnd] == 0)
+                ++iEnd;
+            PutAlternating<kWrite>(pSrc, b, pDst, nBase, m.aqwBound + i, iEnd - i, st);
+            i = iEnd;
+        }
+        for (; i < cWords; ++i) {
+            uint64_t qwBound = m.aqwBound[i];
+            if (nWord0 + i == cWordsRow - 1 && (cb & 63) != 0)
+                qwBound &= (1ull << (cb & 63)) - 1;  // the row's end closes the last group
+            PutSpans<kWrite, true>(pSrc, cb, b, pDst, (nWord0 + i) << 6, qwBound, m.aqwLong[i], st);
         }
     }
     uint32_t cbOut = uint32_t(st.cbOut);

@@ -225,6 +225,52 @@ TEST(Rle, MatchesStepByStepAcrossWordAndWindowEdges) {
     }
 }
 
+// Stretches of words in which no long run follows another are written in
+// literal-and-repeat turns: a literal of up to 30 bytes takes a fixed copy
+// that also places the next repeat's byte, longer literals and repeats are
+// cut into pieces inline (a run's remainder of fewer than b bytes opens the
+// next literal), the turns go on across words (also words without a group
+// end), and a long run right after another ends the stretch. Each case sits
+// at every offset of a word away from the row's ends.
+std::vector<CEdgeRow> AlternatingRows() {
+    std::vector<CEdgeRow> rows;
+    for (size_t off = 0; off < 64; ++off) {
+        const std::string at = " at offset " + std::to_string(off);
+        for (size_t lit : {1u, 28u, 29u, 30u, 31u, 32u, 33u, 34u, 63u, 64u, 65u, 126u, 127u, 128u, 129u, 200u, 255u})
+            rows.push_back({"literal of " + std::to_string(lit) + at,
+                            Cat({Halftone(128 + off, uint32_t(off)), Repeat(3, 0), Noise(lit, uint32_t(lit + off)),
+                                 Repeat(4, 0), Noise(2, 7), Repeat(3, 0), Halftone(300, uint32_t(lit))})});
+        for (size_t run : {2u, 3u, 64u, 65u, 127u, 128u, 129u, 130u, 131u, 132u, 256u, 257u, 258u, 259u, 300u})
+            rows.push_back({"zero run of " + std::to_string(run) + at,
+                            Cat({Halftone(128 + off, uint32_t(off + 1)), Noise(5, 3), Repeat(run, 0), Noise(6, 4),
+                                 Repeat(3, 0), Halftone(300, uint32_t(run))})});
+        rows.push_back({"a long run right after another" + at,
+                        Cat({Halftone(128 + off, uint32_t(off + 2)), Noise(3, 5), Repeat(5, 0), Repeat(5, 0xEE),
+                             Noise(3, 6), Repeat(3, 0), Halftone(300, 9)})});
+        rows.push_back({"a remainder run right before another run" + at,
+                        Cat({Halftone(128 + off, uint32_t(off + 3)), Noise(3, 5), Repeat(129, 0), Repeat(4, 0xEE),
+                             Noise(3, 6), Repeat(3, 0), Halftone(300, 10)})});
+    }
+    for (size_t n = 129; n <= 400; ++n)
+        rows.push_back({"halftone row of " + std::to_string(n), Halftone(n, uint32_t(n + 1000))});
+    return rows;
+}
+
+TEST(Rle, MatchesStepByStepInAlternatingStretches) {
+    const std::vector<CEdgeRow> rows = AlternatingRows();
+    for (int t : {-3, -2, -4, -6}) {
+        for (const CEdgeRow& row : rows) {
+            const uint32_t n = uint32_t(row.in.size());
+            const std::vector<uint8_t> src(row.in.begin(), row.in.end());  // exactly n bytes
+            std::vector<uint8_t> dst(RleBound(n));                          // exactly the bound
+            const uint32_t cb = RleEncode(src.data(), n, t, dst.data());
+            dst.resize(cb);
+            ASSERT_EQ(dst, testref::RefRleEncode(src.data(), n, t)) << "t=" << t << ": " << row.why;
+            ASSERT_EQ(RleEstimate(src.data(), n, t), cb) << "t=" << t << ": " << row.why;
+        }
+    }
+}
+
 struct CBadCase {
     const char* pszWhy;
     Bytes enc;
