@@ -209,20 +209,24 @@ std::vector<CEdgeRow> EdgeRows() {
     return rows;
 }
 
+// Each row encodes as the step-by-step reference does, into exactly the
+// bound, and the estimate counts the same bytes.
+void ExpectStepByStep(const std::vector<CEdgeRow>& rows, int t) {
+    const int tRef = t == 0 ? -128 : t;  // 0 is taken as -128
+    for (const CEdgeRow& row : rows) {
+        const uint32_t n = uint32_t(row.in.size());
+        const std::vector<uint8_t> src(row.in.begin(), row.in.end());  // exactly n bytes
+        std::vector<uint8_t> dst(RleBound(n));                          // exactly the bound
+        const uint32_t cb = RleEncode(src.data(), n, t, dst.data());
+        dst.resize(cb);
+        ASSERT_EQ(dst, testref::RefRleEncode(src.data(), n, tRef)) << "t=" << t << ": " << row.why;
+        ASSERT_EQ(RleEstimate(src.data(), n, t), cb) << "t=" << t << ": " << row.why;
+    }
+}
+
 TEST(Rle, MatchesStepByStepAcrossWordAndWindowEdges) {
     const std::vector<CEdgeRow> rows = EdgeRows();
-    for (int t : {-3, 3, -2, 2, -4, -8, 8, -64, 64, -65, 65, -1, 1, -128, 0}) {
-        const int tRef = t == 0 ? -128 : t;  // 0 is taken as -128
-        for (const CEdgeRow& row : rows) {
-            const uint32_t n = uint32_t(row.in.size());
-            const std::vector<uint8_t> src(row.in.begin(), row.in.end());  // exactly n bytes
-            std::vector<uint8_t> dst(RleBound(n));                          // exactly the bound
-            const uint32_t cb = RleEncode(src.data(), n, t, dst.data());
-            dst.resize(cb);
-            ASSERT_EQ(dst, testref::RefRleEncode(src.data(), n, tRef)) << "t=" << t << ": " << row.why;
-            ASSERT_EQ(RleEstimate(src.data(), n, t), cb) << "t=" << t << ": " << row.why;
-        }
-    }
+    for (int t : {-3, 3, -2, 2, -4, -8, 8, -64, 64, -65, 65, -1, 1, -128, 0}) ExpectStepByStep(rows, t);
 }
 
 // Stretches of words in which no long run follows another are written in
@@ -258,17 +262,7 @@ std::vector<CEdgeRow> AlternatingRows() {
 
 TEST(Rle, MatchesStepByStepInAlternatingStretches) {
     const std::vector<CEdgeRow> rows = AlternatingRows();
-    for (int t : {-3, -2, -4, -6}) {
-        for (const CEdgeRow& row : rows) {
-            const uint32_t n = uint32_t(row.in.size());
-            const std::vector<uint8_t> src(row.in.begin(), row.in.end());  // exactly n bytes
-            std::vector<uint8_t> dst(RleBound(n));                          // exactly the bound
-            const uint32_t cb = RleEncode(src.data(), n, t, dst.data());
-            dst.resize(cb);
-            ASSERT_EQ(dst, testref::RefRleEncode(src.data(), n, t)) << "t=" << t << ": " << row.why;
-            ASSERT_EQ(RleEstimate(src.data(), n, t), cb) << "t=" << t << ": " << row.why;
-        }
-    }
+    for (int t : {-3, -2, -4, -6}) ExpectStepByStep(rows, t);
 }
 
 struct CBadCase {
