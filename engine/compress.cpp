@@ -82,6 +82,23 @@ inline void PutLiteral(uint8_t* pDst, const uint8_t* pSrc, uint32_t d, uint32_t 
     }
 }
 
+// Closes a row whose last cb - nPos bytes are fewer than the threshold's
+// magnitude (b <= 128, so at most 127): one last literal. Returns the bytes of
+// the encoding.
+template <bool kWrite>
+inline uint32_t PutLastLiteral(const uint8_t* pSrc, uint32_t nPos, uint32_t cb, uint8_t* pDst,
+                               uint32_t cbOut) noexcept {
+    if (nPos < cb) {
+        const uint32_t d = cb - nPos;
+        if constexpr (kWrite) {
+            pDst[cbOut] = uint8_t(d - 1);
+            std::memcpy(pDst + cbOut + 1, pSrc + nPos, d);
+        }
+        cbOut += 1 + d;
+    }
+    return cbOut;
+}
+
 // ---------------------------------------------------------------------------
 // Thresholds of any magnitude: walk the row run by run.
 
@@ -133,16 +150,7 @@ KOLT_RLE_NOINLINE uint32_t EncodeByRuns(const uint8_t* pSrc, uint32_t cb, bool f
         cbOut += 1 + d;
         nPos += d;
     }
-    if (nPos < cb) {
-        // Fewer than b bytes are left (b <= 128, so at most 127): one last literal.
-        const uint32_t d = cb - nPos;
-        if constexpr (kWrite) {
-            pDst[cbOut] = uint8_t(d - 1);
-            std::memcpy(pDst + cbOut + 1, pSrc + nPos, d);
-        }
-        cbOut += 1 + d;
-    }
-    return cbOut;
+    return PutLastLiteral<kWrite>(pSrc, nPos, cb, pDst, cbOut);
 }
 
 // ---------------------------------------------------------------------------
@@ -302,16 +310,7 @@ KOLT_RLE_NOINLINE uint32_t EncodeByMasks(const uint8_t* pSrc, uint32_t cb, bool 
         cbOut += 1 + d;
         nPos += d;
     }
-    if (nPos < cb) {
-        // Fewer than b bytes are left: one last literal.
-        const uint32_t d = cb - nPos;
-        if constexpr (kWrite) {
-            pDst[cbOut] = uint8_t(d - 1);
-            std::memcpy(pDst + cbOut + 1, pSrc + nPos, d);
-        }
-        cbOut += 1 + d;
-    }
-    return cbOut;
+    return PutLastLiteral<kWrite>(pSrc, nPos, cb, pDst, cbOut);
 }
 
 // ---------------------------------------------------------------------------

@@ -162,15 +162,7 @@ CRun RunPage(uint8_t key, int variant, int x, const CPageImage& img, const uint8
         r.pairIndex = job->pairIndex;
         r.pairFlag = job->pairFlag;
         r.topSkip = job->mode->topSkip;
-        std::vector<uint8_t> copy = img.bytes;
-        for (int y = 0; y < img.lines && r.draw == 0;) {
-            const int n = (y % 3 == 1 && y + 1 < img.lines) ? 2 : 1;
-            const uint8_t* lines[2] = {&copy[size_t(y) * 4 * img.bytesPerLine],
-                                       n == 2 ? &copy[size_t(y + 1) * 4 * img.bytesPerLine] : nullptr};
-            KOLT_DrawRecord rec{lines, uint32_t(img.bytesPerLine), int16_t(n), y};
-            r.draw = KOLT_DrawData(job, &rec);
-            y += n;
-        }
+        r.draw = kolt::test::DrawImage(job, img, [](int y) { return y % 3 == 1; });
         r.pageEnd = job->pageEnd;
         r.endPage = KOLT_EndPage(job);
     }

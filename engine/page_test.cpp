@@ -69,15 +69,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
             r.headCodes.push_back(job->headCodes[j]);
         }
         r.topSkip = job->mode->topSkip;
-        std::vector<uint8_t> copy = img.bytes;   // the engine reads the caller's lines only during the call
-        for (int y = 0; y < img.lines && r.draw == 0;) {
-            const int n = (pairs && y + 1 < img.lines) ? 2 : 1;
-            const uint8_t* lines[2] = {&copy[size_t(y) * img.planes * img.bytesPerLine],
-                                       n == 2 ? &copy[size_t(y + 1) * img.planes * img.bytesPerLine] : nullptr};
-            KOLT_DrawRecord rec{lines, uint32_t(img.bytesPerLine), int16_t(n), y};
-            r.draw = KOLT_DrawData(job, &rec);
-            y += n;
-        }
+        r.draw = kolt::test::DrawImage(job, img, [&](int) { return pairs; });
         r.pageEnd = job->pageEnd;
         r.endPage = KOLT_EndPage(job);
     }
