@@ -109,7 +109,7 @@ struct PairBank {
     const uint16_t* pwGather;    // 256 entries by packed bits, or null
     uint64_t qwGatherMask;       // the group's picked bits (byte s at bit 8s)
     uint64_t qwGatherMul;        // packs them, in order (direct: onto their dots), into the top byte
-    uint8_t fDots;               // g = 4 direct: every byte gives one two-bit field (see DotsKernel)
+    uint8_t fDots;               // g = 4 direct by two-bit fields: the field kernel taken (see FieldKernel), or 0
     uint8_t nDotBit;             // the field's low bit in each source byte
     uint16_t awDotWeight[4];     // 2^(its low bit in the output byte), per source byte
 };
