@@ -420,6 +420,18 @@ TEST_F(StatusThreadTest, HundredStartsAndStopsLeaveNothingBehind) {
     const DWORD dwHandles = CountHandlesOfProcess();
     ASSERT_GT(nThreads, 0);
     ASSERT_GT(dwHandles, 0u);
+    {
+        // The counts see one more handle and one more thread.
+        CKernelHandle hGate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        CKernelHandle hThread(CreateThread(
+            nullptr, 0, [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); },
+            hGate.Get(), 0, nullptr));
+        ASSERT_TRUE(hThread.IsValid());
+        EXPECT_EQ(CountHandlesOfProcess(), dwHandles + 2);
+        EXPECT_EQ(CountThreadsOfProcess(), nThreads + 1);
+        SetEvent(hGate.Get());
+        WaitForSingleObject(hThread.Get(), INFINITE);
+    }
     for (int i = 0; i < 100; ++i) oneRound(m_base);
     m_window.Drain();
     EXPECT_EQ(CountThreadsOfProcess(), nThreads);
