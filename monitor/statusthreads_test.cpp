@@ -27,6 +27,8 @@ const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
 constexpr wchar_t kPrinter[] = L"Lumen Threads";
 constexpr wchar_t kModel[] = L"LM-300";
 
+DWORD WINAPI WaitForGate(LPVOID p) { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); }
+
 std::vector<uint8_t> Bytes(const uint8_t* pb, size_t cb) { return std::vector<uint8_t>(pb, pb + cb); }
 
 class StatusThreadTest : public ::testing::Test {
@@ -423,9 +425,7 @@ TEST_F(StatusThreadTest, HundredStartsAndStopsLeaveNothingBehind) {
     {
         // The counts see one more handle and one more thread.
         CKernelHandle hGate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
-        CKernelHandle hThread(CreateThread(
-            nullptr, 0, [](LPVOID p) -> DWORD { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); },
-            hGate.Get(), 0, nullptr));
+        CKernelHandle hThread(CreateThread(nullptr, 0, WaitForGate, hGate.Get(), 0, nullptr));
         ASSERT_TRUE(hThread.IsValid());
         EXPECT_EQ(CountHandlesOfProcess(), dwHandles + 2);
         EXPECT_EQ(CountThreadsOfProcess(), nThreads + 1);
