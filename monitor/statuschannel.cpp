@@ -14,7 +14,7 @@
 namespace {
 
 constexpr DWORD kThreadStartPauseMs = 500;
-constexpr DWORD kPollPassMs = 1000;
+std::atomic<DWORD> g_dwPollPassMs{1000};   // one pass of the polling loop
 
 // One-shot thread's channels: network, local, local (second form).
 constexpr DWORD kOneShotChannels[] = {VUZID_CHANNEL_NETWORK, VUZID_CHANNEL_LOCAL, VUZID_CHANNEL_LOCAL_ALT};
@@ -31,6 +31,8 @@ bool FindTargetPath(LPCWSTR pszPrinter, LPCWSTR pszPort, wchar_t (&szPath)[kTarg
 }
 
 }  // namespace
+
+void StatusThreadSetPassMsForTests(DWORD dwMs) noexcept { g_dwPollPassMs.store(dwMs ? dwMs : 1000); }
 
 CRefString LumJobMapName(LPCWSTR pszMapBase) {
     std::wstring name = L"LumJobMap_";
@@ -301,7 +303,7 @@ void CDetailNbStatus::NbStatusThreadMain() noexcept {
             }
             nCountdown = GetStatusInterval();
         }
-        Pause(kPollPassMs);
+        Pause(g_dwPollPassMs.load());
         --nCountdown;
     }
     log.Print(L"Exit CDetailNbStatus::NbStatusThreadMain\n");

@@ -92,6 +92,11 @@ private:
     int m_nNetworkPeriod = kNetworkPeriodSeconds;
 };
 
+// Test seam (tests only; nothing in the shipped programs calls it): the
+// length of one pass of the polling loop in milliseconds, 1000 unless a test
+// shortens it.
+void StatusThreadSetPassMsForTests(DWORD dwMs) noexcept;
+
 // "LumJobMap_" + the mapping base name with every "\" as "/".
 CRefString LumJobMapName(LPCWSTR pszMapBase);
 // The model text of a device ID: "MDL:" up to the next ";"; false when absent.

@@ -147,6 +147,25 @@ TEST_F(StatusThreadTest, DeviceIdWithoutModelPostsMinusOne) {
     EXPECT_TRUE(StoredStatus().empty());
 }
 
+// Until a model is found, every read (each local period) posts -1 again.
+TEST_F(StatusThreadTest, DeviceIdWithoutModelPostsOnEveryPass) {
+    SetPrinter(L"ready");
+    ASSERT_TRUE(LumSimSetString(kPrinter, L"DeviceId", L"MFG:NORVA;CMD:ESCPL2,BDC;CLS:PRINTER;"));
+    StatusThreadSetPassMsForTests(20);   // a local period of five passes is 100 ms
+    CDetailNbStatus status(VUZID_NAME_PRINTER, kPrinter, &m_base);
+    ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
+    ASSERT_TRUE(status.StartStatusThread(m_window.Get(), nullptr, nullptr));
+    for (int i = 0; i < 3; ++i) {
+        CPosted p;
+        ASSERT_TRUE(m_window.Wait(WM_RESULT_NBDEVICEID, p)) << i;
+        EXPECT_EQ(int(p.wParam), -1) << i;
+    }
+    status.EndStatusThread(1);
+    StatusThreadSetPassMsForTests(1000);
+    for (const CPosted& p : m_window.Drain()) EXPECT_EQ(p.uMsg, WM_RESULT_NBDEVICEID) << "no status is read";
+    EXPECT_TRUE(StoredStatus().empty());
+}
+
 TEST_F(StatusThreadTest, AnotherModelPostsMinusTwo) {
     SetPrinter(L"ready");
     const CPosted p = FirstPost(L"LM-999");
