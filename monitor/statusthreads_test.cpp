@@ -295,6 +295,23 @@ TEST_F(StatusThreadTest, OneShotWithoutWindowCallsTheCallback) {
     chan.CloseChannel();
 }
 
+// The one-shot thread passes the library's first-call answers on as they are.
+TEST_F(StatusThreadTest, OneShotFirstCallResults) {
+    struct { int nFirst; int nPosted; } cases[] = {{-17, -17}, {-3, -3}, {0, 0}};
+    for (const auto& c : cases) {
+        SetPrinter(L"ready");
+        ASSERT_TRUE(LumSimSetNumber(kPrinter, L"StatusResult", c.nFirst));
+        CNbStatChannel chan(VUZID_NAME_PRINTER, kPrinter, &m_base);
+        ASSERT_TRUE(chan.StartStatusThread(m_window.Get(), nullptr, nullptr));
+        CPosted p;
+        ASSERT_TRUE(m_window.Wait(WM_RESULT_NBSTATUS, p)) << c.nFirst;
+        EXPECT_EQ(int(p.wParam), c.nPosted);
+        chan.EndStatusThread(1);
+        EXPECT_EQ(chan.GetStatusBuffer(), nullptr) << c.nFirst;
+        chan.CloseChannel();
+    }
+}
+
 TEST_F(StatusThreadTest, OneShotWithoutChannelReportsChannelResult) {
     SetPrinter(L"ready");
     ASSERT_TRUE(LumSimSetString(kPrinter, L"Channels", L"0x10000003:0x0004"));   // not one of its three
