@@ -141,7 +141,8 @@ int CMainFrame::StartUp() {
     m_fRtl = IsRtlOS(hPopup);
 
     const std::wstring sTitle = EntryName();
-    MENUITEMINFOW mii{sizeof mii};
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof mii;
     mii.fMask = MIIM_ID | MIIM_STRING | MIIM_STATE;
     mii.wID = kCmdStatus;
     mii.dwTypeData = const_cast<LPWSTR>(sTitle.c_str());
@@ -152,7 +153,8 @@ int CMainFrame::StartUp() {
     }
     SetMenuItemInfoW(hPopup, 0, TRUE, &mii);
     if (m_fRtl) {
-        MENUITEMINFOW pref{sizeof pref};
+        MENUITEMINFOW pref{};
+        pref.cbSize = sizeof pref;
         pref.fMask = MIIM_FTYPE;
         if (GetMenuItemInfoW(hPopup, kCmdPreferences, FALSE, &pref)) {
             pref.fType |= MFT_RIGHTORDER | MFT_RIGHTJUSTIFY;

@@ -81,10 +81,15 @@ int CTrayIconApp::InitInstance(LPCWSTR pszCmdLine, HINSTANCE hInstance) {
     }
 
     m_pMainFrame = std::make_unique<CMainFrame>();
-    if (!m_pMainFrame->Create(hInstance)) return 0;
-    if (!m_pMainFrame->SetNames(cmdInfo.m_szModelID, cmdInfo.m_szPrinterName, cmdInfo.m_szPortName,
-                                cmdInfo.m_szDriverName))
+    if (!m_pMainFrame->Create(hInstance)) {
+        LogLineInt(L"CMainFrame::Create failed", int(GetLastError()));
         return 0;
+    }
+    if (!m_pMainFrame->SetNames(cmdInfo.m_szModelID, cmdInfo.m_szPrinterName, cmdInfo.m_szPortName,
+                                cmdInfo.m_szDriverName)) {
+        LogLine(L"CTrayIconApp::InitInstance : a name is too long");
+        return 0;
+    }
     m_pMainFrame->SetFlags(cmdInfo.m_fRemove, cmdInfo.m_fIconInstall);
 
     const int nResult = m_pMainFrame->StartUp();

@@ -82,6 +82,7 @@ void CMainFrame::OnReloadIcon() {
     const DWORD dw = key.QueryDWORD(L"TrayIconSelected");
     if (dw != 0xFFFFFFFF) {
         m_nIconIndex = ClampIconIndex(dw);
+        LogLineInt(L"CMainFrame::OnReloadIcon : TrayIconSelected", m_nIconIndex);
         SetTrayIcon(m_nIconIndex, FALSE);
     }
     UpdateWindow(m_hWnd);
