@@ -18,13 +18,15 @@ target_link_libraries(lumtray PRIVATE lumtray_core)
 lum_check_binary(lumtray)
 
 # Start-up, menu and clean-up end to end: real spooler printer, the built
-# program, the recorders of the stand-ins.
+# program, the recorders of the stand-ins. The fixture library is test and
+# demo code only.
 set(_lum_tray_runtime lumtray lumres lummon hostrec_standin tavrim_standin lummaint_full drvaux_standin)
-lum_gtest(lumtray_frame_test WINDOW SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainframe_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/traytest_fixture.cpp LIBS lumtray_core lumprinterfixture)
+add_library(lumtrayfixture STATIC ${CMAKE_CURRENT_LIST_DIR}/traytest_fixture.cpp)
+target_link_libraries(lumtrayfixture PUBLIC lumtray_core lumprinterfixture)
+add_dependencies(lumtrayfixture ${_lum_tray_runtime})
+lum_gtest(lumtray_frame_test WINDOW SOURCES ${CMAKE_CURRENT_LIST_DIR}/mainframe_test.cpp LIBS lumtrayfixture)
 add_dependencies(lumtray_frame_test ${_lum_tray_runtime})
-lum_gtest(lumtray_run_test WINDOW SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumtray_run_test.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/traytest_fixture.cpp LIBS lumtray_core lumprinterfixture)
+lum_gtest(lumtray_run_test WINDOW SOURCES ${CMAKE_CURRENT_LIST_DIR}/lumtray_run_test.cpp LIBS lumtrayfixture)
 add_dependencies(lumtray_run_test ${_lum_tray_runtime})
 if(LUM_RUN_WINDOWS_TESTS)
     set_tests_properties(lumtray_frame_test lumtray_run_test PROPERTIES RESOURCE_LOCK lum_spooler)
