@@ -94,6 +94,7 @@ LRESULT CMainFrame::OnMessage(UINT uMsg, WPARAM wParam, LPARAM lParam) {
         OnDrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
         break;
     case WM_COMMAND: {
+        if (m_fDestroying) break;   // the window is going: start nothing new
         const int nCmd = LOWORD(wParam);
         if (nCmd == kCmdStatus) OnStatus();
         else if (nCmd == kCmdPreferences) OnPreferences();
