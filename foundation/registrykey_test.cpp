@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/config_testutil.h"
 
 namespace {
@@ -67,6 +69,22 @@ TEST_F(RegistryKeyTest, StringsWithAndWithoutAKnownSize) {
 #endif
     CRegistryKey closed;
     EXPECT_STREQ(closed.QueryString(L"S", L"dflt"), L"dflt");
+}
+
+TEST_F(RegistryKeyTest, LongTextsReadWhole) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    CRegistryKey k(HKEY_CURRENT_USER, kKey, TRUE);
+    // The tray program reads into buffers of 260 characters: every text that
+    // fits them (with its zero) reads whole, in both variants.
+    for (size_t cch : {size_t(1), size_t(129), size_t(130), size_t(200), size_t(259)}) {
+        const std::wstring sText(cch, L'v');
+        ASSERT_EQ(k.SetString(L"Long", sText.c_str()), 1);
+        EXPECT_EQ(std::wstring(k.QueryString(L"Long", L"dflt")), sText) << cch << " characters";
+    }
+#if LUM_BUILD_TRAY
+    ASSERT_EQ(k.SetString(L"Long", std::wstring(300, L'v').c_str()), 1);
+    EXPECT_STREQ(k.QueryString(L"Long", L"dflt"), L"dflt") << "beyond the buffer";
+#endif
 }
 
 TEST_F(RegistryKeyTest, DeleteKeyTreeRemovesTwoLevels) {
