@@ -118,6 +118,38 @@ TEST_F(MonitorRunTest, ArgumentsReplaceTheLookups) {
     EXPECT_EQ(fCreated, 0);
 }
 
+struct CPartWayCase {
+    const wchar_t* pszDriver;
+    const wchar_t* pszModel;
+    int nResult;
+    const char* pszWhy;
+};
+
+TEST_F(MonitorRunTest, StopPartWayLeavesNothingOfThePreviousPrinter) {
+    const CPartWayCase kCases[] = {
+        {nullptr, L"NOMODEL", 0, "no profile for the model"},
+        {L"No Such Driver", L"LUMTEST", -1, "no auxiliary library for the driver"},
+    };
+    for (const CPartWayCase& c : kCases) {
+        CBaseInfo info;
+        ASSERT_EQ(info.SetPrinterInformation(Printer(), g_pPrinter->Driver().c_str(), L"FILE:", L"LUMTEST", nullptr,
+                                             nullptr, nullptr),
+                  1);
+        ASSERT_FALSE(info.CurrentUserKey.IsEmpty());
+        EndDrvAuxRegistry();
+        const wchar_t* pszDriver = c.pszDriver ? c.pszDriver : g_pPrinter->Driver().c_str();
+        EXPECT_EQ(info.SetPrinterInformation(L"Another Printer", pszDriver, L"LPT7:", c.pszModel, nullptr, nullptr,
+                                             nullptr),
+                  c.nResult)
+            << c.pszWhy;
+        EXPECT_EQ(info.PrinterName, CRefString(L"Another Printer")) << c.pszWhy;
+        for (const CRefString* p : {&info.ProfileName, &info.ResourceName, &info.BmpResName, &info.CurrentUserKey,
+                                    &info.InstallPath, &info.LumDriverKey, &info.UtilityDllName})
+            EXPECT_TRUE(p->IsEmpty()) << c.pszWhy << ": " << static_cast<LPCWSTR>(*p);
+        EndDrvAuxRegistry();
+    }
+}
+
 TEST_F(MonitorRunTest, PollWritesTheRepliesBytes) {
     ASSERT_EQ(Start(), 0);
     DWORD dwChannel = 0;
