@@ -311,6 +311,30 @@ CRefString LiarLibrary() {
     return CRefString(CPrinterFixture::ProgramDir().c_str()) + L"\\VUZIDLIAR.DLL";
 }
 
+TEST_F(MonitorRunTest, SecondChannelRequestClosesTheFirst) {
+    CLumSimCounters counters;
+    ASSERT_TRUE(counters.IsValid());
+    const LONG nOpens = counters.Calls(VUZID_NBOpenChannel);
+    const LONG nCloses = counters.Calls(VUZID_NBCloseChannel);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    const int hFirst = LumMonitorBuffer()->m_hChannel;
+    DWORD dwChannel = 0;
+    ASSERT_EQ(PrGetChannel(&dwChannel), 0);
+    EXPECT_EQ(dwChannel, LumMonitorBuffer()->m_dwStatusChannel);
+    EXPECT_GT(LumMonitorBuffer()->m_hChannel, 0);
+    EXPECT_EQ(counters.OpenHandles(), 1) << "the first channel (" << hFirst << ") was closed";
+    EXPECT_EQ(counters.Calls(VUZID_NBOpenChannel) - nOpens, 2);
+    EXPECT_EQ(counters.Calls(VUZID_NBCloseChannel) - nCloses, 1);
+    const CPoll p = Poll(1);
+    EXPECT_EQ(p.nResult, 1);
+    EXPECT_EQ(p.nReal, 1) << "the run reads the ready printer through the new channel";
+    EXPECT_EQ(PrMonitoringEnd(), 0);
+    EXPECT_EQ(counters.OpenHandles(), 0);
+    EXPECT_EQ(counters.Calls(VUZID_NBOpenChannel) - nOpens, counters.Calls(VUZID_NBCloseChannel) - nCloses)
+        << "opens and closes balance";
+}
+
 TEST_F(MonitorRunTest, ReplyIsCappedAtTheRoomGiven) {
     // The library asks room for the ready reply, then claims 4096 bytes.
     VuZidSetFileLookup(LiarLibrary);
