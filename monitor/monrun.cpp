@@ -181,7 +181,8 @@ extern "C" int LUMAPI PrMonitoringStart(HWND hMonWnd, LPCWSTR pszPrinter, LPCWST
         if (pJobInfo) {
             int nJobId = 0;
             if (IsPrintingPortFile(pJobInfo, &nJobId)) {
-                WaitForPrintingCompletion(BaseInfo().PrinterName, BaseInfo().PortName, nJobId);
+                // The export's own names: the store may still hold another printer's.
+                WaitForPrintingCompletion(pszPrinter, pszPort, nJobId);
                 return 1;
             }
         }
