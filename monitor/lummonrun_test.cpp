@@ -18,6 +18,7 @@
 #include "monitor/lumexports.h"
 #include "monitor/monfixture.h"
 #include "monitor/monrun.h"
+#include "monitor/regsetup.h"
 #include "monitor/statusinfo.h"
 #include "monitor/vuzidbase.h"
 #include "standins/vuzid/lumsim.h"
@@ -432,6 +433,33 @@ TEST_F(MonitorRunTest, NestedDefaultsCallKeepsTheStore) {
     EXPECT_EQ(info.ProfileName.CompareNoCase(g_pPrinter->Profile().c_str()), 0);
     EXPECT_FALSE(info.CurrentUserKey.IsEmpty());
     EXPECT_EQ(info.IsEnablePrnInfo(), 1);
+}
+
+TEST_F(MonitorRunTest, CreateDefaultRegistryPurgesAddsAndWritesTheDefaults) {
+    // A target left by a printer that is gone takes the first place.
+    wchar_t szStale[kTargetPathUnits] = {};
+    ASSERT_EQ(AddTargetPrnKey(L"No Such Printer 4711", FALSE, szStale, kTargetPathUnits), 0);
+    EXPECT_EQ(CreateDefaultRegistry(Printer(), g_pPrinter->Driver().c_str(), L"LUMTEST", L"FILE:"), 1);
+    const CRefString strKey = TargetKey();
+    ASSERT_FALSE(strKey.IsEmpty());
+    EXPECT_EQ(strKey.CompareNoCase(szStale), 0) << "the stale target was purged and its place reused";
+    CRegistryKey key(HKEY_CURRENT_USER, strKey, FALSE, KEY_READ);
+    EXPECT_STREQ(key.QueryString(L"Name", L""), Printer());
+    EXPECT_EQ(key.QueryDWORD(L"Setting", 7), 0u);
+    EXPECT_EQ(key.QueryDWORD(L"Timer", 7), 10u);
+    EXPECT_EQ(key.QueryDWORD(L"SoundNotifyEnable", 7), kLumMonSoundNotify) << "the profile's defaults";
+
+    // Without a profile for the driver the target is made but gets no defaults.
+    CKeysSandbox fresh;
+    ASSERT_TRUE(fresh.IsOk());
+    const wchar_t kUnknown[] = L"No Such Printer 0815";
+    EXPECT_EQ(CreateDefaultRegistry(kUnknown, L"No Such Driver", L"LUMTEST", L"FILE:"), 0);
+    wchar_t szBare[kTargetPathUnits] = {};
+    GetTargetPrnKey(kUnknown, FALSE, szBare, kTargetPathUnits);
+    CRegistryKey bare(HKEY_CURRENT_USER, szBare, FALSE, KEY_READ);
+    ASSERT_TRUE(bare.IsOpen());
+    EXPECT_EQ(bare.QueryDWORD(L"Timer", 7), 10u);
+    EXPECT_EQ(bare.QueryDWORD(L"SoundNotifyEnable", 7), 7u);
 }
 
 TEST_F(MonitorRunTest, DefaultsFromTheProfile) {
