@@ -150,4 +150,26 @@ TEST_F(RegistryKeyTest, OpenVariants) {
     EXPECT_FALSE(k.IsOpen());
 }
 
+#if !LUM_BUILD_TRAY
+TEST(RegistryKeyViews, OpenHklm32ReadsThe32BitView) {
+    // The views differ only in the prefix's own machine keys (a sandbox has
+    // no 32-bit view): a key of this test's own, removed at the end.
+    const std::wstring sKey = L"Software\\LumCfgTestView" + std::to_wstring(GetCurrentProcessId());
+    {
+        CRegKey h32;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, sKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                  nullptr, h32.Put(), nullptr),
+                  ERROR_SUCCESS);
+        const DWORD dw = 32;
+        RegSetValueExW(h32.Get(), L"View", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof dw);
+    }
+    CRegistryKey k;
+    EXPECT_EQ(k.OpenHklm32(sKey.c_str()), 1);
+    EXPECT_EQ(k.QueryDWORD(L"View", 0), 32u);
+    CRegistryKey plain(HKEY_LOCAL_MACHINE, sKey.c_str(), FALSE, KEY_READ);
+    EXPECT_FALSE(plain.IsOpen()) << "the key exists in the 32-bit view only";
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, sKey.c_str(), KEY_WOW64_32KEY, 0);
+}
+#endif
+
 }  // namespace
