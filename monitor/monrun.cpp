@@ -181,7 +181,7 @@ extern "C" int LUMAPI PrMonitoringStart(HWND hMonWnd, LPCWSTR pszPrinter, LPCWST
         if (pJobInfo) {
             int nJobId = 0;
             if (IsPrintingPortFile(pJobInfo, &nJobId)) {
-                WaitForPrintingCompletion(BaseInfo().PrinterName, BaseInfo().PortName, nJobId);
+                WaitForPrintingCompletion(pszPrinter, pszPort, nJobId);
                 return 1;
             }
         }
