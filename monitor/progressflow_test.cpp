@@ -216,6 +216,31 @@ TEST_P(ProgressFlowTest, TwoFollowersStopIndependently) {
     meterB.Destroy();
 }
 
+// A window thread that joins the follower inside its notice handler: a
+// notice sent to it synchronously would never return.
+struct CJoiningWindow {
+    std::wstring sPrinter;
+    std::atomic<bool> fDestroyed{false};
+    std::atomic<UINT> uNotice{0};
+};
+
+DWORD WINAPI JoiningWindowThread(LPVOID p) {
+    auto& s = *static_cast<CJoiningWindow*>(p);
+    CNoticeWindow window;
+    CProgressMeter meter;
+    if (meter.Initialize(s.sPrinter.c_str(), L"LPT1:") != 1) return 1;
+    meter.SetParam(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+    window.OnNotice = [&](const CNotice& notice) {
+        if (s.fDestroyed) return;
+        s.uNotice = notice.uMsg;
+        meter.Destroy();
+        s.fDestroyed = true;
+    };
+    meter.AddPMJob(55, 1);
+    window.PumpUntil([&] { return s.fDestroyed.load(); }, kPatience);
+    return 0;
+}
+
 TEST_P(ProgressFlowTest, DestroyFromTheWindowThatGetsTheNotice) {
     CFlowSetup setup(GetParam());
     ASSERT_TRUE(setup.IsOk()) << "service exit " << setup.ServiceExit();
@@ -224,32 +249,9 @@ TEST_P(ProgressFlowTest, DestroyFromTheWindowThatGetsTheNotice) {
     ProgSimSetText(sim, L"State", L"printing");
     // The printer holds the job and waits for the chip check.
     ProgSimSetNumber(sim, L"Wait", 0x2000 | 0x1);
-    const std::wstring sPrinter = setup.Printer();
-    struct CShared {
-        std::wstring sPrinter;
-        std::atomic<bool> fDestroyed{false};
-        std::atomic<UINT> uNotice{0};
-    } shared;
-    shared.sPrinter = sPrinter;
-    // The window's thread joins the follower inside its notice handler: a
-    // notice sent to it synchronously would never return.
-    auto thread = [](LPVOID p) -> DWORD {
-        auto& s = *static_cast<CShared*>(p);
-        CNoticeWindow window;
-        CProgressMeter meter;
-        if (meter.Initialize(s.sPrinter.c_str(), L"LPT1:") != 1) return 1;
-        meter.SetParam(1, reinterpret_cast<LONG_PTR>(window.Handle()));
-        window.OnNotice = [&](const CNotice& notice) {
-            if (s.fDestroyed) return;
-            s.uNotice = notice.uMsg;
-            meter.Destroy();
-            s.fDestroyed = true;
-        };
-        meter.AddPMJob(55, 1);
-        window.PumpUntil([&] { return s.fDestroyed.load(); }, kPatience);
-        return 0;
-    };
-    CKernelHandle hThread(CreateThread(nullptr, 0, thread, &shared, 0, nullptr));
+    CJoiningWindow shared;
+    shared.sPrinter = setup.Printer();
+    CKernelHandle hThread(CreateThread(nullptr, 0, JoiningWindowThread, &shared, 0, nullptr));
     ASSERT_TRUE(hThread);
     ASSERT_EQ(WaitForSingleObject(hThread.Get(), 2 * kPatience), WAIT_OBJECT_0) << "Destroy did not return";
     EXPECT_TRUE(shared.fDestroyed);

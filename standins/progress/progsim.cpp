@@ -49,7 +49,7 @@ bool Fails(const std::wstring& sPrinter, DWORD dwInfo) {
 void StepScript(const std::wstring& sPrinter) {
     const wchar_t* p = sPrinter.c_str();
     std::wstring sScript = ProgSimGetText(p, L"Script");
-    if (sScript.empty()) return;
+    if (sScript.empty() || ProgSimGetNumber(p, L"Paused")) return;   // a paused job does not move on
     const size_t nEnd = sScript.find(L';');
     const std::wstring sStep = sScript.substr(0, nEnd);
     ProgSimSetText(p, L"Script", nEnd == std::wstring::npos ? L"" : sScript.substr(nEnd + 1).c_str());
@@ -274,11 +274,11 @@ BOOL ProgSimGetJobInfo(UINT_PTR h, DWORD dwJob, DWORD dwInfo, void* pBuffer, DWO
         case 25: return AnswerText(ProgSimGetText(p, L"Media"), pBuffer, cbBuffer, pcbData);
         case 26: return AnswerText(ProgSimGetText(p, L"Size"), pBuffer, cbBuffer, pcbData);
         case 101: {
-            StepScript(s);
             const DWORD dw = JobStatus(s);
             return Answer(&dw, 4, pBuffer, cbBuffer, pcbData);
         }
         case 102: {
+            StepScript(s);   // the first read of each round of the follower
             const DWORD adw[2] = {ProgSimGetNumber(p, L"Sheets"), ProgSimGetNumber(p, L"SheetsTotal")};
             return Answer(adw, sizeof adw, pBuffer, cbBuffer, pcbData);
         }

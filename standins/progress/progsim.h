@@ -17,9 +17,10 @@
 //                       long for the 130-byte field fills it without terminator)
 //     "Host"     SZ     host name of job information 4
 //     "Fail"     SZ     information ids whose reads fail ("101,203")
-//     "Script"   SZ     steps run one per read of the job status (101), each
+//     "Script"   SZ     steps run one per read of the sheets (102, the first
+//                       read of each of the follower's status rounds), each
 //                       "queued", "printing <done>/<total>", "wait <flags>",
-//                       "pause" or "done", separated by ";"
+//                       "pause" or "done", separated by ";" (none while paused)
 //   written by the interface:
 //     "Acked"    DWORD  every wait flag acknowledged (OR)
 //     "Commands" SZ     commands received, "<command>@<Windows job id>,..."
