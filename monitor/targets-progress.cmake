@@ -8,4 +8,11 @@ if(LUM_WINDOWS)
                 ${CMAKE_CURRENT_LIST_DIR}/progresstest_util.cpp
         LIBS lummon_core lumprogsim)
     add_dependencies(progressmeter_test progress_standin lumprogsvc)
+    # Installs printers through the one spooler.
+    lum_gtest(progressdriver_test
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/progressdriver_test.cpp ${CMAKE_CURRENT_LIST_DIR}/progresstest_util.cpp
+        LIBS lummon_core lumprinterfixture)
+    if(TEST progressdriver_test)
+        set_property(TEST progressdriver_test PROPERTY RESOURCE_LOCK lum_spooler)
+    endif()
 endif()
