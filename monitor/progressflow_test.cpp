@@ -187,6 +187,29 @@ TEST_P(ProgressFlowTest, DeleteReachesTheJobItIsMeantFor) {
     meter.Destroy();
 }
 
+TEST_P(ProgressFlowTest, TextsAreCutToTheirField) {
+    CFlowSetup setup(GetParam());
+    ASSERT_TRUE(setup.IsOk()) << "service exit " << setup.ServiceExit();
+    const LPCWSTR sim = setup.Sim();
+    ASSERT_TRUE(ProgSimNewJob(sim, 12));
+    // 100 characters: the interface fills its 130-byte field without a terminator.
+    const std::wstring sLong(100, L'd');
+    ProgSimSetText(sim, L"Document", sLong.c_str());
+    ProgSimSetText(sim, L"Source", std::wstring(65, L's').c_str());
+    ProgSimSetText(sim, L"Size", L"A4");
+    CNoticeWindow window;
+    CProgressMeter meter;
+    ASSERT_EQ(meter.Initialize(setup.Printer(), L"LPT1:"), 1);
+    meter.SetParam(1, reinterpret_cast<LONG_PTR>(window.Handle()));
+    ASSERT_TRUE(meter.AddPMJob(12, 1));
+    ProgressData data{};
+    ASSERT_TRUE(Reported(window, meter, data, [](const ProgressData& d) { return d.dwJobId == 12; }));
+    EXPECT_EQ(std::wstring(data.szDocument), sLong.substr(0, 63));
+    EXPECT_EQ(std::wstring(data.szPaperSource), std::wstring(63, L's'));
+    EXPECT_STREQ(data.szPaperSize, L"A4");
+    meter.Destroy();
+}
+
 TEST_P(ProgressFlowTest, TwoFollowersStopIndependently) {
     CFlowSetup setup(GetParam());
     ASSERT_TRUE(setup.IsOk()) << "service exit " << setup.ServiceExit();
