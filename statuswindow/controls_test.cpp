@@ -63,6 +63,7 @@ public:
             picture.m_cx = 111;
             picture.m_cy = 88;
             if (onInit) onInit(*this);
+            ShowWindow(m_hWnd, SW_SHOW);   // as the dialogs of the system show themselves
             return TRUE;
         case WM_CTLCOLORSTATIC:
             if (reinterpret_cast<HWND>(lParam) == color.m_hWnd)
@@ -251,6 +252,7 @@ TEST(OwnerDrawButton, RaisedFrameBackAndCaption) {
     CGallery g;
     RunGallery(g, {
         [&](CUiScript&) {
+            SetFocus(GetDlgItem(g.m_hWnd, IDOK));
             const CPicture pic = CaptureControl(g.button.m_hWnd);
             const int w = pic.Width(), h = pic.Height();
             EXPECT_EQ(pic.At(0, 0), GetSysColor(COLOR_BTNHIGHLIGHT)) << "top-left edge";
@@ -259,6 +261,18 @@ TEST(OwnerDrawButton, RaisedFrameBackAndCaption) {
             EXPECT_EQ(pic.At(3, 3), kInkOrder) << "the button's own back brush";
             EXPECT_GT(CountDark(pic.Crop(RECT{4, 4, w - 4, h - 4})), 20) << "caption drawn";
             SavePicture(pic, L"ownerdrawbutton");
+            return true;
+        },
+        [&](CUiScript&) {
+            SetFocus(g.button.m_hWnd);
+            const CPicture pic = CaptureControl(g.button.m_hWnd);
+            const int w = pic.Width(), h = pic.Height();
+            EXPECT_EQ(pic.At(0, 0), GetSysColor(COLOR_3DDKSHADOW)) << "focused: dark outer frame";
+            EXPECT_EQ(pic.At(w - 3, h / 2), GetSysColor(COLOR_BTNSHADOW)) << "focused: shadow two pixels in";
+            EXPECT_EQ(pic.At(1, 1), GetSysColor(COLOR_BTNHIGHLIGHT)) << "focused: highlight one pixel in";
+            // The focus rectangle four pixels in: dotted, so not all back colour.
+            EXPECT_LT(pic.Count(RECT{4, 4, w - 4, 5}, kInkOrder), w - 8) << "focus rectangle drawn";
+            SavePicture(pic, L"ownerdrawbutton_focused");
             return true;
         },
         [&](CUiScript&) {

@@ -115,9 +115,11 @@ CModelessDialog::~CModelessDialog() = default;
 int CModelessDialog::DoModal() noexcept {
     if (LOWORD(m_uTemplate) == 0) return -1;
     if (!TemplateModule(m_hModule)) return -1;
-    // Only an owner this call disabled is enabled again at the end.
+    // Only an owner this call disabled is enabled again at the end; one that
+    // was disabled before stays so, even though EndDialog may have enabled it.
     bool fDisabledOwner = false;
-    if (m_hOwner && IsWindowEnabled(m_hOwner)) {
+    const bool fOwnerWasDisabled = m_hOwner && !IsWindowEnabled(m_hOwner);
+    if (m_hOwner && !fOwnerWasDisabled) {
         EnableWindow(m_hOwner, FALSE);
         fDisabledOwner = true;
     }
@@ -149,6 +151,7 @@ int CModelessDialog::DoModal() noexcept {
     DestroyWindow(hWnd);
     m_hWnd = nullptr;
     if (fDisabledOwner) EnableWindow(m_hOwner, TRUE);
+    else if (fOwnerWasDisabled && IsWindowEnabled(m_hOwner)) EnableWindow(m_hOwner, FALSE);
     if (fForeignQuit) PostQuitMessage(nResult);
     return nResult;
 }

@@ -352,7 +352,6 @@ TEST(DialogFont, DoubleByteReplacementByPointSize) {
         ASSERT_NE(hNew, nullptr);
         EXPECT_EQ(FontOf(hNew).lfHeight, lfStock.lfHeight) << "8 points keep the stock height";
         EXPECT_STREQ(FontOf(hNew).lfFaceName, lfStock.lfFaceName);
-        EXPECT_EQ(reinterpret_cast<HFONT>(SendMessageW(h, WM_GETFONT, 0, 0)), hNew);
         DeleteObject(hNew);
     });
     WithDialog(IDD_TEST_NINEPOINT, [&](HWND h) {

@@ -40,7 +40,8 @@ private:
 };
 
 // Paints the window and its children now, then copies what it shows
-// (frame included unless fClientOnly) from inside the process.
+// (frame included unless fClientOnly) from inside the process. A window
+// that is not shown has nothing to copy (false).
 bool CaptureWindow(HWND hWnd, CPicture& pic, bool fClientOnly = false);
 // A child control's rectangle in the coordinates of its top-level window's
 // capture (whole window) or client capture.
