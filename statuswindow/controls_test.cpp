@@ -288,29 +288,70 @@ TEST(OwnerDrawButton, RaisedFrameBackAndCaption) {
 
 // ------------------------------------------------------------ animation
 
+namespace {
+// Sits in front of the picture's procedure and notes the frame after every
+// tick of timer 20, so that no tick goes unseen however late the test looks.
+struct CTickSpy {
+    WNDPROC pfnNext = nullptr;
+    const CAnimatedImage* pImage = nullptr;
+    std::vector<UINT> frames;
+    std::vector<int> overlayShown;
+};
+CTickSpy* g_pSpy = nullptr;
+
+LRESULT CALLBACK SpyProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    const LRESULT r = CallWindowProcW(g_pSpy->pfnNext, hWnd, uMsg, wParam, lParam);
+    if (uMsg == WM_TIMER && wParam == CAnimatedImage::kTimerId) {
+        g_pSpy->frames.push_back(g_pSpy->pImage->m_nCurrent);
+        g_pSpy->overlayShown.push_back(g_pSpy->pImage->m_fOverlayShown);
+    }
+    return r;
+}
+
+void Spy(CTickSpy& spy, const CAnimatedImage& image) {
+    spy.pImage = &image;
+    g_pSpy = &spy;
+    spy.pfnNext = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(image.m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&SpyProc)));
+}
+}  // namespace
+
 TEST(AnimatedImage, FramesCycleOnTimerTwenty) {
     CGallery g;
-    std::vector<UINT> seen;
-    std::vector<COLORREF> sheetPixels;
-    g.onInit = [](CGallery& d) {
-        d.picture.m_uPeriod = 120;
+    CTickSpy spy;
+    g.onInit = [&](CGallery& d) {
+        d.picture.m_uPeriod = 100;
         const UINT ids[] = {589, 590, 591};
         EXPECT_EQ(d.picture.SetAnimation(3, ids), 1);
+        EXPECT_EQ(d.picture.m_nCurrent, 589u) << "the first frame shows at once";
+        Spy(spy, d.picture);
     };
     RunGallery(g, {[&](CUiScript&) {
         EXPECT_EQ(g.picture.m_uTimer, CAnimatedImage::kTimerId);
-        if (seen.empty() || seen.back() != g.picture.m_nCurrent) {
-            seen.push_back(g.picture.m_nCurrent);
-            CPicture pic = CaptureControl(g.picture.m_hWnd);
-            sheetPixels.push_back(pic.At(55, 80));   // where only the last frame's sheet reaches
-            if (seen.size() == 3) SavePicture(pic, L"animation_frame3");
-        }
-        return seen.size() >= 5;
+        return spy.frames.size() >= 4;
     }});
-    ASSERT_GE(seen.size(), 5u);
-    EXPECT_EQ(std::vector<UINT>(seen.begin(), seen.begin() + 5), (std::vector<UINT>{589, 590, 591, 589, 590}));
-    EXPECT_EQ(sheetPixels[2], kWhite) << "frame 591 shows the sheet out of the printer";
-    EXPECT_NE(sheetPixels[0], kWhite) << "frame 589 does not";
+    g_pSpy = nullptr;
+    ASSERT_GE(spy.frames.size(), 4u);
+    EXPECT_EQ(std::vector<UINT>(spy.frames.begin(), spy.frames.begin() + 4), (std::vector<UINT>{590, 591, 589, 590}))
+        << "after 589: 590, 591, back to 589";
+}
+
+TEST(AnimatedImage, PaintsTheCurrentFrame) {
+    CGallery g;
+    COLORREF crFirst = 0, crLast = 0;
+    RunGallery(g, {[&](CUiScript&) {
+        for (UINT id : {589u, 591u}) {
+            g.picture.SetAnimation(1, &id);
+            const CPicture pic = CaptureControl(g.picture.m_hWnd);
+            EXPECT_EQ(pic.Width(), 111) << "the control takes the bitmap's size";
+            EXPECT_EQ(pic.Height(), 88);
+            (id == 589 ? crFirst : crLast) = pic.At(55, 80);   // where only the last frame's sheet reaches
+            if (id == 591) SavePicture(pic, L"animation_frame3");
+        }
+        return true;
+    }});
+    EXPECT_EQ(crLast, kWhite) << "frame 591 shows the sheet out of the printer";
+    EXPECT_NE(crFirst, kWhite) << "frame 589 does not";
 }
 
 TEST(AnimatedImage, OneIdentifierEqualToTheCurrentChangesNothing) {
@@ -332,24 +373,23 @@ TEST(AnimatedImage, OneIdentifierEqualToTheCurrentChangesNothing) {
 
 TEST(AnimatedImage, BlinkingOverlayTogglesOnTheTimer) {
     CGallery g;
-    int nToggles = 0;
-    int nLast = -1;
-    g.onInit = [](CGallery& d) {
+    CTickSpy spy;
+    g.onInit = [&](CGallery& d) {
         const UINT id = 591;
         d.picture.SetAnimation(1, &id);
         d.picture.m_uPeriod = 60;
         const ANIM_OVERLAY overlay{640, 32, 0, 32, 32, 1};
         d.picture.SetOverlayIcon(&overlay);
+        Spy(spy, d.picture);
     };
     RunGallery(g, {[&](CUiScript&) {
-        if (g.picture.m_fOverlayShown != nLast) {
-            nLast = g.picture.m_fOverlayShown;
-            ++nToggles;
-            if (nLast) SavePicture(CaptureControl(g.picture.m_hWnd), L"animation_overlay");
-        }
-        return nToggles >= 4;
+        if (spy.overlayShown.size() == 1) SavePicture(CaptureControl(g.picture.m_hWnd), L"animation_overlay");
+        return spy.overlayShown.size() >= 4;
     }});
-    EXPECT_GE(nToggles, 4);
+    g_pSpy = nullptr;
+    ASSERT_GE(spy.overlayShown.size(), 4u);
+    EXPECT_EQ(std::vector<int>(spy.overlayShown.begin(), spy.overlayShown.begin() + 4), (std::vector<int>{1, 0, 1, 0}));
+    EXPECT_EQ(g.picture.m_nCurrent, 591u) << "the still picture stays under the blinking icon";
 }
 
 TEST(AnimatedImage, KeyColourStaysTransparent) {
