@@ -4,6 +4,7 @@ if(LUM_WINDOWS)
     lum_gtest(winbase_test WINDOW
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogbase_test.cpp ${CMAKE_CURRENT_LIST_DIR}/controls_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/versiondlg_test.cpp ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/uiseams_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/winbase_test.rc
         LIBS lumwinharness lumwinbase lummon_core lumprinterfixture)
     target_link_libraries(winbase_test PRIVATE winmm)
