@@ -12,6 +12,10 @@ using namespace winharness;
 
 namespace {
 
+// A crash ends the test program with a failure instead of starting the debugger.
+LONG WINAPI FailOnCrash(EXCEPTION_POINTERS*) { ExitProcess(3); }
+const LPTOP_LEVEL_EXCEPTION_FILTER g_pfnPreviousFilter = SetUnhandledExceptionFilter(FailOnCrash);
+
 HMODULE Self() { return GetModuleHandleW(nullptr); }
 
 class CTestModeless : public CModelessDialog {

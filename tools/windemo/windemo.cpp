@@ -131,10 +131,13 @@ int ShowAndCapture(const wchar_t* pszName, const char* pszWhat, UINT uSettleMs, 
     return 0;
 }
 
+// A crash ends the demo with code 3 instead of starting the debugger.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) { ExitProcess(3); }
+
 }  // namespace
 
 int wmain() {
-    SetUnhandledExceptionFilter([](EXCEPTION_POINTERS*) -> LONG { ExitProcess(3); });
+    SetUnhandledExceptionFilter(EndOnCrash);
     const std::wstring sDir = PictureDir();
     std::printf("window demo: pictures go to %ls\n", sDir.c_str());
 
