@@ -549,6 +549,18 @@ TEST(Subclass, UnhandledMessagesReachTheReplacedProcedure) {
             EXPECT_NE(SendMessageW(h, WM_NCHITTEST, 0, MAKELPARAM(pt.x, pt.y)), 0) << "hit tests answered";
         }
         EXPECT_NE(SendMessageW(g.button.m_hWnd, WM_GETDLGCODE, 0, 0) & DLGC_BUTTON, 0u);
+        // Bound again (by the same object or another), the control still
+        // reaches the procedure it had first.
+        g.bar.Attach(nullptr);
+        CBarGraph second;
+        second.Attach(g.bar.m_hWnd);
+        EXPECT_EQ(SendMessageW(g.bar.m_hWnd, WM_GETTEXTLENGTH, 0, 0), 12);
+        second.m_crBack = kWhite;
+        second.m_nPos = 0;
+        const CPicture pic = CaptureControl(g.bar.m_hWnd);
+        EXPECT_EQ(pic.Count(RECT{0, 0, pic.Width(), pic.Height()}, kWhite), pic.Width() * pic.Height())
+            << "the second object paints";
+        g.bar.Attach(nullptr);   // hand the control back before the second object goes
         return true;
     }});
 }

@@ -20,8 +20,17 @@ COwnerDrawButton::~COwnerDrawButton() = default;
 void COwnerDrawButton::Attach(HWND hWnd) noexcept {
     if (hWnd) m_hWnd = hWnd;
     if (!m_hWnd) return;
+    const auto pfnCurrent = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC));
+    // Bound a second time, the control keeps the procedure it had first:
+    // saving our own would pass its messages on to itself for ever.
+    if (pfnCurrent == &COwnerDrawButton::WindowProc) {
+        const auto* pBound = reinterpret_cast<const COwnerDrawButton*>(GetWindowLongPtrW(m_hWnd, GWLP_USERDATA));
+        if (pBound && pBound != this) m_pfnSaved = pBound->m_pfnSaved;
+        SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+        return;
+    }
     SetWindowLongPtrW(m_hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    m_pfnSaved = reinterpret_cast<WNDPROC>(GetWindowLongPtrW(m_hWnd, GWLP_WNDPROC));
+    m_pfnSaved = pfnCurrent;
     SetWindowLongPtrW(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&COwnerDrawButton::WindowProc));
 }
 
