@@ -147,6 +147,8 @@ std::wstring PictureDir() {
         sDir = sz;
         sDir = sDir.substr(0, sDir.find_last_of(L"\\/") + 1) + L"pictures";
     }
+    for (auto& ch : sDir)
+        if (ch == L'/') ch = L'\\';   // one separator in the paths printed
     CreateDirectoryW(sDir.c_str(), nullptr);
     return sDir;
 }
