@@ -28,6 +28,10 @@ start)
     # new); a second, explicit "wineboot -i" beside it starts a second service
     # manager, which then disagrees about what runs and starts rpcss twice.
     /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+    # No window manager runs on Xvfb: unmanaged windows get Wine's own frames
+    # and captions (pictures show them), and hiding a window does not wait
+    # two seconds for a window manager that never answers.
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
     # Wine starts its desktop (explorer.exe) and RPC service (rpcss.exe) on
     # demand and ends the desktop soon after its last user: every test would
     # meet that start (seconds on a busy machine). A small holder starts both
