@@ -10,14 +10,19 @@ state="$prefix.state"
 case "$cmd" in
 start)
     mkdir -p "$prefix"
-    disp=""
-    if command -v Xvfb >/dev/null; then
+    disp="" oldpid="" olddisp=""
+    # A second start for the prefix reuses its display: a new one would leave
+    # the first Xvfb running unowned and the desktop on the old display.
+    [ -f "$state" ] && read -r oldpid olddisp < "$state" || true
+    if [ -n "$oldpid" ] && [ -n "$olddisp" ] && kill -0 "$oldpid" 2>/dev/null; then
+        disp="$olddisp"
+    elif command -v Xvfb >/dev/null; then
         for n in $(seq 90 140); do
             [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
             Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
             pid=$!
             for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-            if kill -0 "$pid" 2>/dev/null; then disp=":$n"; echo "$pid" > "$state"; break; fi
+            if kill -0 "$pid" 2>/dev/null; then disp=":$n"; echo "$pid $disp" > "$state"; break; fi
         done
     fi
     [ -n "$disp" ] && export DISPLAY="$disp"
@@ -54,6 +59,10 @@ start)
 stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
     rm -f "$prefix.hold" "$prefix.hold.ready"
-    if [ -f "$state" ]; then kill "$(cat "$state")" 2>/dev/null || true; rm -f "$state"; fi
+    if [ -f "$state" ]; then
+        read -r pid _ < "$state" || true
+        [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
+        rm -f "$state"
+    fi
     ;;
 esac
