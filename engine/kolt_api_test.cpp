@@ -202,7 +202,7 @@ protected:
         ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
     }
     void TearDown() override {
-        if (job) KOLT_AbortJob(job);
+        KoltTestCloseJob(job);
         EXPECT_TRUE(host.live.empty());
         EXPECT_EQ(host.badFrees, 0);
     }
@@ -328,14 +328,41 @@ TEST_F(CJobTest, ColorCodesAndXSplit) {
     EXPECT_EQ(job->shiftedLine, 1);
 }
 
-TEST_F(CJobTest, AbortInEveryPageStateFreesTheJob) {
-    for (int state = 1; state <= 4; ++state) {
+TEST_F(CJobTest, AbortEndsAnOpenJobOrPage) {
+    for (int state = 1; state <= 2; ++state) {
         if (state > 1) { ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0); }
-        if (state >= 3) { EXPECT_EQ(KOLT_DrawData(job, nullptr), 13); }
-        if (state == 4) { EXPECT_EQ(KOLT_EndPage(job), 0); }
         EXPECT_EQ(job->state, state);
         KOLT_AbortJob(job);
         EXPECT_TRUE(host.live.empty()) << "state " << state;
+        ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+    }
+}
+
+// After a failed page the caller goes on as the contract says: AbortJob, then
+// EndPage, then EndJob. The abort must leave the job whole for the other two
+// (the sanitizers see any use of a freed block).
+TEST_F(CJobTest, AbortAfterAFailedPageLeavesTheJobForEndPageAndEndJob) {
+    for (int state = 3; state <= 4; ++state) {
+        ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0);
+        ASSERT_EQ(Draw(0), 0);
+        EXPECT_EQ(KOLT_DrawData(job, nullptr), 13);
+        if (state == 4) { EXPECT_EQ(KOLT_EndPage(job), 0); }
+        ASSERT_EQ(job->state, state);
+        const size_t liveBefore = host.live.size();
+        const size_t outputBefore = host.output.size();
+        const int callsBefore = host.callbackCalls;
+        KOLT_AbortJob(job);
+        EXPECT_EQ(job->state, state);
+        EXPECT_EQ(host.live.size(), liveBefore);
+        EXPECT_EQ(host.output.size(), outputBefore);
+        EXPECT_EQ(host.callbackCalls, callsBefore) << "no callback at all";
+        EXPECT_EQ(KOLT_EndPage(job), state == 3 ? 0 : 52);
+        EXPECT_EQ(job->state, 4);
+        EXPECT_EQ(KOLT_StartPage(job, 0, ids), 51) << "a failed job takes only EndJob";
+        KOLT_EndJob(job);
+        job = nullptr;
+        EXPECT_TRUE(host.live.empty()) << "state " << state;
+        EXPECT_EQ(host.badFrees, 0);
         ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
     }
 }
@@ -411,12 +438,12 @@ protected:
         const KOLT_Mode mode{0x01, 0};
         const KOLT_Page page{4, 20, 1};
         const int8_t planeAdjust[1] = {0};
-        const KOLT_Adjust adjust{0, planeAdjust, KOLT_PAGE_TABLE_SIZES};
+        const KOLT_Adjust adjust{0, planeAdjust, 0};
         KOLT_Resolution res{};
         return KOLT_StartJob(&job, &mode, &page, &adjust, &res, &host.callbacks);
     }
     void TearDown() override {
-        if (job) KOLT_AbortJob(job);
+        KoltTestCloseJob(job);
         EXPECT_TRUE(host.live.empty());
         EXPECT_EQ(host.getTableCalls, host.releaseCalls);
     }
@@ -475,7 +502,7 @@ TEST(TinyJob, AllocFailureSweep) {
         if (rc == 0) {
             // The page's plan allocates too: 202 or 203, then the next Alloc.
             const int page = KOLT_StartPage(j, 0, ids);
-            KOLT_AbortJob(j);
+            KoltTestCloseJob(j);
             EXPECT_TRUE(sweep.live.empty());
             if (page == 0) break;
             EXPECT_TRUE(page == 202 || page == 203) << page;

@@ -11,7 +11,8 @@
 namespace {
 
 int Load(CTestHost& host, uint8_t key, int variant, KoltTableSet** out, bool sizes = true) {
-    return KoltLoadTables(host.callbacks, key, variant, sizes, out);
+    return sizes ? KoltLoadTablesBoundedForTest(host.callbacks, key, variant, CTestHost::TableBytes, out)
+                 : KoltLoadTables(host.callbacks, key, variant, out);
 }
 
 TEST(Tables, TinyModelMatchesTheHandWrittenFixture) {

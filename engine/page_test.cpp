@@ -183,7 +183,7 @@ TEST_P(CPageSweep, FirstPlanCoversEachLineOncePerBank) {
         const char ids[] = {1, 2, 3, 0};
         ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0);
         EXPECT_EQ(PlanCoverage(job->seq->plan, job->mode->passPeriod, job->gather), "") << lines;
-        KOLT_AbortJob(job);
+        KoltTestCloseJob(job);
     }
 }
 

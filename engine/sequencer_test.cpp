@@ -27,7 +27,7 @@ struct COpenJob {
     }
     int Start() { return KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks); }
     ~COpenJob() {
-        if (job) KOLT_AbortJob(job);
+        KoltTestCloseJob(job);
         EXPECT_TRUE(host.live.empty()) << "every block freed";
     }
 };

@@ -1,5 +1,7 @@
 #include "engine/test_host.h"
 
+#include "engine/kolt_job.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -85,10 +87,6 @@ void KOLT_CALL HostReleaseTable(void*, const uint8_t* p) {
     h->outstanding.erase(it);
     std::free(const_cast<uint8_t*>(p));
 }
-uint32_t KOLT_CALL HostTableSize(void*, uint32_t id) {
-    auto it = g_pHost->tables.find(id);
-    return it == g_pHost->tables.end() ? 0 : static_cast<uint32_t>(it->second.size());
-}
 
 }  // namespace
 
@@ -105,7 +103,21 @@ CTestHost::CTestHost() {
     callbacks.Write = HostWrite;
     callbacks.GetTable = HostGetTable;
     callbacks.ReleaseTable = HostReleaseTable;
-    callbacks.Reserved3 = HostTableSize;
+    callbacks.Reserved3 = HostReserved;
+}
+
+uint32_t CTestHost::TableBytes(uint32_t id) {
+    auto it = g_pHost->tables.find(id);
+    return it == g_pHost->tables.end() ? 0 : static_cast<uint32_t>(it->second.size());
+}
+
+void KoltTestCloseJob(KOLT_Job*& job) {
+    if (!job) return;
+    // A failed page is ended the way a caller must: EndPage (state 3 -> 4), then EndJob.
+    if (job->state == KOLT_STATE_PAGE_INPUT) KOLT_EndPage(job);
+    if (job->state == KOLT_STATE_PAGE_FAILED) KOLT_EndJob(job);
+    else KOLT_AbortJob(job);
+    job = nullptr;
 }
 
 CTestHost::~CTestHost() {
