@@ -2,8 +2,11 @@
 // states, allocation failures and the page bookkeeping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/kolt_job.h"
 #include "engine/test_host.h"
@@ -169,23 +172,62 @@ TEST(GetMemorySize, NullOutputCallsNothing) {
     EXPECT_EQ(host.callbackCalls, 0);
 }
 
-TEST(GetMemorySize, SizesForEveryModeAndVariant) {
+// The estimate against what a whole page really holds: the peak of the live
+// blocks (through Alloc and Free) from StartJob to EndJob never exceeds
+// lineStoreBytes + workBytes, the ring alone reaches lineStoreBytes, and no
+// band's bytes exceed outputBytes.
+size_t g_bandBytes = 0, g_largestBand = 0;
+uint8_t KOLT_CALL BandMeasuringWrite(void*, const uint8_t*, uint32_t n, int32_t end) {
+    g_bandBytes += n;
+    if (end) {
+        g_largestBand = std::max(g_largestBand, g_bandBytes);
+        g_bandBytes = 0;
+    }
+    return 1;
+}
+
+TEST(GetMemorySize, SizesCoverTheLiveBlocksOfAWholePage) {
     for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0}) {
         for (int variant = 0; variant < 5; ++variant) {
-            CTestHost host;
-            host.tables = ShippedTables();
-            CJobArgs a;
-            a.mode = {key, variant};
-            KOLT_MemorySize size{};
-            ASSERT_EQ(KOLT_GetMemorySize(&a.mode, &a.page, &a.adjust, &size, &host.callbacks), 0);
-            EXPECT_EQ(size.outputBytes % 65536, 0u);
-            EXPECT_GT(size.outputBytes, 0u);
-            const uint32_t gather = key == 0xD0 ? 4 : 2;
-            const uint32_t rounded = (64 + 2 * gather * 2 + gather - 1) / gather * gather;
-            EXPECT_EQ(size.lineStoreBytes, 4u * rounded * 542u);
-            EXPECT_GT(size.workBytes, size.lineStoreBytes / 542u);
-            EXPECT_TRUE(host.live.empty());
-            EXPECT_EQ(host.getTableCalls, host.releaseCalls);
+            for (int lines : {200, 1500}) {
+                const std::string at = "key " + std::to_string(key) + " variant " + std::to_string(variant) +
+                                       " lines " + std::to_string(lines);
+                CTestHost host;
+                host.tables = ShippedTables();
+                host.callbacks.Write = BandMeasuringWrite;
+                g_bandBytes = g_largestBand = 0;
+                CJobArgs a;
+                a.mode = {key, variant};
+                a.page = {64, lines, 4};
+                KOLT_MemorySize size{};
+                ASSERT_EQ(KOLT_GetMemorySize(&a.mode, &a.page, &a.adjust, &size, &host.callbacks), 0) << at;
+                EXPECT_EQ(size.outputBytes % 65536, 0u);
+                const uint32_t gather = key == 0xD0 ? 4 : 2;
+                const uint32_t rounded = (64 + 2 * gather * 2 + gather - 1) / gather * gather;
+                EXPECT_EQ(size.lineStoreBytes, 4u * rounded * 542u);
+                EXPECT_TRUE(host.live.empty());
+                EXPECT_EQ(host.getTableCalls, host.releaseCalls);
+
+                host.peakLiveBytes = 0;
+                KOLT_Job* job = nullptr;
+                ASSERT_EQ(KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks), 0) << at;
+                const char ids[4] = {1, 2, 3, 0};
+                ASSERT_EQ(KOLT_StartPage(job, 7, ids), 0) << at;
+                std::vector<uint8_t> line(4 * 64);
+                for (int y = 0; y < lines; ++y) {
+                    for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t((y * 5 + i * 3) % 7 ? 0x41 : 0);
+                    const uint8_t* ptrs[1] = {line.data()};
+                    KOLT_DrawRecord rec{ptrs, 64, 1, y};
+                    ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at << " line " << y;
+                }
+                ASSERT_EQ(KOLT_EndPage(job), 0) << at;
+                KOLT_EndJob(job);
+                EXPECT_TRUE(host.live.empty()) << at;
+                EXPECT_GE(host.peakLiveBytes, uint64_t(size.lineStoreBytes)) << at << ": the ring alone";
+                EXPECT_LE(host.peakLiveBytes, uint64_t(size.lineStoreBytes) + size.workBytes) << at;
+                EXPECT_GT(g_largestBand, 0u) << at;
+                EXPECT_LE(g_largestBand, size.outputBytes) << at;
+            }
         }
     }
     CTestHost host;

@@ -50,7 +50,8 @@ struct CPageResult {
 
 // Drives one page through the exports (lines one or two per call) and reads
 // the output back with a printer set up from the job's head geometry.
-CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs) {
+CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs,
+                    int64_t columnOrigin = 0) {
     CPageResult r;
     CJobArgs args;
     args.mode = {key, variant};
@@ -64,6 +65,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
     if (r.startPage == 0) {
         const KoltSequencer* s = job->seq;
         kolt::test::SetupFromJob(job, setup);
+        setup.columnOrigin = columnOrigin;
         for (int j = 0; j < img.planes; ++j) {
             setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];
             r.headCodes.push_back(job->headCodes[j]);
@@ -233,6 +235,43 @@ TEST(ShortPages, RebuildExactly) {
             EXPECT_EQ(CompareDots(r, img, 3, &first), 0) << "key " << int(key) << " lines " << lines << ": " << first;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A page that fails inside a band (a later plane's position beyond 31 bits,
+// seen with StartPage near x = 2147483647) stops at the end of a band: the
+// planes written before the failure are closed by their band end, so the
+// stream never ends inside a band.
+TEST(FailedPage, EndsAtABandBoundary) {
+    CPageImage img;
+    img.bytesPerLine = 64;
+    img.lines = 300;
+    img.planes = 4;
+    img.bytes.assign(size_t(img.lines) * 4 * 64, 0);
+    for (int y = 0; y < img.lines; ++y) {
+        img.Line(y, 0)[0] = 0x40;                              // plane 0 at the left edge
+        for (int p = 1; p < 4; ++p) img.Line(y, p)[62] = 0x11;  // the others at the right
+    }
+    int failedInsideABand = 0;
+    for (uint8_t key : {0x70, 0x72, 0xD0}) {
+        // The band position is scaled by the interleave (x 4 at 1440 dpi, x 2 at 2880).
+        for (int scale : {1, 2, 4}) {
+            const int x = (INT32_MAX - 100) / scale;
+            CTestHost host;
+            host.tables = ShippedTables();
+            // Dots are read back relative to the page's start.
+            const CPageResult r = RunPage(host, key, 0, x, img, false, int64_t(x) - 64);
+            const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+            ASSERT_EQ(r.startPage, 0) << at;
+            EXPECT_EQ(r.print.error, "") << at;
+            EXPECT_TRUE(host.live.empty()) << at;
+            if (r.draw == KOLT_E_WRITER_NEG_X && r.print.rasterBlocks > 0) ++failedInsideABand;
+        }
+    }
+    EXPECT_GT(failedInsideABand, 0) << "some page failed after its band had begun";
 }
 
 }  // namespace

@@ -23,16 +23,21 @@ void* KOLT_CALL HostAlloc(uint32_t size) {
     // what it did not write or zero (its rings are not zeroed when allocated).
     if (p) std::memset(p, 0xA5, size);
     h->live[p] = size;
+    h->liveBytes += size;
+    if (h->liveBytes > h->peakLiveBytes) h->peakLiveBytes = h->liveBytes;
     return p;
 }
 void KOLT_CALL HostReserved() { std::abort(); }  // never called by the engine
 void KOLT_CALL HostFree(void* p) {
     CTestHost* h = g_pHost;
     ++h->callbackCalls;
-    if (h->live.erase(p) != 1) {
+    const auto it = h->live.find(p);
+    if (it == h->live.end()) {
         ++h->badFrees;
         return;
     }
+    h->liveBytes -= it->second;
+    h->live.erase(it);
     std::free(p);
 }
 void KOLT_CALL HostCopy(void* d, const void* s, uint32_t n) {

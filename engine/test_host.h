@@ -32,6 +32,8 @@ public:
     int failAllocAt = 0;       // the n-th Alloc (1-based) returns null; 0 = never
     int allocCalls = 0;
     std::map<void*, uint32_t> live;
+    uint64_t liveBytes = 0;        // bytes of the live blocks
+    uint64_t peakLiveBytes = 0;    // the most liveBytes has been
     int badFrees = 0;
     int getTableCalls = 0;
     int releaseCalls = 0;
