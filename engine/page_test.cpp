@@ -46,6 +46,8 @@ struct CPageResult {
     int topSkip = 0;
     int pageEnd = 0;
     std::vector<int> headCodes;
+    // The sequencer after the last line: the re-plans the page went through.
+    int planKind = 0;
 };
 
 // Drives one page through the exports (lines one or two per call) and reads
@@ -73,6 +75,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
         r.topSkip = job->mode->topSkip;
         r.draw = kolt::test::DrawImage(job, img, [&](int) { return pairs; });
         r.pageEnd = job->pageEnd;
+        r.planKind = s->planKind;
         r.endPage = KOLT_EndPage(job);
     }
     KOLT_EndJob(job);
@@ -111,7 +114,8 @@ struct CModeCase {
     uint8_t key;
     const char* name;
 };
-const CModeCase kModes[] = {{0x70, "112"}, {0x71, "113"}, {0x72, "114"}, {0x73, "115"}, {0xD0, "208"}};
+const CModeCase kModes[] = {{0x70, "112"}, {0x71, "113"}, {0x72, "114"}, {0x73, "115"},
+                             {0xD0, "208"}, {0x74, "116"}, {0xD1, "209"}};
 
 class CPageSweep : public ::testing::TestWithParam<std::tuple<CModeCase, int>> {};
 
@@ -132,6 +136,33 @@ TEST_P(CPageSweep, RebuildsTheSentDotsAtEveryOffset) {
         EXPECT_EQ(CompareDots(r, img, x, &first), 0) << "x " << x << ": " << first;
         EXPECT_TRUE(host.live.empty()) << "every block freed";
         if (HasFailure()) return;
+    }
+}
+
+// The further modes' bottom plan: a page with a blank foot ends with the
+// bottom plan (250 lines above the page end), and still rebuilds exactly at
+// every x offset.
+TEST(FurtherModes, BottomPlanPagesRebuildTheSentDots) {
+    CPageImage img = MakeImage(20, 1700, 4, 99u, 60);
+    for (int y = 1250; y < 1700; ++y)
+        for (int p = 0; p < 4; ++p) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
+    for (uint8_t key : {0x74, 0xD1}) {
+        for (int x = 0; x < 64; ++x) {
+            const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+            CTestHost host;
+            host.tables = ShippedTables();
+            const CPageResult r = RunPage(host, key, 2, x, img, x % 2 == 1);
+            ASSERT_EQ(r.startPage, 0) << at;
+            ASSERT_EQ(r.draw, 0) << at;
+            ASSERT_EQ(r.endPage, 0) << at;
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+            EXPECT_TRUE(host.live.empty()) << at;
+            EXPECT_EQ(r.planKind, 3) << at << ": the bottom plan ends the page";
+            if (HasFailure()) return;
+        }
     }
 }
 

@@ -19,7 +19,7 @@
 namespace {
 
 constexpr WORD kTableType = 4000;
-const uint32_t kTableIds[] = {256, 257, 112, 113, 114, 115, 208};
+const uint32_t kTableIds[] = {256, 257, 112, 113, 114, 115, 116, 208, 209};
 
 std::wstring BinPath(const wchar_t* pszName) {
     wchar_t sz[MAX_PATH] = {};
