@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <string>
@@ -406,6 +407,53 @@ TEST_F(CJobTest, AbortAfterAFailedPageLeavesTheJobForEndPageAndEndJob) {
         EXPECT_TRUE(host.live.empty()) << "state " << state;
         EXPECT_EQ(host.badFrees, 0);
         ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+    }
+}
+
+// pageFlags bit 0: in variant 2 the feed-start command goes into the page
+// header (written by StartPage) instead of before the first inked line; other
+// variants and the other bits change nothing.
+TEST(PageFlags, BitZeroMovesTheFeedStartIntoThePageHeader) {
+    static const uint8_t kFeedStart[] = {0x1B, 0x28, 0x64, 0x01, 0x00, 0x00};
+    auto count = [](const std::vector<uint8_t>& out) {
+        int n = 0;
+        for (size_t i = 0; i + sizeof kFeedStart <= out.size(); ++i)
+            n += std::memcmp(&out[i], kFeedStart, sizeof kFeedStart) == 0;
+        return n;
+    };
+    for (int variant : {0, 2}) {
+        std::vector<uint8_t> whole[2];
+        for (uintptr_t flags : {uintptr_t(0), uintptr_t(1), ~uintptr_t(1)}) {
+            const std::string at = "variant " + std::to_string(variant) + " flags " + std::to_string(flags);
+            CTestHost host;
+            host.tables = ShippedTables();
+            CJobArgs a;
+            a.mode = {0x70, variant};
+            a.page = {16, 400, 4};
+            a.adjust.pageFlags = flags;
+            KOLT_Job* job = nullptr;
+            ASSERT_EQ(KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks), 0) << at;
+            const char ids[4] = {1, 2, 3, 0};
+            ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0) << at;
+            const bool inHeader = variant == 2 && (flags & 1);
+            EXPECT_EQ(count(host.output), inHeader ? 1 : 0) << at << ": after StartPage";
+            std::vector<uint8_t> line(4 * 16, 0x30);
+            const uint8_t* ptrs[1] = {line.data()};
+            for (int y = 100; y < 400; ++y) {
+                KOLT_DrawRecord rec{ptrs, 16, 1, y};
+                ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at;
+            }
+            ASSERT_EQ(KOLT_EndPage(job), 0) << at;
+            KOLT_EndJob(job);
+            EXPECT_EQ(count(host.output), variant == 2 ? 1 : 0) << at << ": sent once in all";
+            EXPECT_TRUE(host.live.empty());
+            if (flags != 1) {
+                // The bits other than bit 0 are ignored.
+                std::vector<uint8_t>& w = whole[flags == 0 ? 0 : 1];
+                w = host.output;
+            }
+        }
+        EXPECT_EQ(whole[0], whole[1]) << "variant " << variant << ": bits 1..n ignored";
     }
 }
 
