@@ -35,6 +35,11 @@ std::vector<uint8_t> ReadFile(const char* path) {
     return v;
 }
 int g_outstanding = 0;
+// The fuzzed mode table's block: the loader's bound, zero beyond the table.
+uint8_t* Pad() {
+    static uint8_t* const s_pad = static_cast<uint8_t*>(std::calloc(kKoltMaxTableBytes, 1));
+    return s_pad;
+}
 
 // A heap of limited size, as a driver's: tables may ask for rings and buffers
 // far larger than any page needs, and the engine must fail those cleanly.
@@ -67,17 +72,25 @@ const uint8_t* KOLT_CALL GetTable(void*, uint32_t id) {
     // is an AddressSanitizer error. The fuzzed mode table has no length the engine
     // knows, so it sits zero-padded in a block of the loader's bound: a read
     // beyond that bound is the error.
-    const bool bMode = src == g_mode.data();
-    const size_t cb = bMode ? kKoltMaxTableBytes : (n ? n : 1);
-    auto* p = static_cast<uint8_t*>(std::malloc(cb));
-    if (bMode) std::memset(p, 0, cb);
-    if (n) std::memcpy(p, src, std::min<size_t>(n, cb));
+    // One block of the bound serves every run (a fresh megabyte per run would
+    // slow the fuzzer down a hundredfold); only the previous table is cleared.
+    if (src == g_mode.data()) {
+        static size_t s_used = 0;
+        uint8_t* pad = Pad();
+        std::memset(pad, 0, s_used);
+        s_used = std::min<size_t>(n, kKoltMaxTableBytes);
+        if (s_used) std::memcpy(pad, src, s_used);
+        ++g_outstanding;
+        return pad;
+    }
+    auto* p = static_cast<uint8_t*>(std::malloc(n ? n : 1));
+    if (n) std::memcpy(p, src, n);
     ++g_outstanding;
     return p;
 }
 void KOLT_CALL Release(void*, const uint8_t* p) {
     --g_outstanding;
-    std::free(const_cast<uint8_t*>(p));
+    if (p != Pad()) std::free(const_cast<uint8_t*>(p));
 }
 
 }  // namespace
