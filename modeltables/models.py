@@ -197,7 +197,7 @@ MODES = [
     # a re-plan lays its group out from the new line with the passes one head
     # span above it, which in this weave prints again lines the plan before
     # already printed, unless the blank stretch is longer than a head span and
-    # a gap; see the engine notes.
+    # a gap.
     _mode(116, 1440, True, features=dict(end_periods=[20, 23], query=1,
                                          bottom_distance=-250)),
     _mode(209, 2880, True, features=dict(end_periods=[6, 6, 7], query=1,
