@@ -113,6 +113,7 @@ void CCmdWriter::Release(CCmdWriter* p) noexcept {
 }
 
 int CCmdWriter::PageHeader(int64_t y, bool fFeedStartNow) noexcept {
+    m_fBandOpen = false;
     const WriterParams& w = m_params;
     uint8_t abUnit[9] = {ESC, 0x28, 0x44, 0x04, 0x00, 0, 0, 0, 0};
     PutU16(abUnit + 5, w.nBaseUnit);
@@ -234,6 +235,7 @@ int CCmdWriter::BeginPlane(int64_t x, uint8_t bColour, int64_t cbRow, int64_t cR
         return rc;
     if (const int rc = MoveX(x); rc != 0)
         return rc;
+    m_fBandOpen = true;
     return RasterHeader(bColour, cbRow, cRows, fCompress);
 }
 
@@ -250,7 +252,10 @@ int CCmdWriter::Row(const uint8_t* pb) noexcept {
 
 int CCmdWriter::EndBand() noexcept {
     static const uint8_t b = 0x0D;
-    return Send(&b, 1, 1) ? 0 : KOLT_E_WRITE_BANDEND;
+    if (!Send(&b, 1, 1))
+        return KOLT_E_WRITE_BANDEND;
+    m_fBandOpen = false;
+    return 0;
 }
 
 int32_t CCmdWriter::Estimate(const uint8_t* pb, uint32_t cb) const noexcept {

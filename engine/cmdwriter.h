@@ -102,6 +102,10 @@ public:
     // One row of the current plane: RowBytes() bytes at pb, or the blank row when pb is null.
     int Row(const uint8_t* pb) noexcept;
     int EndBand() noexcept;
+    // After a failure that was not a refused write (a plane refused with 317 /
+    // 318 before any of its bytes, a pass that could not be assigned): ends the
+    // band that earlier planes opened, so that the stream stops at a band's end.
+    int CloseOpenBand() noexcept { return m_fBandOpen ? EndBand() : 0; }
 
     // Encoded length of a row; the largest int when compression is off (threshold 0).
     int32_t Estimate(const uint8_t* pb, uint32_t cb) const noexcept;
@@ -127,6 +131,7 @@ private:
     uint32_t m_cbRow = 0;          // bytes of each row of the current plane
     uint32_t m_cbMaxRow = 0;       // widest row the buffers hold
     bool m_fCompress = false;      // current plane is compressed
+    bool m_fBandOpen = false;      // a plane was begun since the last band end
     uint8_t* m_pbPack = nullptr;   // 2 x m_cbMaxRow: the row being compressed
     uint8_t* m_pbBlank = nullptr;  // 2 x m_cbMaxRow: compressed blank row, or zeros
     uint32_t m_cbBlankPacked = 0;  // compressed blank row length of the current plane

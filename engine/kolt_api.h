@@ -122,7 +122,7 @@ enum {
 enum {
     KOLT_STATE_JOB = 1,        /* job open, no page */
     KOLT_STATE_PAGE = 2,       /* page open */
-    KOLT_STATE_PAGE_INPUT = 3, /* page input failed: only EndPage or AbortJob */
+    KOLT_STATE_PAGE_INPUT = 3, /* page input failed: only EndPage */
     KOLT_STATE_PAGE_FAILED = 4 /* page failed: only EndJob */
 };
 
@@ -139,10 +139,7 @@ typedef struct KOLT_Page {
 
 /* pageFlags bits */
 #define KOLT_PAGE_FEEDSTART_IN_HEADER 0x1u /* variant 2: feed-start goes into the page header */
-/* The caller's Reserved3 slot is a KOLT_PFN_TABLESIZE: the engine then reads no
-   table byte beyond the size it reports. Without it the tables are read by their
-   own counts, bounded by the format's limits. */
-#define KOLT_PAGE_TABLE_SIZES 0x2u
+/* Every other bit is ignored: a caller may leave anything there. */
 
 typedef struct KOLT_Adjust {
     int16_t headAdjust;         /* head slant adjustment, -128..127 */
@@ -178,8 +175,6 @@ typedef uint8_t (KOLT_CALL* KOLT_PFN_WRITE)(void* context, const uint8_t* bytes,
                                             int32_t endOfBand);
 typedef const uint8_t* (KOLT_CALL* KOLT_PFN_GETTABLE)(void* context, uint32_t id);
 typedef void (KOLT_CALL* KOLT_PFN_RELEASETABLE)(void* context, const uint8_t* table);
-/* Byte size of the table with that id (the one GetTable returned); nothing beyond it is read. */
-typedef uint32_t (KOLT_CALL* KOLT_PFN_TABLESIZE)(void* context, uint32_t id);
 
 typedef struct KOLT_Callbacks {
     KOLT_PFN_ALLOC Alloc;               /* 0 */
@@ -195,7 +190,7 @@ typedef struct KOLT_Callbacks {
     KOLT_PFN_GETTABLE GetTable;         /* 10 */
     void* TableContext;                 /* 11: optional */
     KOLT_PFN_RELEASETABLE ReleaseTable; /* 12 */
-    KOLT_PFN_TABLESIZE Reserved3;       /* 13: optional; called only with KOLT_PAGE_TABLE_SIZES */
+    KOLT_PFN_RESERVED Reserved3;        /* 13: optional, never called */
 } KOLT_Callbacks;
 
 /* The job behind the handle; its layout is the engine's own. */

@@ -2,8 +2,12 @@
 // states, allocation failures and the page bookkeeping.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <functional>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "engine/kolt_job.h"
 #include "engine/test_host.h"
@@ -169,23 +173,62 @@ TEST(GetMemorySize, NullOutputCallsNothing) {
     EXPECT_EQ(host.callbackCalls, 0);
 }
 
-TEST(GetMemorySize, SizesForEveryModeAndVariant) {
+// The estimate against what a whole page really holds: the peak of the live
+// blocks (through Alloc and Free) from StartJob to EndJob never exceeds
+// lineStoreBytes + workBytes, the ring alone reaches lineStoreBytes, and no
+// band's bytes exceed outputBytes.
+size_t g_bandBytes = 0, g_largestBand = 0;
+uint8_t KOLT_CALL BandMeasuringWrite(void*, const uint8_t*, uint32_t n, int32_t end) {
+    g_bandBytes += n;
+    if (end) {
+        g_largestBand = std::max(g_largestBand, g_bandBytes);
+        g_bandBytes = 0;
+    }
+    return 1;
+}
+
+TEST(GetMemorySize, SizesCoverTheLiveBlocksOfAWholePage) {
     for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0}) {
         for (int variant = 0; variant < 5; ++variant) {
-            CTestHost host;
-            host.tables = ShippedTables();
-            CJobArgs a;
-            a.mode = {key, variant};
-            KOLT_MemorySize size{};
-            ASSERT_EQ(KOLT_GetMemorySize(&a.mode, &a.page, &a.adjust, &size, &host.callbacks), 0);
-            EXPECT_EQ(size.outputBytes % 65536, 0u);
-            EXPECT_GT(size.outputBytes, 0u);
-            const uint32_t gather = key == 0xD0 ? 4 : 2;
-            const uint32_t rounded = (64 + 2 * gather * 2 + gather - 1) / gather * gather;
-            EXPECT_EQ(size.lineStoreBytes, 4u * rounded * 542u);
-            EXPECT_GT(size.workBytes, size.lineStoreBytes / 542u);
-            EXPECT_TRUE(host.live.empty());
-            EXPECT_EQ(host.getTableCalls, host.releaseCalls);
+            for (int lines : {200, 1500}) {
+                const std::string at = "key " + std::to_string(key) + " variant " + std::to_string(variant) +
+                                       " lines " + std::to_string(lines);
+                CTestHost host;
+                host.tables = ShippedTables();
+                host.callbacks.Write = BandMeasuringWrite;
+                g_bandBytes = g_largestBand = 0;
+                CJobArgs a;
+                a.mode = {key, variant};
+                a.page = {64, lines, 4};
+                KOLT_MemorySize size{};
+                ASSERT_EQ(KOLT_GetMemorySize(&a.mode, &a.page, &a.adjust, &size, &host.callbacks), 0) << at;
+                EXPECT_EQ(size.outputBytes % 65536, 0u);
+                const uint32_t gather = key == 0xD0 ? 4 : 2;
+                const uint32_t rounded = (64 + 2 * gather * 2 + gather - 1) / gather * gather;
+                EXPECT_EQ(size.lineStoreBytes, 4u * rounded * 542u);
+                EXPECT_TRUE(host.live.empty());
+                EXPECT_EQ(host.getTableCalls, host.releaseCalls);
+
+                host.peakLiveBytes = 0;
+                KOLT_Job* job = nullptr;
+                ASSERT_EQ(KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks), 0) << at;
+                const char ids[4] = {1, 2, 3, 0};
+                ASSERT_EQ(KOLT_StartPage(job, 7, ids), 0) << at;
+                std::vector<uint8_t> line(4 * 64);
+                for (int y = 0; y < lines; ++y) {
+                    for (size_t i = 0; i < line.size(); ++i) line[i] = uint8_t((y * 5 + i * 3) % 7 ? 0x41 : 0);
+                    const uint8_t* ptrs[1] = {line.data()};
+                    KOLT_DrawRecord rec{ptrs, 64, 1, y};
+                    ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at << " line " << y;
+                }
+                ASSERT_EQ(KOLT_EndPage(job), 0) << at;
+                KOLT_EndJob(job);
+                EXPECT_TRUE(host.live.empty()) << at;
+                EXPECT_GE(host.peakLiveBytes, uint64_t(size.lineStoreBytes)) << at << ": the ring alone";
+                EXPECT_LE(host.peakLiveBytes, uint64_t(size.lineStoreBytes) + size.workBytes) << at;
+                EXPECT_GT(g_largestBand, 0u) << at;
+                EXPECT_LE(g_largestBand, size.outputBytes) << at;
+            }
         }
     }
     CTestHost host;
@@ -202,7 +245,7 @@ protected:
         ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
     }
     void TearDown() override {
-        if (job) KOLT_AbortJob(job);
+        KoltTestCloseJob(job);
         EXPECT_TRUE(host.live.empty());
         EXPECT_EQ(host.badFrees, 0);
     }
@@ -328,15 +371,89 @@ TEST_F(CJobTest, ColorCodesAndXSplit) {
     EXPECT_EQ(job->shiftedLine, 1);
 }
 
-TEST_F(CJobTest, AbortInEveryPageStateFreesTheJob) {
-    for (int state = 1; state <= 4; ++state) {
+TEST_F(CJobTest, AbortEndsAnOpenJobOrPage) {
+    for (int state = 1; state <= 2; ++state) {
         if (state > 1) { ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0); }
-        if (state >= 3) { EXPECT_EQ(KOLT_DrawData(job, nullptr), 13); }
-        if (state == 4) { EXPECT_EQ(KOLT_EndPage(job), 0); }
         EXPECT_EQ(job->state, state);
         KOLT_AbortJob(job);
         EXPECT_TRUE(host.live.empty()) << "state " << state;
         ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+    }
+}
+
+// After a failed page the caller goes on as the contract says: AbortJob, then
+// EndPage, then EndJob. The abort must leave the job whole for the other two
+// (the sanitizers see any use of a freed block).
+TEST_F(CJobTest, AbortAfterAFailedPageLeavesTheJobForEndPageAndEndJob) {
+    for (int state = 3; state <= 4; ++state) {
+        ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0);
+        ASSERT_EQ(Draw(0), 0);
+        EXPECT_EQ(KOLT_DrawData(job, nullptr), 13);
+        if (state == 4) { EXPECT_EQ(KOLT_EndPage(job), 0); }
+        ASSERT_EQ(job->state, state);
+        const size_t liveBefore = host.live.size();
+        const size_t outputBefore = host.output.size();
+        const int callsBefore = host.callbackCalls;
+        KOLT_AbortJob(job);
+        EXPECT_EQ(job->state, state);
+        EXPECT_EQ(host.live.size(), liveBefore);
+        EXPECT_EQ(host.output.size(), outputBefore);
+        EXPECT_EQ(host.callbackCalls, callsBefore) << "no callback at all";
+        EXPECT_EQ(KOLT_EndPage(job), state == 3 ? 0 : 52);
+        EXPECT_EQ(job->state, 4);
+        EXPECT_EQ(KOLT_StartPage(job, 0, ids), 51) << "a failed job takes only EndJob";
+        KOLT_EndJob(job);
+        job = nullptr;
+        EXPECT_TRUE(host.live.empty()) << "state " << state;
+        EXPECT_EQ(host.badFrees, 0);
+        ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+    }
+}
+
+// pageFlags bit 0: in variant 2 the feed-start command goes into the page
+// header (written by StartPage) instead of before the first inked line; other
+// variants and the other bits change nothing.
+TEST(PageFlags, BitZeroMovesTheFeedStartIntoThePageHeader) {
+    static const uint8_t kFeedStart[] = {0x1B, 0x28, 0x64, 0x01, 0x00, 0x00};
+    auto count = [](const std::vector<uint8_t>& out) {
+        int n = 0;
+        for (size_t i = 0; i + sizeof kFeedStart <= out.size(); ++i)
+            n += std::memcmp(&out[i], kFeedStart, sizeof kFeedStart) == 0;
+        return n;
+    };
+    for (int variant : {0, 2}) {
+        std::vector<uint8_t> whole[2];
+        for (uintptr_t flags : {uintptr_t(0), uintptr_t(1), ~uintptr_t(1)}) {
+            const std::string at = "variant " + std::to_string(variant) + " flags " + std::to_string(flags);
+            CTestHost host;
+            host.tables = ShippedTables();
+            CJobArgs a;
+            a.mode = {0x70, variant};
+            a.page = {16, 400, 4};
+            a.adjust.pageFlags = flags;
+            KOLT_Job* job = nullptr;
+            ASSERT_EQ(KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks), 0) << at;
+            const char ids[4] = {1, 2, 3, 0};
+            ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0) << at;
+            const bool inHeader = variant == 2 && (flags & 1);
+            EXPECT_EQ(count(host.output), inHeader ? 1 : 0) << at << ": after StartPage";
+            std::vector<uint8_t> line(4 * 16, 0x30);
+            const uint8_t* ptrs[1] = {line.data()};
+            for (int y = 100; y < 400; ++y) {
+                KOLT_DrawRecord rec{ptrs, 16, 1, y};
+                ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at;
+            }
+            ASSERT_EQ(KOLT_EndPage(job), 0) << at;
+            KOLT_EndJob(job);
+            EXPECT_EQ(count(host.output), variant == 2 ? 1 : 0) << at << ": sent once in all";
+            EXPECT_TRUE(host.live.empty());
+            if (flags != 1) {
+                // The bits other than bit 0 are ignored.
+                std::vector<uint8_t>& w = whole[flags == 0 ? 0 : 1];
+                w = host.output;
+            }
+        }
+        EXPECT_EQ(whole[0], whole[1]) << "variant " << variant << ": bits 1..n ignored";
     }
 }
 
@@ -411,12 +528,12 @@ protected:
         const KOLT_Mode mode{0x01, 0};
         const KOLT_Page page{4, 20, 1};
         const int8_t planeAdjust[1] = {0};
-        const KOLT_Adjust adjust{0, planeAdjust, KOLT_PAGE_TABLE_SIZES};
+        const KOLT_Adjust adjust{0, planeAdjust, 0};
         KOLT_Resolution res{};
         return KOLT_StartJob(&job, &mode, &page, &adjust, &res, &host.callbacks);
     }
     void TearDown() override {
-        if (job) KOLT_AbortJob(job);
+        KoltTestCloseJob(job);
         EXPECT_TRUE(host.live.empty());
         EXPECT_EQ(host.getTableCalls, host.releaseCalls);
     }
@@ -475,7 +592,7 @@ TEST(TinyJob, AllocFailureSweep) {
         if (rc == 0) {
             // The page's plan allocates too: 202 or 203, then the next Alloc.
             const int page = KOLT_StartPage(j, 0, ids);
-            KOLT_AbortJob(j);
+            KoltTestCloseJob(j);
             EXPECT_TRUE(sweep.live.empty());
             if (page == 0) break;
             EXPECT_TRUE(page == 202 || page == 203) << page;

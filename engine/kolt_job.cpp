@@ -38,8 +38,7 @@ int CheckArguments(const KOLT_Mode* mode, const KOLT_Page* page, const KOLT_Adju
 // job on failure.
 int BuildJob(KOLT_Job* job) noexcept {
     const KOLT_Callbacks& cb = job->callbacks;
-    const bool bSizes = (job->pageFlags & KOLT_PAGE_TABLE_SIZES) && cb.Reserved3;
-    int rc = KoltLoadTables(cb, job->modeArgs.modeKey, job->modeArgs.variant, bSizes, &job->tables);
+    int rc = KoltLoadTables(cb, job->modeArgs.modeKey, job->modeArgs.variant, &job->tables);
     if (rc != KOLT_OK) return rc;
     const KoltModeRecord& m = *job->tables->mode;
     job->mode = &m;

@@ -1,8 +1,7 @@
 // Model-table loader: copies what the engine needs out of the head, colour and
 // mode tables into engine-owned records and releases each table at once.
 //
-// Tables come from the caller without a length (unless it opts into reporting
-// sizes), so every read goes through CKoltCursor and every count is checked
+// Tables come from the caller without a length, so every read goes through CKoltCursor and every count is checked
 // against the bytes left before anything is allocated from it: a corrupt or
 // hostile table yields KOLT_E_TABLE_DATA, never a read or an allocation beyond
 // the table.
@@ -13,9 +12,7 @@
 
 namespace {
 
-// Largest table the format allows when the caller reports no size: the fixed
-// part, worst-case variable lists and 64 groups stay far below it.
-constexpr uint32_t kMaxTableBytes = 1u << 20;
+constexpr uint32_t kMaxTableBytes = kKoltMaxTableBytes;
 constexpr int kMaxGroups = 64;
 constexpr int kMaxNozzles = 4096;        // end nozzle of a pass range
 constexpr int kMaxExtraWords = 256;
@@ -31,7 +28,7 @@ constexpr int kVariantRecordBytes = 14;
 // Holds one table obtained from GetTable and releases it exactly once.
 class CTableHold {
 public:
-    CTableHold(const KOLT_Callbacks& cb, bool bSizes) noexcept : m_cb(cb), m_bSizes(bSizes) {}
+    CTableHold(const KOLT_Callbacks& cb, KoltTableBytesFn tableBytes) noexcept : m_cb(cb), m_tableBytes(tableBytes) {}
     CTableHold(const CTableHold&) = delete;
     CTableHold& operator=(const CTableHold&) = delete;
     ~CTableHold() { Release(); }
@@ -42,9 +39,9 @@ public:
         m_pb = m_cb.GetTable(m_cb.TableContext, id);
         if (!m_pb) return false;
         m_cbLimit = kMaxTableBytes;
-        if (m_bSizes) {
-            // A reported size only narrows the bound; 0 leaves nothing readable.
-            const uint32_t cb = m_cb.Reserved3(m_cb.TableContext, id);
+        if (m_tableBytes) {
+            // A known size only narrows the bound; 0 leaves nothing readable.
+            const uint32_t cb = m_tableBytes(id);
             if (cb < m_cbLimit) m_cbLimit = cb;
         }
         return true;
@@ -58,7 +55,7 @@ public:
 
 private:
     const KOLT_Callbacks& m_cb;
-    bool m_bSizes;
+    KoltTableBytesFn m_tableBytes;
     const uint8_t* m_pb = nullptr;
     uint32_t m_cbLimit = 0;
 };
@@ -91,8 +88,8 @@ int ReadBytes(const KOLT_Callbacks& cb, CKoltCursor& cur, uint8_t*& out, int64_t
 
 class CLoader {
 public:
-    CLoader(const KOLT_Callbacks& cb, uint8_t modeKey, int32_t variant, bool bSizes) noexcept
-        : m_cb(cb), m_modeKey(modeKey), m_variant(variant), m_bSizes(bSizes) {}
+    CLoader(const KOLT_Callbacks& cb, uint8_t modeKey, int32_t variant, KoltTableBytesFn tableBytes) noexcept
+        : m_cb(cb), m_modeKey(modeKey), m_variant(variant), m_tableBytes(tableBytes) {}
 
     int Load(KoltTableSet** out) noexcept {
         *out = nullptr;
@@ -128,7 +125,7 @@ private:
     }
 
     int LoadHead(uint32_t& colorTableId, uint32_t& modeTableId) noexcept {
-        CTableHold table(m_cb, m_bSizes);
+        CTableHold table(m_cb, m_tableBytes);
         if (!table.Fetch(kKoltHeadTableId)) return KOLT_E_HEAD_MISSING;
         CKoltCursor cur(table.Bytes(), table.Limit());
         if (!HeaderOk(cur)) return cur.Ok() ? KOLT_E_HEAD_HEADER : KOLT_E_TABLE_DATA;
@@ -189,7 +186,7 @@ private:
     }
 
     int LoadColor(uint32_t id) noexcept {
-        CTableHold table(m_cb, m_bSizes);
+        CTableHold table(m_cb, m_tableBytes);
         if (!table.Fetch(id)) return KOLT_E_COLOR_MISSING;
         CKoltCursor cur(table.Bytes(), table.Limit());
         if (!HeaderOk(cur)) return cur.Ok() ? KOLT_E_COLOR_HEADER : KOLT_E_TABLE_DATA;
@@ -204,7 +201,7 @@ private:
     }
 
     int LoadMode(uint32_t id) noexcept {
-        CTableHold table(m_cb, m_bSizes);
+        CTableHold table(m_cb, m_tableBytes);
         if (!table.Fetch(id)) return KOLT_E_MODE_MISSING;
         CKoltCursor cur(table.Bytes(), table.Limit());
         if (!HeaderOk(cur)) return cur.Ok() ? KOLT_E_MODE_HEADER : KOLT_E_TABLE_DATA;
@@ -525,7 +522,7 @@ private:
     const KOLT_Callbacks& m_cb;
     uint8_t m_modeKey;
     int32_t m_variant;
-    bool m_bSizes;
+    KoltTableBytesFn m_tableBytes;
     KoltTableSet* m_set = nullptr;
     int16_t m_groupCount = 0;
     bool m_substitution = false;
@@ -541,9 +538,14 @@ void ReleaseGroup(const KOLT_Callbacks& cb, KoltPhaseGroup& grp) noexcept {
 
 }  // namespace
 
-int KoltLoadTables(const KOLT_Callbacks& callbacks, uint8_t modeKey, int32_t variant, bool tableSizesKnown,
-                   KoltTableSet** out) noexcept {
-    CLoader loader(callbacks, modeKey, variant, tableSizesKnown);
+int KoltLoadTables(const KOLT_Callbacks& callbacks, uint8_t modeKey, int32_t variant, KoltTableSet** out) noexcept {
+    CLoader loader(callbacks, modeKey, variant, nullptr);
+    return loader.Load(out);
+}
+
+int KoltLoadTablesBoundedForTest(const KOLT_Callbacks& callbacks, uint8_t modeKey, int32_t variant,
+                                 KoltTableBytesFn tableBytes, KoltTableSet** out) noexcept {
+    CLoader loader(callbacks, modeKey, variant, tableBytes);
     return loader.Load(out);
 }
 

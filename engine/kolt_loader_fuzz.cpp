@@ -3,6 +3,7 @@
 // offset and the model: below 128 the tiny model's head and colour tables (key
 // 0x01, mode table 1), from 128 on kolttab's own (key 0x70, mode table 112),
 // whose head has dot masks for the mask-table paths.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "engine/kolt_api.h"
+#include "engine/kolt_tables.h"
 
 namespace {
 
@@ -33,6 +35,11 @@ std::vector<uint8_t> ReadFile(const char* path) {
     return v;
 }
 int g_outstanding = 0;
+// The fuzzed mode table's block: the loader's bound, zero beyond the table.
+uint8_t* Pad() {
+    static uint8_t* const s_pad = static_cast<uint8_t*>(std::calloc(kKoltMaxTableBytes, 1));
+    return s_pad;
+}
 
 // A heap of limited size, as a driver's: tables may ask for rings and buffers
 // far larger than any page needs, and the engine must fail those cleanly.
@@ -61,7 +68,21 @@ const uint8_t* KOLT_CALL GetTable(void*, uint32_t id) {
     else if (id == 257) { src = kColor; n = sizeof(kColor); }
     else if (id == (g_shipped ? 112u : 1u)) { src = g_mode.data(); n = g_mode.size(); }
     else return nullptr;
-    // An exact-size copy: any read beyond the table is an AddressSanitizer error.
+    // The fixed head and colour tables are exact-size copies: a read beyond them
+    // is an AddressSanitizer error. The fuzzed mode table has no length the engine
+    // knows, so it sits zero-padded in a block of the loader's bound: a read
+    // beyond that bound is the error.
+    // One block of the bound serves every run (a fresh megabyte per run would
+    // slow the fuzzer down a hundredfold); only the previous table is cleared.
+    if (src == g_mode.data()) {
+        static size_t s_used = 0;
+        uint8_t* pad = Pad();
+        std::memset(pad, 0, s_used);
+        s_used = std::min<size_t>(n, kKoltMaxTableBytes);
+        if (s_used) std::memcpy(pad, src, s_used);
+        ++g_outstanding;
+        return pad;
+    }
     auto* p = static_cast<uint8_t*>(std::malloc(n ? n : 1));
     if (n) std::memcpy(p, src, n);
     ++g_outstanding;
@@ -69,14 +90,7 @@ const uint8_t* KOLT_CALL GetTable(void*, uint32_t id) {
 }
 void KOLT_CALL Release(void*, const uint8_t* p) {
     --g_outstanding;
-    std::free(const_cast<uint8_t*>(p));
-}
-uint32_t KOLT_CALL Size(void*, uint32_t id) {
-    if (g_shipped) {
-        return static_cast<uint32_t>(id == 256 ? g_shippedHead.size()
-                                     : id == 257 ? g_shippedColor.size() : g_mode.size());
-    }
-    return id == 256 ? sizeof(kHead) : id == 257 ? sizeof(kColor) : static_cast<uint32_t>(g_mode.size());
+    if (p != Pad()) std::free(const_cast<uint8_t*>(p));
 }
 
 }  // namespace
@@ -92,11 +106,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     g_mode.assign(data + 1, data + size);
     g_shipped = data[0] >= 128 && !g_shippedHead.empty();
     const KOLT_Callbacks cb{Alloc, Reserved, Free, Copy, Reserved, Fill, First, Last, Write,
-                            nullptr, GetTable, nullptr, Release, Size};
+                            nullptr, GetTable, nullptr, Release, nullptr};
     const int8_t adjust[4] = {0, 3, -3, 16};
     const KOLT_Mode mode{uint8_t(g_shipped ? 0x70 : 0x01), (data[0] & 0x7F) % 5};
     const KOLT_Page page{4, 6, int16_t(g_shipped ? 4 : 1)};
-    const KOLT_Adjust adj{int16_t(g_shipped ? -100 : 0), adjust, KOLT_PAGE_TABLE_SIZES};
+    const KOLT_Adjust adj{int16_t(g_shipped ? -100 : 0), adjust, ~uintptr_t(1)};
     KOLT_Resolution res{};
     KOLT_Job* job = nullptr;
     if (KOLT_StartJob(&job, &mode, &page, &adj, &res, &cb) == 0) {
@@ -110,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             }
             KOLT_EndPage(job);
         }
-        KOLT_AbortJob(job);
+        KOLT_EndJob(job);  // the job is in state 1 or 4 here
     }
     if (g_outstanding != 0) std::abort();  // every GetTable has its ReleaseTable
     return 0;

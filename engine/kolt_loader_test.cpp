@@ -11,7 +11,8 @@
 namespace {
 
 int Load(CTestHost& host, uint8_t key, int variant, KoltTableSet** out, bool sizes = true) {
-    return KoltLoadTables(host.callbacks, key, variant, sizes, out);
+    return sizes ? KoltLoadTablesBoundedForTest(host.callbacks, key, variant, CTestHost::TableBytes, out)
+                 : KoltLoadTables(host.callbacks, key, variant, out);
 }
 
 TEST(Tables, TinyModelMatchesTheHandWrittenFixture) {
@@ -59,7 +60,7 @@ TEST(Tables, TinyModelValues) {
 TEST(Tables, ShippedValues) {
     CTestHost host;
     host.tables = ShippedTables();
-    EXPECT_EQ(host.tables.at(256).size(), 362u);
+    EXPECT_EQ(host.tables.at(256).size(), 362u + 2 * 5) << "seven selector records";
     EXPECT_EQ(host.tables.at(257).size(), 26u);
     KoltTableSet* set = nullptr;
     ASSERT_EQ(Load(host, 0x70, 2, &set), 0);
@@ -106,6 +107,15 @@ TEST(Tables, ShippedValues) {
     EXPECT_EQ(ph.groups[1].yOffset, 510);   // a re-plan keeps the pass numbers: one geometry
     KoltReleaseTables(host.callbacks, set);
 
+    // The further modes switch on what the first ones leave at 0.
+    for (uint8_t key : {0x74, 0xD1}) {
+        ASSERT_EQ(Load(host, key, 2, &set), 0);
+        EXPECT_EQ(set->phases->bottomDistance, -250);
+        EXPECT_GT(set->phases->groups[0].endAlignCount, 1);
+        EXPECT_EQ(set->phases->groups[0].queryFlag, 1);
+        KoltReleaseTables(host.callbacks, set);
+    }
+
     ASSERT_EQ(Load(host, 0xD0, 4, &set), 0);
     EXPECT_EQ(set->mode->gather, 4);
     EXPECT_EQ(set->mode->interleaveWidth, 4);
@@ -119,8 +129,8 @@ TEST(Tables, ShippedValues) {
 // Each shipped table is needed to its last byte: without it the load fails.
 TEST(Tables, ShippedTablesParseToTheirLastByte) {
     const KoltTables shipped = ShippedTables();
-    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0xD0}, {257, 0x70}, {112, 0x70}, {113, 0x71},
-                                                   {114, 0x72}, {115, 0x73}, {208, 0xD0}};
+    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0xD1}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
+                                                   {115, 0x73}, {116, 0x74}, {208, 0xD0}, {209, 0xD1}};
     for (auto [id, key] : tables) {
         for (int variant = 0; variant < 5; ++variant) {
             CTestHost host;

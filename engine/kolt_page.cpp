@@ -192,8 +192,9 @@ extern "C" int32_t KOLT_CALL KOLT_EndPage(KOLT_Job* job) noexcept {
 }
 
 extern "C" void KOLT_CALL KOLT_AbortJob(KOLT_Job* job) noexcept {
-    if (!job) return;
-    // A page that failed (states 3, 4) is ended too: otherwise its job would leak.
+    // A failed page (states 3, 4) is left alone: its caller still ends the page
+    // and the job, and both must find the job where it was.
+    if (!job || job->state == KOLT_STATE_PAGE_INPUT || job->state == KOLT_STATE_PAGE_FAILED) return;
     job->state = KOLT_STATE_JOB;
     KOLT_EndJob(job);
 }

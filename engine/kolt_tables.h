@@ -20,6 +20,9 @@ inline constexpr int kKoltMaxGather = 16;
 // Table ids and header values.
 inline constexpr uint32_t kKoltHeadTableId = 256;
 inline constexpr int kKoltTableHeaderBytes = 16;
+// Largest table the format allows when the caller reports no size: the fixed
+// part, worst-case variable lists and 64 groups stay far below it.
+inline constexpr uint32_t kKoltMaxTableBytes = 1u << 20;
 
 // One pass table of a phase group (little-endian in the table, see the
 // generator in modeltables/). Lists point into one block owned by the table.
@@ -182,8 +185,16 @@ struct KoltTableSet {
 // selector record for modeKey, keeping the variant's entries. Returns 0 or a
 // loader code (70-72, 101-172); on failure *out stays null and every table
 // obtained from GetTable has been released.
-int KoltLoadTables(const KOLT_Callbacks& callbacks, uint8_t modeKey, int32_t variant,
-                   bool tableSizesKnown, KoltTableSet** out) noexcept;
+// GetTable delivers no length: each table is read by its own counts, bounded by
+// kKoltMaxTableBytes.
+int KoltLoadTables(const KOLT_Callbacks& callbacks, uint8_t modeKey, int32_t variant, KoltTableSet** out) noexcept;
+
+// Test seam (the engine's exports never pass a bound): the same load with each
+// table bounded by tableBytes(id) as well, so that the loader's tests see a
+// short table refused instead of read past its end.
+using KoltTableBytesFn = uint32_t (*)(uint32_t id);
+int KoltLoadTablesBoundedForTest(const KOLT_Callbacks& callbacks, uint8_t modeKey, int32_t variant,
+                                 KoltTableBytesFn tableBytes, KoltTableSet** out) noexcept;
 
 // Frees every list and record; null-safe.
 void KoltReleaseTables(const KOLT_Callbacks& callbacks, KoltTableSet* set) noexcept;

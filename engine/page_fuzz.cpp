@@ -43,11 +43,11 @@ const KoltTables& Tables() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CReader r{data, size};
-    static const uint8_t keys[] = {0x70, 0x71, 0x72, 0x73, 0xD0};
+    static const uint8_t keys[] = {0x70, 0x71, 0x72, 0x73, 0xD0, 0x74, 0xD1};
     CTestHost host;
     host.tables = Tables();
     CJobArgs a;
-    a.mode = {keys[r.Byte() % 5], r.Byte() % 5};
+    a.mode = {keys[r.Byte() % 7], r.Byte() % 5};
     a.page.bytesPerLine = 1 + r.Byte() % 48;
     a.page.linesPerPage = 1 + r.Word() % 1600;
     a.page.planeCount = int16_t(1 + r.Byte() % 4);
@@ -60,7 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         {1, 1, 2, 2, 0, 0, 4, 4}};
     const uint8_t pairing = r.Byte() % 8;
     if (pairing < 5) {
-        std::vector<uint8_t>& mode = host.tables.at(a.mode.modeKey == 0xD0 ? 208 : a.mode.modeKey - 0x70 + 112);
+        std::vector<uint8_t>& mode = host.tables.at(a.mode.modeKey >= 0xD0 ? a.mode.modeKey - 0xD0 + 208
+                                                                       : a.mode.modeKey - 0x70 + 112);
         mode[187] = 1;
         std::copy(kPairSets[pairing], kPairSets[pairing] + 8, mode.begin() + 188);
     }

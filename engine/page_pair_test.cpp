@@ -218,9 +218,14 @@ std::string CheckPairs(const CRun& r, const CPageImage& img, int x) {
                     return "code " + std::to_string(code) + " dot beside the page on line " + std::to_string(L);
     for (int L = -8 * pitch; L < r.pageEnd + 8 * pitch; ++L) {
         for (int p = 0; p < 4; ++p) {
-            const bool equal = r.codes[p][0] == r.codes[p][1];
+            // An equal pair (other than the reference's) prints every nozzle
+            // under its one code; its rows are told apart by their nozzles.
+            const bool whole = r.codes[p][0] == r.codes[p][1] && p != ref;
             bool inkedAny = false;
-            for (int h = 0; h < (equal ? 1 : 2); ++h) {
+            const bool same = r.codes[p][0] == r.codes[p][1];
+            for (int h = 0; h < 2; ++h) {
+                // One code: its rows are looked at once (the reference pair's on its own half).
+                if (same && h != (p == ref ? 1 - flag : 0)) continue;
                 const int code = r.codes[p][h];
                 const auto& rows = placed(code, L);
                 // One pass places at most one row of a pair on a line.
@@ -231,27 +236,22 @@ std::string CheckPairs(const CRun& r, const CPageImage& img, int x) {
                 bool inked = false;
                 for (const auto& pl : rows) inked = inked || !pl.blank;
                 inkedAny = inkedAny || inked;
-                if (!equal && p == ref && h == flag && !rows.empty()) return where(p, h, L, 0) + ": the carried half printed";
-                const bool inWindow = L >= 0 && L < r.pageEnd;
-                // An equal pair's row fires both of its nozzles, so the row of
-                // the first (last) printable line also lands one pitch outside.
-                if (!inWindow && !equal) {
+                if (!same && p == ref && h == flag && !rows.empty()) return where(p, h, L, 0) + ": the carried half printed";
+                // Every row carries its own line: nothing lands outside the window.
+                if (L < 0 || L >= r.pageEnd) {
                     if (inked) return where(p, h, L, 0) + ": ink outside the printable window";
                     continue;
                 }
                 for (int b = 0; b < bpl; ++b) {
+                    // A row shows plane p's line, with the reference's when its
+                    // nozzle is on the carried half; only those dots, all of them.
                     uint8_t want = 0, upper = 0;
-                    if (!equal) {
-                        // Half h shows plane p's line, with the reference's on half pairFlag.
-                        if (inked) want = upper = canon(uint8_t(src(p, L, b) | (h == flag ? src(ref, L, b) : 0)));
-                    } else {
-                        // Both lines of a row show plane p of both and the reference line.
-                        want = inWindow ? canon(src(p, L, b)) : 0;
-                        for (const auto& pl : rows) {
-                            const int j = (pl.nozzle - pl.half) % 2 == 0 ? pl.nozzle : pl.nozzle - 1;
-                            const int L1 = j == pl.nozzle ? L : L - pitch;
-                            upper |= canon(uint8_t(src(p, L1, b) | src(p, L1 + pitch, b) | src(ref, L1 + flag * pitch, b)));
-                        }
+                    for (const auto& pl : rows) {
+                        if (pl.blank) continue;
+                        const int half = whole ? pl.nozzle % 2 : h;
+                        const uint8_t row = canon(uint8_t(src(p, L, b) | (half == flag && p != ref ? src(ref, L, b) : 0)));
+                        want |= row;
+                        upper |= row;
                     }
                     for (int o = 0; o < 4; ++o) {
                         const uint8_t g = dot(dots, x + 4 * b + o);
@@ -350,7 +350,7 @@ INSTANTIATE_TEST_SUITE_P(SynthesisedModes, CPairedPage,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
-// Unequal pairs are placed where the plan prints: on every line, the passes
+// Pairs are placed where the plan prints (an equal pair's rows each on its own line): on every line, the passes
 // that place a row with dots of pair p are those whose rows of plane p carry
 // dots when the same page is written unpaired (planes on the first plane's
 // head row; every dot of the image inked, so that no unpaired row, not even a
@@ -361,7 +361,7 @@ TEST(PairingMode, PlacesRowsWhereThePlanPrints) {
         for (uint8_t& b : i.bytes) b |= 0x55;
         return i;
     }();
-    for (const CPairCase& pc : {kPairCases[0], kPairCases[1]}) {
+    for (const CPairCase& pc : {kPairCases[0], kPairCases[1], kPairCases[2]}) {
         for (const CGeometryCase& geo : kGeometries) {
             for (uint8_t key : {0x70, 0x72, 0xD0}) {
                 for (int variant : {0, 2, 4}) {
@@ -382,7 +382,7 @@ TEST(PairingMode, PlacesRowsWhereThePlanPrints) {
                             std::vector<int> want, got;
                             if (plane != rows.end())
                                 if (auto l = plane->second.find(L); l != plane->second.end()) want = l->second;
-                            for (int h = 0; h < 2; ++h) {
+                            for (int h = 0; h < (paired.codes[p][0] == paired.codes[p][1] ? 1 : 2); ++h) {
                                 const auto c = paired.print.pairedPlaced.find(paired.codes[p][h]);
                                 if (c == paired.print.pairedPlaced.end()) continue;
                                 const auto l = c->second.find(L);

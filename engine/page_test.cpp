@@ -46,11 +46,14 @@ struct CPageResult {
     int topSkip = 0;
     int pageEnd = 0;
     std::vector<int> headCodes;
+    // The sequencer after the last line: the re-plans the page went through.
+    int planKind = 0;
 };
 
 // Drives one page through the exports (lines one or two per call) and reads
 // the output back with a printer set up from the job's head geometry.
-CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs) {
+CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs,
+                    int64_t columnOrigin = 0) {
     CPageResult r;
     CJobArgs args;
     args.mode = {key, variant};
@@ -64,6 +67,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
     if (r.startPage == 0) {
         const KoltSequencer* s = job->seq;
         kolt::test::SetupFromJob(job, setup);
+        setup.columnOrigin = columnOrigin;
         for (int j = 0; j < img.planes; ++j) {
             setup.colourOffset[job->headCodes[j]] = s->planeOffset[j];
             r.headCodes.push_back(job->headCodes[j]);
@@ -71,6 +75,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
         r.topSkip = job->mode->topSkip;
         r.draw = kolt::test::DrawImage(job, img, [&](int) { return pairs; });
         r.pageEnd = job->pageEnd;
+        r.planKind = s->planKind;
         r.endPage = KOLT_EndPage(job);
     }
     KOLT_EndJob(job);
@@ -109,7 +114,8 @@ struct CModeCase {
     uint8_t key;
     const char* name;
 };
-const CModeCase kModes[] = {{0x70, "112"}, {0x71, "113"}, {0x72, "114"}, {0x73, "115"}, {0xD0, "208"}};
+const CModeCase kModes[] = {{0x70, "112"}, {0x71, "113"}, {0x72, "114"}, {0x73, "115"},
+                             {0xD0, "208"}, {0x74, "116"}, {0xD1, "209"}};
 
 class CPageSweep : public ::testing::TestWithParam<std::tuple<CModeCase, int>> {};
 
@@ -130,6 +136,33 @@ TEST_P(CPageSweep, RebuildsTheSentDotsAtEveryOffset) {
         EXPECT_EQ(CompareDots(r, img, x, &first), 0) << "x " << x << ": " << first;
         EXPECT_TRUE(host.live.empty()) << "every block freed";
         if (HasFailure()) return;
+    }
+}
+
+// The further modes' bottom plan: a page with a blank foot ends with the
+// bottom plan (250 lines above the page end), and still rebuilds exactly at
+// every x offset.
+TEST(FurtherModes, BottomPlanPagesRebuildTheSentDots) {
+    CPageImage img = MakeImage(20, 1700, 4, 99u, 60);
+    for (int y = 1250; y < 1700; ++y)
+        for (int p = 0; p < 4; ++p) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
+    for (uint8_t key : {0x74, 0xD1}) {
+        for (int x = 0; x < 64; ++x) {
+            const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+            CTestHost host;
+            host.tables = ShippedTables();
+            const CPageResult r = RunPage(host, key, 2, x, img, x % 2 == 1);
+            ASSERT_EQ(r.startPage, 0) << at;
+            ASSERT_EQ(r.draw, 0) << at;
+            ASSERT_EQ(r.endPage, 0) << at;
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+            EXPECT_TRUE(host.live.empty()) << at;
+            EXPECT_EQ(r.planKind, 3) << at << ": the bottom plan ends the page";
+            if (HasFailure()) return;
+        }
     }
 }
 
@@ -183,7 +216,7 @@ TEST_P(CPageSweep, FirstPlanCoversEachLineOncePerBank) {
         const char ids[] = {1, 2, 3, 0};
         ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0);
         EXPECT_EQ(PlanCoverage(job->seq->plan, job->mode->passPeriod, job->gather), "") << lines;
-        KOLT_AbortJob(job);
+        KoltTestCloseJob(job);
     }
 }
 
@@ -233,6 +266,43 @@ TEST(ShortPages, RebuildExactly) {
             EXPECT_EQ(CompareDots(r, img, 3, &first), 0) << "key " << int(key) << " lines " << lines << ": " << first;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+// A page that fails inside a band (a later plane's position beyond 31 bits,
+// seen with StartPage near x = 2147483647) stops at the end of a band: the
+// planes written before the failure are closed by their band end, so the
+// stream never ends inside a band.
+TEST(FailedPage, EndsAtABandBoundary) {
+    CPageImage img;
+    img.bytesPerLine = 64;
+    img.lines = 300;
+    img.planes = 4;
+    img.bytes.assign(size_t(img.lines) * 4 * 64, 0);
+    for (int y = 0; y < img.lines; ++y) {
+        img.Line(y, 0)[0] = 0x40;                              // plane 0 at the left edge
+        for (int p = 1; p < 4; ++p) img.Line(y, p)[62] = 0x11;  // the others at the right
+    }
+    int failedInsideABand = 0;
+    for (uint8_t key : {0x70, 0x72, 0xD0}) {
+        // The band position is scaled by the interleave (x 4 at 1440 dpi, x 2 at 2880).
+        for (int scale : {1, 2, 4}) {
+            const int x = (INT32_MAX - 100) / scale;
+            CTestHost host;
+            host.tables = ShippedTables();
+            // Dots are read back relative to the page's start.
+            const CPageResult r = RunPage(host, key, 0, x, img, false, int64_t(x) - 64);
+            const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+            ASSERT_EQ(r.startPage, 0) << at;
+            EXPECT_EQ(r.print.error, "") << at;
+            EXPECT_TRUE(host.live.empty()) << at;
+            if (r.draw == KOLT_E_WRITER_NEG_X && r.print.rasterBlocks > 0) ++failedInsideABand;
+        }
+    }
+    EXPECT_GT(failedInsideABand, 0) << "some page failed after its band had begun";
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 // its own on its half `pairFlag`: its lines there are ORed into the rows of
 // that half of every other pair, so every pair's band carries them.
 //
+// A pair whose two codes are equal (other than the reference's own pair) is
+// one colour on every nozzle: it is written once, as a band of all N rows,
+// row j being line L(j) (with the reference's line on the carried half). A
+// row of N / 2 rows would have to fire nozzles j and j + 1 from one row,
+// ORing two lines a pitch apart onto both of them.
+//
 // The rows of a half are its own nozzles' lines. Taking the odd half's row
 // from the line just below the even nozzle's (y + (j - 1) x pitch + 1) only
 // agrees with this at pitch 1: at any other pitch that line belongs to another
@@ -106,19 +112,19 @@ int KoltWritePairedBand(KOLT_Job* job, KoltSequencer* s) noexcept {
 
     bool moved = false;
     for (int p = 0; p < 4; ++p) {
-        const bool equal = job->pairBytes[p][0] == job->pairBytes[p][1];
-        bool wroteEqual = false;
-        for (int h = 0; h < 2; ++h) {
+        const int slot = slotOf[p];
+        if (slot < 0) continue;
+        // The reference pair's equal codes still leave its carried half to the
+        // other pairs: it writes its other half like any half.
+        const bool whole = job->pairBytes[p][0] == job->pairBytes[p][1] && p != job->pairIndex;
+        for (int h = 0; h < (whole ? 1 : 2); ++h) {
             if (p == job->pairIndex && h == flag) continue;   // carried by the other pairs
-            if (equal && wroteEqual) break;                     // one code: its first half prints both
-            const int slot = slotOf[p];
-            if (slot < 0) break;
             int32_t left = INT32_MAX, right = INT32_MAX;
-            if (equal || h == flag) {
+            if (whole || h == flag) {
                 left = defLeft;
                 right = defRight;
             }
-            if (equal)
+            if (whole)
                 band.Extents(slot, 0, 1, left, right);
             else
                 band.Extents(slot, h, 2, left, right);
@@ -126,11 +132,11 @@ int KoltWritePairedBand(KOLT_Job* job, KoltSequencer* s) noexcept {
             // dots in the pass: the reference's lines on that half have no
             // rows of their own, so waiting for the pair's dots would lose them.
             if (left == INT32_MAX) continue;   // nothing of this half in the pass
-            // Rows sent: nozzles h, h + 2, ... below N (half the nozzles,
-            // rounded up for the even half when N is odd).
-            const int32_t rows = (N - h + 1) / 2;
+            // Rows sent: every nozzle, or nozzles h, h + 2, ... below N (half
+            // the nozzles, rounded up for the even half when N is odd).
+            const int32_t first = whole ? 0 : h, step = whole ? 1 : 2;
+            const int32_t rows = whole ? N : (N - h + 1) / 2;
             if (rows <= 0) continue;
-            if (equal) wroteEqual = true;
             if (!moved) {
                 if (int rc = w.MoveY(s->passY)) return rc;
                 moved = true;
@@ -143,19 +149,15 @@ int KoltWritePairedBand(KOLT_Job* job, KoltSequencer* s) noexcept {
             int64_t rowBytes = int64_t(width) + (job->shiftedLine ? 1 : 0);
             if (rowBytes & 1) ++rowBytes;
             if (int rc = w.BeginPlane(PairedX(job, s, start), job->pairBytes[p][h], rowBytes, rows, true)) return rc;
-            for (int32_t j = h; j < N; j += 2) {
-                const uint8_t* src[3];
+            for (int32_t j = first; j < N; j += step) {
+                const uint8_t* src[2];
                 int n = 0;
-                auto add = [&](const uint8_t* pb) {
-                    if (pb) src[n++] = pb;
-                };
-                if (equal) {
-                    add(band.Source(ref, j + flag));
-                    add(band.Source(slot, j));
-                    add(band.Source(slot, j + 1));
-                } else if (band.Active(j)) {
-                    if (h == flag) add(band.Source(ref, j));
-                    add(band.Source(slot, j));
+                if (band.Active(j)) {
+                    // The nozzle's own line; on the carried half the reference's too.
+                    if (j % 2 == flag) {
+                        if (const uint8_t* pb = band.Source(ref, j)) src[n++] = pb;
+                    }
+                    if (const uint8_t* pb = band.Source(slot, j)) src[n++] = pb;
                 }
                 int32_t got = -1;
                 if (n > 0)

@@ -129,7 +129,9 @@ void ForSharedRows(const CAssignCtx& c, int32_t yq, CNozzleRange rq, F&& f) {
 // Overlap with the passes of one table: rows also printed by another pass of
 // the same selector take newState (split by dot phase). For the combined
 // states only passes of another dot phase count, and the row index follows them.
-void OverlapTable(CAssignCtx& c, int idx, uint8_t newState, bool combined) {
+// Only rows on lines up to lastLine take part (the body's overlap with the
+// bottom passes stops at the bottom table's last line).
+void OverlapTable(CAssignCtx& c, int idx, uint8_t newState, bool combined, int64_t lastLine = INT64_MAX) {
     const CPassTable& t = c.plan.tables[idx];
     const int32_t count = TableCount(c.plan, idx);
     const int64_t yLo = c.rec.y, yHi = int64_t(c.rec.y) + int64_t(c.pitch) * c.n;
@@ -141,6 +143,7 @@ void OverlapTable(CAssignCtx& c, int idx, uint8_t newState, bool combined) {
         ForSharedRows(c, yq, rq, [&](int i, int j) {
             const uint8_t s = c.rec.state[i];
             if (s < NOZZLE_PLAIN || s > NOZZLE_EDGE_B) return;
+            if (int64_t(c.rec.y) + int64_t(c.pitch) * i > lastLine) return;
             c.rec.state[i] = newState;
             if (combined) {
                 c.rec.row[i] = j - rq.first;
@@ -615,7 +618,11 @@ bool Assign(CPlan& plan, int32_t n, int32_t planeOffset, int32_t period) noexcep
             case PASS_END: OverlapEnd(c, false, -1); break;
             case PASS_EDGE_TOP: MarkBand(c, o, NOZZLE_EDGE_A); break;
             case PASS_EDGE_END: MarkBand(c, o, NOZZLE_EDGE_B); break;
-            case PASS_BOTTOM: OverlapTable(c, idx, NOZZLE_OVERLAP, false); break;
+            // The bottom passes share the body's rows only down to their table's
+            // last line, as the plane sees it (the pass line is not yet offset).
+            case PASS_BOTTOM:
+                OverlapTable(c, idx, NOZZLE_OVERLAP, false, int64_t(o.lastY) - planeOffset);
+                break;
             case PASS_COMBINED_A: OverlapTable(c, idx, NOZZLE_COMBINED_A, true); break;
             case PASS_COMBINED_B: OverlapTable(c, idx, NOZZLE_COMBINED_B, true); break;
             default: break;

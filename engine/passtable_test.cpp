@@ -208,5 +208,32 @@ TEST(Assign, TopBodyEndCoverOnce) {
     }
 }
 
+
+// In the body, rows shared with a bottom pass become overlap rows only down to
+// the bottom table's last line as the plane sees it (last y - plane offset);
+// below it the body pass keeps its rows whole.
+TEST(Assign, BodyOverlapWithTheBottomStopsAtItsLastLine) {
+    // Body: 8 nozzles at pitch 1, a pass every 8 lines from 0. Bottom: the
+    // same, from line 4 to line 27, so each body pass meets two bottom passes.
+    CGroupFixture f(1, 0,
+                    {{PASS_BODY, 0, 0, {8}, {0, 8}, {1}, {1}}, {PASS_BOTTOM, 4, 27, {8}, {0, 8}, {1}, {1}}});
+    ASSERT_EQ(f.Plan(64), 0);
+    CPlan& p = f.plan();
+    ASSERT_EQ(p.tables[1].lastY, 27);
+    ASSERT_GE(p.bottomPasses, 4) << "a bottom pass at line 28 too";
+    ASSERT_GT(p.bodyPasses, 3);
+    struct CCase {
+        int32_t planeOffset;
+        int lastOverlapNozzle;   // of body pass 3 (lines 24..31 before the offset)
+    };
+    for (const CCase c : {CCase{0, 3}, CCase{2, 1}, CCase{-2, 5}, CCase{4, -1}}) {
+        ASSERT_TRUE(Assign(p, p.topPasses + 3, c.planeOffset, 12));
+        for (int i = 0; i < 8; ++i) {
+            const int want = i <= c.lastOverlapNozzle ? NOZZLE_OVERLAP : NOZZLE_PLAIN;
+            EXPECT_EQ(p.rec.state[i], want) << "offset " << c.planeOffset << " nozzle " << i;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kolt

@@ -586,7 +586,12 @@ int KoltPassLoop(KOLT_Job* job, bool flush) noexcept {
         // line only; its lower rows may still hold dots, so it is written all
         // the same (a pass without data writes nothing anyway).
         if (job->skipPasses > 0) --job->skipPasses;
-        if (int rc = m.pairingFlag ? KoltWritePairedBand(job, s) : WriteBand(job, s)) return rc;
+        if (int rc = m.pairingFlag ? KoltWritePairedBand(job, s) : WriteBand(job, s)) {
+            // A refused write leaves the stream to the caller; any other
+            // failure stops between planes, and the band is ended there.
+            if (rc < kolt::KOLT_E_WRITE_UNIT || rc > kolt::KOLT_E_WRITE_FEEDSTART) s->writer->CloseOpenBand();
+            return rc;
+        }
         const KoltEdgeEntry& e = s->edges[s->edgeRead];
         if (job->curY == e.passY) {
             if (int rc = SwitchAt(job, s, e)) return rc;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "engine/kolt_getvalue.h"
@@ -27,7 +28,7 @@ struct COpenJob {
     }
     int Start() { return KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks); }
     ~COpenJob() {
-        if (job) KOLT_AbortJob(job);
+        KoltTestCloseJob(job);
         EXPECT_TRUE(host.live.empty()) << "every block freed";
     }
 };
@@ -177,6 +178,81 @@ TEST(GetValue, SelectorZeroDescribesTheFirstGroup) {
         EXPECT_EQ(out.topSkip, variant == 2 ? 56 : 0);
         EXPECT_EQ(out.bodyEndY, 0x5A5A5A5A) << "selector 0 leaves the selector-1 fields";
     }
+}
+
+// The further modes' groups answer queries as designed.
+TEST(GetValue, FurtherModesAnswer) {
+    for (uint8_t key : {0x74, 0xD1}) {
+        for (int variant : {0, 1, 2, 4}) {
+            const std::string at = "key " + std::to_string(key) + " variant " + std::to_string(variant);
+            COpenJob j(key, variant);
+            ASSERT_EQ(j.Start(), 0) << at;
+            KOLT_ValueRecord out{};
+            if (variant == 1) {
+                EXPECT_EQ(KOLT_GetValue(j.job, 0, &out), 62) << at << ": the blank-skip variant";
+                continue;
+            }
+            ASSERT_EQ(KOLT_GetValue(j.job, 0, &out), 0) << at;
+            EXPECT_EQ(out.hasTop, 1);
+            EXPECT_EQ(out.hasEnd, 1);
+            EXPECT_EQ(out.hasBottomPlan, variant == 2 ? 1 : 0) << at;
+            EXPECT_EQ(out.topSkip, variant == 2 ? 56 : 0) << at;
+            ASSERT_EQ(KOLT_StartPage(j.job, 3, kIds), 0) << at;
+            std::memset(&out, 0x5A, sizeof out);
+            ASSERT_EQ(KOLT_GetValue(j.job, 1, &out), 0) << at;
+            const kolt::CPlan& p = j.job->seq->plan;
+            // A variant with a bottom plan reports zero positions.
+            const int32_t want = variant == 2 ? 0 : kolt::PassY(p.tables[p.iEnd], 0) + j.job->seq->minOffset;
+            EXPECT_EQ(out.bodyEndY, want) << at;
+            EXPECT_EQ(out.endGap, 0) << at;
+            EXPECT_EQ(out.hasTop, 0x5A) << "selector 1 leaves the selector-0 fields";
+        }
+    }
+}
+
+// What pages of the designed tables never reach: a plan without bottom and
+// end passes (both positions 0, or 254 when the end gap is asked of a pass
+// that does not exist), a scratch record that cannot be allocated (252), a
+// body feed that makes the end gap negative (stored, 253).
+TEST(GetValue, CodesOfPlansThePagesDoNotReach) {
+    COpenJob j(0x74, 0);
+    ASSERT_EQ(j.Start(), 0);
+    ASSERT_EQ(KOLT_StartPage(j.job, 0, kIds), 0);
+    kolt::CPlan& p = j.job->seq->plan;
+    KoltPhaseGroup& first = j.job->tables->phases->groups[j.job->tables->phases->planKind[0]];
+    KOLT_ValueRecord out{};
+
+    const int32_t endPasses = p.endPasses;
+    p.endPasses = 0;
+    ASSERT_EQ(p.bottomPasses, 0);
+    first.endGapFlag = 0;
+    std::memset(&out, 0x5A, sizeof out);
+    EXPECT_EQ(KOLT_GetValue(j.job, 1, &out), 0);
+    EXPECT_EQ(out.bodyEndY, 0);
+    EXPECT_EQ(out.endGap, 0);
+    first.endGapFlag = 1;
+    std::memset(&out, 0x5A, sizeof out);
+    EXPECT_EQ(KOLT_GetValue(j.job, 1, &out), 254) << "the pass after the body does not exist";
+    EXPECT_EQ(out.bodyEndY, 0);
+    EXPECT_EQ(out.endGap, 0x5A5A5A5A) << "left untouched";
+    p.endPasses = endPasses;
+
+    j.host.failAllocAt = j.host.allocCalls + 1;
+    std::memset(&out, 0x5A, sizeof out);
+    EXPECT_EQ(KOLT_GetValue(j.job, 1, &out), 252);
+    EXPECT_EQ(out.endGap, 0x5A5A5A5A);
+    j.host.failAllocAt = 0;
+
+    kolt::CPassTable& body = p.tables[p.iBody];
+    // The feeds are the loaded table's list (the plan reads them in place).
+    int16_t& feed = const_cast<int16_t*>(body.feeds)[(int64_t(body.startIndex) + p.bodyPasses) % body.feedCount];
+    const int16_t saved = feed;
+    feed = -1000;
+    EXPECT_EQ(KOLT_GetValue(j.job, 1, &out), 253);
+    EXPECT_LT(out.endGap, 0) << "a negative gap is stored";
+    feed = saved;
+    EXPECT_EQ(KOLT_GetValue(j.job, 1, &out), 0);
+    EXPECT_EQ(out.endGap, 0);
 }
 
 TEST(GetValue, SelectorOneReadsWithoutDisturbingThePage) {

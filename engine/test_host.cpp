@@ -1,5 +1,7 @@
 #include "engine/test_host.h"
 
+#include "engine/kolt_job.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -21,16 +23,21 @@ void* KOLT_CALL HostAlloc(uint32_t size) {
     // what it did not write or zero (its rings are not zeroed when allocated).
     if (p) std::memset(p, 0xA5, size);
     h->live[p] = size;
+    h->liveBytes += size;
+    if (h->liveBytes > h->peakLiveBytes) h->peakLiveBytes = h->liveBytes;
     return p;
 }
 void KOLT_CALL HostReserved() { std::abort(); }  // never called by the engine
 void KOLT_CALL HostFree(void* p) {
     CTestHost* h = g_pHost;
     ++h->callbackCalls;
-    if (h->live.erase(p) != 1) {
+    const auto it = h->live.find(p);
+    if (it == h->live.end()) {
         ++h->badFrees;
         return;
     }
+    h->liveBytes -= it->second;
+    h->live.erase(it);
     std::free(p);
 }
 void KOLT_CALL HostCopy(void* d, const void* s, uint32_t n) {
@@ -85,10 +92,6 @@ void KOLT_CALL HostReleaseTable(void*, const uint8_t* p) {
     h->outstanding.erase(it);
     std::free(const_cast<uint8_t*>(p));
 }
-uint32_t KOLT_CALL HostTableSize(void*, uint32_t id) {
-    auto it = g_pHost->tables.find(id);
-    return it == g_pHost->tables.end() ? 0 : static_cast<uint32_t>(it->second.size());
-}
 
 }  // namespace
 
@@ -105,7 +108,21 @@ CTestHost::CTestHost() {
     callbacks.Write = HostWrite;
     callbacks.GetTable = HostGetTable;
     callbacks.ReleaseTable = HostReleaseTable;
-    callbacks.Reserved3 = HostTableSize;
+    callbacks.Reserved3 = HostReserved;
+}
+
+uint32_t CTestHost::TableBytes(uint32_t id) {
+    auto it = g_pHost->tables.find(id);
+    return it == g_pHost->tables.end() ? 0 : static_cast<uint32_t>(it->second.size());
+}
+
+void KoltTestCloseJob(KOLT_Job*& job) {
+    if (!job) return;
+    // A failed page is ended the way a caller must: EndPage (state 3 -> 4), then EndJob.
+    if (job->state == KOLT_STATE_PAGE_INPUT) KOLT_EndPage(job);
+    if (job->state == KOLT_STATE_PAGE_FAILED) KOLT_EndJob(job);
+    else KOLT_AbortJob(job);
+    job = nullptr;
 }
 
 CTestHost::~CTestHost() {
@@ -126,7 +143,7 @@ KoltTables LoadTableDir(const std::string& dir, const std::vector<uint32_t>& ids
     return t;
 }
 
-KoltTables ShippedTables() { return LoadTableDir(KOLT_TABLE_DIR, {256, 257, 112, 113, 114, 115, 208}); }
+KoltTables ShippedTables() { return LoadTableDir(KOLT_TABLE_DIR, {256, 257, 112, 113, 114, 115, 116, 208, 209}); }
 KoltTables TinyTables() { return LoadTableDir(std::string(KOLT_TABLE_DIR) + "/tiny", {256, 257, 1}); }
 
 KoltTables ReadHexFixture(const std::string& path) {

@@ -32,6 +32,8 @@ public:
     int failAllocAt = 0;       // the n-th Alloc (1-based) returns null; 0 = never
     int allocCalls = 0;
     std::map<void*, uint32_t> live;
+    uint64_t liveBytes = 0;        // bytes of the live blocks
+    uint64_t peakLiveBytes = 0;    // the most liveBytes has been
     int badFrees = 0;
     int getTableCalls = 0;
     int releaseCalls = 0;
@@ -41,11 +43,16 @@ public:
     bool refuseWrites = false;
     int findFirstOverride = -999;  // when not -999 FindFirstData returns it
     int findLastOverride = -999;
-    bool reportSizes = false;      // Reserved3 answers with the table's size
     int callbackCalls = 0;         // every callback call
 
     static CTestHost* Current();
+    // The current host's size of table id (0 when it has none), for the loader's bounded seam.
+    static uint32_t TableBytes(uint32_t id);
 };
+
+// Ends a job from any state as its caller must (a failed page through EndPage
+// and EndJob, an open job or page through AbortJob) and clears the handle.
+void KoltTestCloseJob(KOLT_Job*& job);
 
 // A mode, page and adjust record valid for the shipped tables.
 struct CJobArgs {

@@ -148,11 +148,13 @@ CPrintout Print(const std::vector<uint8_t>& s, const CPrinterSetup& setup) {
                 int64_t col0 = xSet ? x : 0;
                 xSet = false;
                 if (setup.interleave && setup.interleaveScale > 0) col0 = col0 * setup.hres / setup.interleaveScale;
-                if (setup.pairNozzles > 0 && rows != (setup.pairNozzles - half + 1) / 2) {
+                col0 -= setup.columnOrigin;
+                // An equal pair (not the carried one's) is one block of every nozzle.
+                const bool whole = setup.pairCodes[pair][0] == setup.pairCodes[pair][1] && pair != setup.carriedPair;
+                if (setup.pairNozzles > 0 && rows != (whole ? setup.pairNozzles : (setup.pairNozzles - half + 1) / 2)) {
                     fail("paired row count");
                     break;
                 }
-                const bool equal = setup.pairCodes[pair][0] == setup.pairCodes[pair][1];
                 std::vector<uint8_t> src;
                 for (int r = 0; r < rows && out.error.empty(); ++r) {
                     if (const char* e = ReadRow(s, i, comp, rowBytes, row)) {
@@ -173,11 +175,10 @@ CPrintout Print(const std::vector<uint8_t>& s, const CPrinterSetup& setup) {
                         src[k] = uint8_t(inverse->inverse[v]);
                         blank = blank && row[k] == 0;
                     }
-                    const int nozzle = 2 * r + half;
-                    for (int n = nozzle; n <= nozzle + (equal ? 1 : 0); ++n) {
-                        if (n > nozzle && setup.pairNozzles > 0 && n >= setup.pairNozzles) break;
+                    {
+                        const int n = whole ? r : 2 * r + half;
                         const int line = int(y + setup.pairLineOffset + int64_t(n) * setup.pitch);
-                        out.pairedPlaced[colour][line].push_back({out.bands, pair, half, n, blank});
+                        out.pairedPlaced[colour][line].push_back({out.bands, pair, whole ? n % 2 : half, n, blank});
                         CPlane& pl = out.pairedDots[colour];
                         for (size_t k = 0; k < src.size(); ++k) {
                             if (!src[k]) continue;
@@ -212,6 +213,7 @@ CPrintout Print(const std::vector<uint8_t>& s, const CPrinterSetup& setup) {
             int64_t col0 = bx;
             int step = setup.gather;
             if (setup.interleave && setup.interleaveScale > 0) col0 = bx * setup.hres / setup.interleaveScale;
+            col0 -= setup.columnOrigin;
             for (int j = 0; j < rows; ++j) {
                 if (const char* e = ReadRow(s, i, comp, rowBytes, row)) {
                     fail(e);

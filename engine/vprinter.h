@@ -26,13 +26,15 @@ struct CPrinterSetup {
     bool interleave = false;            // positions in 1/scale inch
     int interleaveScale = 0;
     int hres = 0;
+    int64_t columnOrigin = 0;           // dot column placed at column 0 (pages far to the right)
     std::map<int, int> colourOffset;    // head colour code -> line offset of its rows
     std::map<int, int> colourAlias;     // substituted code -> head colour code
     bool recordRows = false;            // fill CPrintout::inkedRowBands
     // Paired modes: a raster block whose colour is byte h of pair p (first
     // match, skipping the carried half) is half h of that pair. Its rows are not gathered: each row byte
     // is one source byte spread through the first 256 base-table entries, and
-    // row r lands on nozzle j = 2r + h (an equal-byte pair's row also on j + 1).
+    // row r lands on nozzle j = 2r + h; a pair whose two codes are equal (other
+    // than the carried pair) is one block of every nozzle, row r on nozzle r.
     bool paired = false;
     uint8_t pairCodes[4][2] = {};
     // The half that has no rows of its own (the reference pair's carried

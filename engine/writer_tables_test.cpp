@@ -25,7 +25,7 @@ TEST_P(CShippedModeTest, ConvertersAndWriterComeUpFromTheLoadedTables) {
     CTestHost host;
     host.tables = ShippedTables();
     KoltTableSet* pSet = nullptr;
-    ASSERT_EQ(KoltLoadTables(host.callbacks, c.bKey, 0, true, &pSet), 0);
+    ASSERT_EQ(KoltLoadTablesBoundedForTest(host.callbacks, c.bKey, 0, CTestHost::TableBytes, &pSet), 0);
     const KoltModeRecord& m = *pSet->mode;
 
     CDotConverter* pConv = nullptr;

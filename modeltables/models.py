@@ -41,7 +41,7 @@ HEAD = dict(
     dot_mask_order=_ORDER_HEAD + [v for v in range(1, 32) if v not in _ORDER_HEAD],  # M = 31
     dot_mask_row_shifts=[22, 11, 0],   # H = 3
     color_table_id=257,
-    selectors=[(0x70, 112), (0x71, 113), (0x72, 114), (0x73, 115), (0xD0, 208)],
+    selectors=[(0x70, 112), (0x71, 113), (0x72, 114), (0x73, 115), (0xD0, 208), (0x74, 116), (0xD1, 209)],
 )
 
 COLOR = dict(ids=[1, 2, 3, 0], codes=[2, 1, 4, 0])
@@ -51,7 +51,7 @@ def pass_table(type_, first_y, last_y, feeds, ranges, selectors, sub_passes):
     return dict(type=type_, first_y=first_y, last_y=last_y, feeds=feeds, ranges=ranges,
                 selectors=selectors, sub_passes=sub_passes)
 
-def _groups(feed, nozzles, selectors):
+def _groups(feed, nozzles, selectors, end_periods=None, query=0):
     """The four phase groups of a mode: page (top, body, end, continuation),
     edge (the same with the edge-band tables of types 3 and 4), restart (for a
     re-plan below a blank area) and bottom (for the bottom phase).
@@ -78,7 +78,16 @@ def _groups(feed, nozzles, selectors):
     # Tables after the top's three passes count their passes from the body's
     # first: their selector lists start three passes on.
     later = selectors[3 % len(selectors):] + selectors[:3 % len(selectors)]
-    align = dict(end=[(feed, 0, 0, 0)], bottom=[])
+    # End alignment: where the page end falls in the body's feed. One period
+    # of a whole feed, or the feed cut into several periods whose shifts undo
+    # their start (flag 0): every period keeps the end passes on the
+    # continued body cycle, as a head with one feed must.
+    if end_periods:
+        assert sum(end_periods) == feed
+        starts = [sum(end_periods[:i]) for i in range(len(end_periods))]
+        align = dict(end=[(period, 0, -start, 0) for period, start in zip(end_periods, starts)], bottom=[])
+    else:
+        align = dict(end=[(feed, 0, 0, 0)], bottom=[])
 
     def tables(edge_bands=False):
         t = [pass_table(0, 0, 2 * feed, [feed], full, selectors, subs),
@@ -90,7 +99,7 @@ def _groups(feed, nozzles, selectors):
                     pass_table(5, body_first, 0, [feed], full, later, subs)]
 
     def group(edge_bands=False):
-        return dict(pitch=6, y_offset=y_offset, end_gap=1, query=0, query_options=0, row_offsets=[0],
+        return dict(pitch=6, y_offset=y_offset, end_gap=1, query=query, query_options=0, row_offsets=[0],
                     align=align, tables=tables(edge_bands))
     return [group(), group(edge_bands=True), group(), group()]
 
@@ -121,22 +130,26 @@ def converter_table(gather, banks, bits=2):
 # ---------------------------------------------------------------- modes
 # Variants: 0 plain, 1 blank skip, 2 top/bottom skips with feed start and
 # bottom phase, 3 continuous page, 4 plane mask (edge bands).
-def _variants(ring=542):
+def _variants(ring=542, bottom_distance=0):
     return [
         dict(blank_skip=0, plane_mask=0, kept=0, bottom_phase=0, feed_start=0, ring=ring, bottom_distance=0),
         dict(blank_skip=1, plane_mask=0, kept=0, bottom_phase=0, feed_start=0, ring=ring, bottom_distance=0),
-        dict(blank_skip=0, plane_mask=0, kept=0, bottom_phase=1, feed_start=1, ring=ring, bottom_distance=0),
+        dict(blank_skip=0, plane_mask=0, kept=0, bottom_phase=1, feed_start=1, ring=ring,
+             bottom_distance=bottom_distance),
         dict(blank_skip=0, plane_mask=0, kept=0, bottom_phase=0, feed_start=0, ring=ring, bottom_distance=0),
         dict(blank_skip=0, plane_mask=1, kept=0, bottom_phase=0, feed_start=0, ring=ring, bottom_distance=0),
     ]
 
 _PLAN_KINDS = [[0, -1, -1, -1], [0, -1, 2, -1], [0, -1, 2, 3], [0, -1, 2, -1], [0, 1, 2, -1]]
 
-def _mode(table_id, hres, top56, mask1=None, query_options=0):
+def _mode(table_id, hres, top56, mask1=None, query_options=0, features=None):
+    """features (the further modes): gap (edge-search gap length), reach
+    (blank-skip search below the pass), end_periods, query, bottom_distance."""
+    f = features or {}
     gather = hres // 720
     feed, nozzles = (43, 86) if gather == 2 else (19, 76)
     selectors = [1, 1, 2, 2] if gather == 2 else [1, 1, 2, 2, 3, 3, 4, 4]
-    groups = _groups(feed, nozzles, selectors)
+    groups = _groups(feed, nozzles, selectors, f.get("end_periods"), f.get("query", 0))
     for g in groups:
         g["query_options"] = query_options
     return dict(
@@ -144,8 +157,8 @@ def _mode(table_id, hres, top56, mask1=None, query_options=0):
         pass_period=12 if gather == 2 else 24,
         top_skip=[0, 0, 56 if top56 else 0, 0, 0],
         bottom_skip=[0, 0, 94 if top56 else 0, 0, 0],
-        variants=_variants(),
-        blank_skip_start=0, blank_skip_reach=0, mode_value_142=0, gap_length=0,
+        variants=_variants(bottom_distance=f.get("bottom_distance", 0)),
+        blank_skip_start=0, blank_skip_reach=f.get("reach", 0), mode_value_142=0, gap_length=f.get("gap", 0),
         exclusion=[0, -1],
         mode_value_182=-1,
         head_adjust=1, pairing=0, color_pairs=[(0, 0)] * 4,
@@ -175,6 +188,20 @@ MODES = [
     _mode(114, 1440, False),
     _mode(115, 1440, True, query_options=-1),
     _mode(208, 2880, True),
+    # The further modes: the same heads and weaves with more of the
+    # sequencer's paths switched on. The end alignment walks several periods
+    # (each one's shift undoing its start, so the end passes stay on the
+    # continued body cycle); the groups answer the query export; variant 2's
+    # bottom plan ends 250 lines above the page end instead of where the end
+    # group puts it. Blank skip (reach 0) and the edge search (gap 0) stay off:
+    # a re-plan lays its group out from the new line with the passes one head
+    # span above it, which in this weave prints again lines the plan before
+    # already printed, unless the blank stretch is longer than a head span and
+    # a gap.
+    _mode(116, 1440, True, features=dict(end_periods=[20, 23], query=1,
+                                         bottom_distance=-250)),
+    _mode(209, 2880, True, features=dict(end_periods=[6, 6, 7], query=1,
+                                         bottom_distance=-250)),
 ]
 
 # ---------------------------------------------------------------- tiny model

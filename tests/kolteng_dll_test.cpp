@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -18,7 +19,7 @@
 namespace {
 
 constexpr WORD kTableType = 4000;
-const uint32_t kTableIds[] = {256, 257, 112, 113, 114, 115, 208};
+const uint32_t kTableIds[] = {256, 257, 112, 113, 114, 115, 116, 208, 209};
 
 std::wstring BinPath(const wchar_t* pszName) {
     wchar_t sz[MAX_PATH] = {};
@@ -76,11 +77,8 @@ const uint8_t* KOLT_CALL DrvGetTable(void* ctx, uint32_t id) {
     return static_cast<const uint8_t*>(p);
 }
 void KOLT_CALL DrvRelease(void* ctx, const uint8_t*) { ++static_cast<CDriver*>(ctx)->releases; }
-uint32_t KOLT_CALL DrvSize(void* ctx, uint32_t id) {
-    auto* d = static_cast<CDriver*>(ctx);
-    HRSRC hRes = FindTable(d->hTables, id);
-    return hRes ? SizeofResource(d->hTables, hRes) : 0;
-}
+// The engine never calls slot 13: a caller may leave anything there.
+void KOLT_CALL DrvNeverCalled() { std::abort(); }
 
 using PfnStartJob = decltype(&KOLT_StartJob);
 using PfnEndJob = decltype(&KOLT_EndJob);
@@ -107,7 +105,7 @@ protected:
         pGetMemorySize = Proc<PfnGetMemorySize>("KOLT_GetMemorySize");
         pAbortJob = Proc<PfnAbortJob>("KOLT_AbortJob");
         cb = {DrvAlloc, DrvReserved, DrvFree,    DrvCopy,     DrvReserved, DrvFill,   DrvFirst,
-              DrvLast,  DrvWrite,    &drv,       DrvGetTable, &drv,        DrvRelease, DrvSize};
+              DrvLast,  DrvWrite,    &drv,       DrvGetTable, &drv,        DrvRelease, DrvNeverCalled};
     }
     void TearDown() override {
         EXPECT_TRUE(drv.live.empty());
@@ -160,7 +158,8 @@ TEST_F(CKoltDll, EveryResourceEqualsTheGeneratorOutput) {
 TEST_F(CKoltDll, JobsStartToEnd) {
     for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0}) {
         for (int variant = 0; variant < 5; ++variant) {
-            for (uintptr_t flags : {uintptr_t(0), uintptr_t(KOLT_PAGE_TABLE_SIZES)}) {
+            // Bits other than bit 0 of the page flags mean nothing to the engine.
+            for (uintptr_t flags : {uintptr_t(0), ~uintptr_t(1)}) {
                 const KOLT_Mode mode{key, variant};
                 const KOLT_Page page{180, 400, 4};
                 const int8_t planeAdjust[4] = {0, 1, -1, 16};
@@ -204,6 +203,15 @@ TEST_F(CKoltDll, AbortInTheMiddleOfAPage) {
     const char ids[4] = {1, 2, 3, 0};
     ASSERT_EQ(pStartPage(job, 0, ids), 0);
     EXPECT_EQ(pDrawData(job, nullptr), 13);
+    // A failed page: the abort leaves the job to EndPage and EndJob.
+    pAbortJob(job);
+    EXPECT_FALSE(drv.live.empty());
+    EXPECT_EQ(pEndPage(job), 0);
+    pEndJob(job);
+    EXPECT_TRUE(drv.live.empty());
+    // An open page: the abort ends the job.
+    ASSERT_EQ(pStartJob(&job, &mode, &page, &adjust, &res, &cb), 0);
+    ASSERT_EQ(pStartPage(job, 0, ids), 0);
     pAbortJob(job);
     EXPECT_TRUE(drv.live.empty());
 }

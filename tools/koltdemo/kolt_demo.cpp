@@ -98,11 +98,6 @@ const uint8_t* KOLT_CALL DemoGetTable(void* ctx, uint32_t id) {
     return g ? static_cast<const uint8_t*>(LockResource(g)) : nullptr;
 }
 void KOLT_CALL DemoReleaseTable(void*, const uint8_t*) {}   // resources live as long as the library
-uint32_t KOLT_CALL DemoTableSize(void* ctx, uint32_t id) {
-    HMODULE h = static_cast<HMODULE>(ctx);
-    HRSRC r = FindTable(h, id);
-    return r ? SizeofResource(h, r) : 0;
-}
 
 // The test page: ink coverage 0..255 per plane (C, M, Y, K) at a pixel.
 struct CTestPage {
@@ -219,7 +214,6 @@ int wmain(int argc, wchar_t** argv) {
     cb.GetTable = DemoGetTable;
     cb.TableContext = tables.Get();
     cb.ReleaseTable = DemoReleaseTable;
-    cb.Reserved3 = DemoTableSize;
 
     const bool fine = key == 0xD0;   // the 2880-dpi mode
     CTestPage page;
@@ -231,7 +225,7 @@ int wmain(int argc, wchar_t** argv) {
     KOLT_Mode mode{key, 0};
     KOLT_Page kp{bytesPerLine, page.height, 4};
     int8_t planeAdjust[4] = {};
-    KOLT_Adjust adjust{0, planeAdjust, KOLT_PAGE_TABLE_SIZES};
+    KOLT_Adjust adjust{0, planeAdjust, 0};
     KOLT_Resolution res{};
     KOLT_Job* job = nullptr;
     int rc = e.StartJob(&job, &mode, &kp, &adjust, &res, &cb);
