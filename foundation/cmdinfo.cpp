@@ -375,7 +375,7 @@ int CTempCmdFile::Read(LPCWSTR pszPath, const BYTE** ppData, DWORD* pcbData) {
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(h.Get(), &size) || size.QuadPart < 0 || size.QuadPart > kReadMax) return 0;
     const DWORD cb = DWORD(size.QuadPart);
-    m_data.assign(size_t(cb) + 2, 0);   // two zero bytes end UTF-16 text
+    m_data.assign(CmdFileBlockBytes(cb), 0);
     DWORD cbDone = 0;
     while (cbDone < cb) {
         DWORD cbRead = 0;

@@ -95,6 +95,11 @@ bool IsOwnArgumentFile(LPCWSTR pszPath);
 // The user's temporary directory with a trailing backslash, else ".\".
 CRefString GetCmdTempDir();
 
+// Bytes of the block an argument file of cbFile bytes is read into: the file,
+// a zero byte that completes an odd-sized file's last unit, and a zero unit,
+// so that the text read as UTF-16 ends inside the block whatever the size.
+constexpr size_t CmdFileBlockBytes(size_t cbFile) noexcept { return cbFile + (cbFile & 1) + sizeof(wchar_t); }
+
 class CTempCmdFile {
 public:
     CTempCmdFile() = default;
@@ -106,8 +111,9 @@ public:
     // the file is deleted when the write fails. Returns the write result.
     BOOL Write(const void* pData, DWORD cbData, DWORD* pcbWritten);
 #if LUM_BUILD_TRAY
-    // Reads an existing file whole, followed by two zero bytes; the data stays
-    // owned here. 1 on success, 0 otherwise (also for files beyond 1 MiB).
+    // Reads an existing file whole into a zero-filled block of
+    // CmdFileBlockBytes; the data stays owned here. 1 on success, 0 otherwise
+    // (also for files beyond 1 MiB).
     int Read(LPCWSTR pszPath, const BYTE** ppData, DWORD* pcbData);
 #endif
     void Close();

@@ -313,6 +313,52 @@ TEST(CmdInfoParse, ValueOf260UnitsEndsTheParse) {
     EXPECT_EQ(r.m_fRemove, 0);
 }
 
+TEST(TempCmdFile, TextEndsInsideTheBlockWhateverTheFileSize) {
+    for (size_t cb = 0; cb < 12; ++cb) {
+        const size_t cbBlock = CmdFileBlockBytes(cb);
+        EXPECT_EQ(cbBlock % sizeof(wchar_t), 0u) << cb << " bytes: the block is whole units";
+        EXPECT_GE(cbBlock, cb + sizeof(wchar_t) + (cb & 1)) << cb << " bytes: a zero unit follows the last";
+    }
+}
+
+struct COddFileCase {
+    size_t cbFile;   // bytes of kOddText written (one more: a trailing space byte)
+    const wchar_t* pszModel;
+    const char* pszWhy;
+};
+
+// 16 bytes of UTF-16 text; the files are cut from it or made one byte longer.
+constexpr wchar_t kOddText[] = L"/M2 \"MX\"";
+const COddFileCase kOddFileCases[] = {
+    {16, L"MX", "whole text, even size"},
+    {17, L"MX", "odd size: the extra byte becomes a unit of its own"},
+    {15, L"MX", "odd size: the last unit's zero high byte is missing"},
+    {14, L"MX", "even size: the stated length needs no closing quote"},
+    {13, L"MX", "odd size: the value's last unit lacks only its zero high byte"},
+    {11, L"", "odd size: cut inside the value"},
+    {1, L"", "a single byte"},
+};
+
+TEST(CmdInfoParse, ArgumentFilesOfOddAndEvenSizes) {
+    for (const COddFileCase& c : kOddFileCases) {
+        std::vector<BYTE> bytes(reinterpret_cast<const BYTE*>(kOddText), reinterpret_cast<const BYTE*>(kOddText) + 16);
+        bytes.push_back(' ');
+        CTempCmdFile w;
+        ASSERT_TRUE(w.Write(bytes.data(), DWORD(c.cbFile), nullptr)) << c.pszWhy;
+        CTempCmdFile r;
+        const BYTE* p = nullptr;
+        DWORD cb = 0;
+        ASSERT_EQ(r.Read(w.GetPath(), &p, &cb), 1) << c.pszWhy;
+        ASSERT_EQ(cb, c.cbFile);
+        const size_t cchBlock = CmdFileBlockBytes(cb) / sizeof(wchar_t);
+        EXPECT_LT(wcsnlen(reinterpret_cast<const wchar_t*>(p), cchBlock), cchBlock) << c.pszWhy;
+        CCmdInfo info;
+        ASSERT_EQ(info.ParseCommandLine((L"x /FU \"" + std::wstring(w.GetPath()) + L"\"").c_str()), 1) << c.pszWhy;
+        EXPECT_STREQ(info.m_szModelID, c.pszModel) << c.pszWhy;
+        w.Delete();
+    }
+}
+
 TEST(TempCmdFile, ReadAppendsTwoZeroBytesAndRefusesHugeFiles) {
     CTempCmdFile w;
     const char bytes[] = {'a', 0, 'b'};
@@ -326,6 +372,7 @@ TEST(TempCmdFile, ReadAppendsTwoZeroBytesAndRefusesHugeFiles) {
     EXPECT_EQ(p[2], 'b');
     EXPECT_EQ(p[3], 0);
     EXPECT_EQ(p[4], 0);
+    EXPECT_EQ(p[5], 0) << "the odd byte's unit is followed by a whole zero unit";
     w.Delete();
     EXPECT_EQ(r.Read(L"C:\\no\\such\\file.tmp", &p, &cb), 0);
     EXPECT_EQ(p, nullptr);

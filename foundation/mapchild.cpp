@@ -18,7 +18,18 @@ int wmain(int argc, wchar_t** argv) {
                   hQuit = open(L"_quit");
     if (!hReady || !hDestroy || !hDestroyed || !hQuit) return 3;
 
-    HWND hWnd = CreateWindowExW(0, L"STATIC", L"mapchild", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    // A window of the class the registrant of this variant has.
+#if LUM_BUILD_TRAY
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = kTrayWindowClass;
+    if (!RegisterClassW(&wc)) return 9;
+    const wchar_t* pszClass = kTrayWindowClass;
+#else
+    const wchar_t* pszClass = kMapDialogClass;
+#endif
+    HWND hWnd = CreateWindowExW(0, pszClass, L"mapchild", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
     if (!hWnd) return 4;
     CKernelHandle hMap;
 #if LUM_BUILD_TRAY

@@ -7,6 +7,10 @@ namespace {
 // Registry texts larger than this are not settings of ours; refusing them keeps
 // a hostile value from making us allocate without bound.
 constexpr DWORD kMaxValueBytes = 1u << 20;
+#if LUM_BUILD_TRAY
+// What the tray program reads of any text value: its buffers hold 260 characters.
+constexpr DWORD kTrayTextUnits = 260;
+#endif
 
 CRefString TextOf(const std::vector<wchar_t>& buf) { return CRefString(buf.data()); }
 
@@ -115,7 +119,7 @@ int CRegistryKey::DeleteKeyTree(LPCWSTR pszSubKey) noexcept {
 CRefString CRegistryKey::QueryString(LPCWSTR pszName, LPCWSTR pszDefault, DWORD cbSize) const {
     if (!m_bOpen) return CRefString(pszDefault);
 #if LUM_BUILD_TRAY
-    cbSize = 260;
+    cbSize = kTrayTextUnits * sizeof(wchar_t);
 #endif
     DWORD dwType = 0;
     if (cbSize == 0 &&

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "foundation/config_testutil.h"
 
 namespace {
@@ -69,6 +71,22 @@ TEST_F(RegistryKeyTest, StringsWithAndWithoutAKnownSize) {
     EXPECT_STREQ(closed.QueryString(L"S", L"dflt"), L"dflt");
 }
 
+TEST_F(RegistryKeyTest, LongTextsReadWhole) {
+    ASSERT_TRUE(m_sandbox.IsOk());
+    CRegistryKey k(HKEY_CURRENT_USER, kKey, TRUE);
+    // The tray program reads into buffers of 260 characters: every text that
+    // fits them (with its zero) reads whole, in both variants.
+    for (size_t cch : {size_t(1), size_t(129), size_t(130), size_t(200), size_t(259)}) {
+        const std::wstring sText(cch, L'v');
+        ASSERT_EQ(k.SetString(L"Long", sText.c_str()), 1);
+        EXPECT_EQ(std::wstring(k.QueryString(L"Long", L"dflt")), sText) << cch << " characters";
+    }
+#if LUM_BUILD_TRAY
+    ASSERT_EQ(k.SetString(L"Long", std::wstring(300, L'v').c_str()), 1);
+    EXPECT_STREQ(k.QueryString(L"Long", L"dflt"), L"dflt") << "beyond the buffer";
+#endif
+}
+
 TEST_F(RegistryKeyTest, DeleteKeyTreeRemovesTwoLevels) {
     ASSERT_TRUE(m_sandbox.IsOk());
     {
@@ -131,5 +149,27 @@ TEST_F(RegistryKeyTest, OpenVariants) {
 #endif
     EXPECT_FALSE(k.IsOpen());
 }
+
+#if !LUM_BUILD_TRAY
+TEST(RegistryKeyViews, OpenHklm32ReadsThe32BitView) {
+    // The views differ only in the prefix's own machine keys (a sandbox has
+    // no 32-bit view): a key of this test's own, removed at the end.
+    const std::wstring sKey = L"Software\\LumCfgTestView" + std::to_wstring(GetCurrentProcessId());
+    {
+        CRegKey h32;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, sKey.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY,
+                                  nullptr, h32.Put(), nullptr),
+                  ERROR_SUCCESS);
+        const DWORD dw = 32;
+        RegSetValueExW(h32.Get(), L"View", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof dw);
+    }
+    CRegistryKey k;
+    EXPECT_EQ(k.OpenHklm32(sKey.c_str()), 1);
+    EXPECT_EQ(k.QueryDWORD(L"View", 0), 32u);
+    CRegistryKey plain(HKEY_LOCAL_MACHINE, sKey.c_str(), FALSE, KEY_READ);
+    EXPECT_FALSE(plain.IsOpen()) << "the key exists in the 32-bit view only";
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, sKey.c_str(), KEY_WOW64_32KEY, 0);
+}
+#endif
 
 }  // namespace

@@ -116,6 +116,28 @@ int AddRecord(MAP_PRINTER_RECORD* pRecs, const wchar_t* pszName) noexcept {
 
 }  // namespace
 
+const wchar_t* MapWindowClass(int nKind) noexcept {
+    switch (nKind) {
+    case MAP_KIND_PREFERENCE:
+    case MAP_KIND_STATUS:
+    case MAP_KIND_DETAIL: return kMapDialogClass;
+    case MAP_KIND_TRAY: return kTrayWindowClass;
+    default: return nullptr;
+    }
+}
+
+bool IsLiveMapWindow(HWND hWnd, int nKind) noexcept {
+    const wchar_t* pszClass = MapWindowClass(nKind);
+    if (!hWnd || hWnd == kTrayStarting || !pszClass || !IsWindow(hWnd)) return false;
+    wchar_t szClass[64] = {};
+    const int cch = GetClassNameW(hWnd, szClass, int(sizeof szClass / sizeof szClass[0]));
+    if (cch <= 0 || CompareStringOrdinal(szClass, cch, pszClass, -1, TRUE) != CSTR_EQUAL) return false;
+    DWORD dwPid = 0;
+    if (!GetWindowThreadProcessId(hWnd, &dwPid) || !dwPid) return false;
+    CKernelHandle hProcess(OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, dwPid));
+    return hProcess && WaitForSingleObject(hProcess.Get(), 0) == WAIT_TIMEOUT;
+}
+
 bool CreateMapTable(const wchar_t* pszMapName, CKernelHandle& hMapping) {
     hMapping.Reset();
     if (!pszMapName || !*pszMapName) return false;
@@ -147,7 +169,7 @@ int CheckMapPrinter(HANDLE hMapping, const wchar_t* pszName, int nKind, HWND hOw
     const int i = FindRecord(pRecs, pszName);
     if (i >= 0) {
         const HWND hField = ReadField(pRecs[i], nKind);
-        if (hField && hField != kTrayStarting && IsWindow(hField)) {
+        if (IsLiveMapWindow(hField, nKind)) {
             if (phLive) *phLive = hField;
             LogLine(L"exit : CheckMapPrinter(1)");
             return MAP_ALREADY_OPEN;

@@ -37,6 +37,17 @@ inline constexpr const wchar_t kDefaultMapFileName[] = L"LumV5MapFile_Ink";
 
 // Window kinds: which handle field of a record a window occupies.
 enum : int { MAP_KIND_PREFERENCE = 0, MAP_KIND_STATUS = 1, MAP_KIND_DETAIL = 2, MAP_KIND_TRAY = 3 };
+// The system's own window class of each kind: the status and preferences
+// windows are dialogs (the system dialog class), the tray program's window is
+// of its own class. MapWindowClass gives null for other kinds.
+inline constexpr const wchar_t kMapDialogClass[] = L"#32770";
+inline constexpr const wchar_t kTrayWindowClass[] = L"TrayIconWClass";
+const wchar_t* MapWindowClass(int nKind) noexcept;
+// A recorded window is live only when it exists, is of the kind's class and
+// belongs to a running process: a handle left by a crashed instance may have
+// been reused by any window, which must not receive the registrants' messages.
+bool IsLiveMapWindow(HWND hWnd, int nKind) noexcept;
+
 // Results of registration.
 enum : int { MAP_REGISTERED = 0, MAP_ALREADY_OPEN = 1, MAP_FAILED = 2 };
 

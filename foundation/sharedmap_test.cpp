@@ -32,9 +32,28 @@ HWND Registered(HWND hOwn) {
 #endif
 }
 
+// The tray program's class, registered here as the tray program does.
+const wchar_t* TestWindowClass(int nKind) {
+    if (nKind == MAP_KIND_TRAY) {
+        static const ATOM s_atom = [] {
+            WNDCLASSW wc{};
+            wc.lpfnWndProc = DefWindowProcW;
+            wc.hInstance = GetModuleHandleW(nullptr);
+            wc.lpszClassName = kTrayWindowClass;
+            return RegisterClassW(&wc);
+        }();
+        (void)s_atom;
+    }
+    return MapWindowClass(nKind) ? MapWindowClass(nKind) : L"STATIC";
+}
+
+// A message-only window of the class a registrant of the kind has (by default
+// the kind this variant registers), or of any other class.
 class CWindow {
 public:
-    CWindow() : m_h(CreateWindowExW(0, L"STATIC", L"maptest", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
+    explicit CWindow(int nKind = kKind) : CWindow(TestWindowClass(nKind)) {}
+    explicit CWindow(const wchar_t* pszClass)
+        : m_h(CreateWindowExW(0, pszClass, L"maptest", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr)) {}
     ~CWindow() { Destroy(); }
     HWND Get() const { return m_h; }
     void Destroy() {
@@ -105,6 +124,53 @@ TEST_F(CMapTableTest, LiveWindowIsReportedAndGoneWindowTakenOver) {
     EXPECT_EQ(hLive, nullptr);
     EXPECT_EQ(Field(0, kKind), Registered(second.Get()));
     EXPECT_EQ(Rec(1).szName[0], kMapEndMark) << "no second record for the same printer";
+}
+
+TEST_F(CMapTableTest, ForeignWindowInTheSlotIsTakenOverAndNeverReturned) {
+    // A handle left by an instance that crashed, now used by an unrelated
+    // window: it must not be handed out to receive our messages.
+    CWindow own;
+    ASSERT_EQ(Check(L"Printer A", own.Get()), MAP_REGISTERED);
+    for (const wchar_t* pszClass : {L"STATIC", L"BUTTON", kKind == MAP_KIND_TRAY ? kMapDialogClass : kTrayWindowClass}) {
+        TestWindowClass(MAP_KIND_TRAY);   // makes the tray class exist in this process
+        CWindow foreign(pszClass);
+        ASSERT_NE(foreign.Get(), nullptr) << static_cast<const void*>(pszClass);
+        SetField(0, kKind, foreign.Get());
+        HWND hLive = reinterpret_cast<HWND>(INT_PTR(1));
+        EXPECT_EQ(Check(L"Printer A", own.Get(), &hLive), MAP_REGISTERED);
+        EXPECT_EQ(hLive, nullptr);
+        EXPECT_EQ(Field(0, kKind), Registered(own.Get())) << "the slot is taken over";
+    }
+}
+
+struct CLiveCase {
+    int nWindowKind;   // class of the window: that of this kind, -1 = "STATIC"
+    int nSlotKind;
+    bool fLive;
+};
+
+TEST(MapLiveWindow, OnlyTheKindsOwnClassCounts) {
+    const CLiveCase cases[] = {
+        {MAP_KIND_PREFERENCE, MAP_KIND_PREFERENCE, true}, {MAP_KIND_STATUS, MAP_KIND_STATUS, true},
+        {MAP_KIND_DETAIL, MAP_KIND_DETAIL, true},         {MAP_KIND_TRAY, MAP_KIND_TRAY, true},
+        {MAP_KIND_STATUS, MAP_KIND_PREFERENCE, true},      // every dialog is of the one dialog class
+        {MAP_KIND_TRAY, MAP_KIND_STATUS, false},          {MAP_KIND_STATUS, MAP_KIND_TRAY, false},
+        {-1, MAP_KIND_PREFERENCE, false},                 {-1, MAP_KIND_STATUS, false},
+        {-1, MAP_KIND_TRAY, false},                       {MAP_KIND_STATUS, 4, false},
+    };
+    for (const CLiveCase& c : cases) {
+        CWindow w(c.nWindowKind < 0 ? L"STATIC" : TestWindowClass(c.nWindowKind));
+        ASSERT_NE(w.Get(), nullptr);
+        EXPECT_EQ(IsLiveMapWindow(w.Get(), c.nSlotKind), c.fLive) << c.nWindowKind << " in " << c.nSlotKind;
+        const HWND hGone = w.Get();
+        w.Destroy();
+        EXPECT_FALSE(IsLiveMapWindow(hGone, c.nSlotKind)) << "destroyed " << c.nWindowKind;
+    }
+    EXPECT_FALSE(IsLiveMapWindow(nullptr, MAP_KIND_STATUS));
+    EXPECT_FALSE(IsLiveMapWindow(reinterpret_cast<HWND>(INT_PTR(-1)), MAP_KIND_TRAY));
+    EXPECT_STREQ(MapWindowClass(MAP_KIND_TRAY), L"TrayIconWClass");
+    EXPECT_STREQ(MapWindowClass(MAP_KIND_PREFERENCE), L"#32770");
+    EXPECT_EQ(MapWindowClass(-1), nullptr);
 }
 
 TEST_F(CMapTableTest, StartingTrayMarkIsNoLiveWindow) {

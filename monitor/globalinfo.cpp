@@ -149,6 +149,12 @@ void CBaseInfo::Release() noexcept {
     m_nEnablePrnInfo = -1;
 }
 
+void CBaseInfo::ClearPaths() noexcept {
+    for (CRefString* p : {&ProfileName, &ResourceName, &BmpResName, &CurrentUserKey, &InstallPath, &LumDriverKey,
+                          &UtilityDllName})
+        p->Clear();
+}
+
 int CBaseInfo::SetPrinterInformation(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszPort, LPCWSTR pszModel,
                                      LPCWSTR pszProfile, LPCWSTR pszResource, int* pfCreated) noexcept {
     CTraceLog log(L"CBaseInfo::SetPrinterInformation");
@@ -166,6 +172,10 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCW
     DriverName = pszDriver;
     PortName = pszPort;
     ModelID = pszModel;
+    // A call that stops part-way must not leave the previous printer's paths
+    // and key behind the new names: a later export would read or write that
+    // printer's settings.
+    ClearPaths();
     if (BeginDrvAuxRegistry(DRVAUX_BY_DRIVER, pszDriver) == -1) {
         log.Print(L"error : driver auxiliary library\n");
         return -1;
@@ -179,7 +189,6 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCW
         ProfileName = sz;
     } else {
         log.Print(L"error : no profile for the model\n");
-        ProfileName.Clear();
         return 0;
     }
 

@@ -45,6 +45,9 @@ public:
     CRefString UtilityDllName;
 
 private:
+    // Empties every member after the four names (profile to utility path).
+    void ClearPaths() noexcept;
+
     HANDLE m_hRegMapping = nullptr;
     int m_nEnablePrnInfo = -1;
 };

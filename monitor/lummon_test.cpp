@@ -469,6 +469,21 @@ TEST_F(PrintFileTest, PrintToFileJobStartsNoRun) {
     EXPECT_EQ(g_follower.nDestroyed, 1);
 }
 
+TEST_F(PrintFileTest, WaitGetsTheExportsOwnNamesWhenTheStoreIsStale) {
+    // The store still describes an earlier printer: information that stops
+    // before the names are stored must not send the wait there.
+    BaseInfo().PrinterName = L"Earlier Printer";
+    BaseInfo().PortName = L"LPT9:";
+    const auto block = MakeBlock({{10, L"43"}}, {7});
+    EXPECT_EQ(PrMonitoringStart(nullptr, L"Lumen File 2", L"Lumen File Driver", L"FILE:", L"", nullptr, nullptr,
+                                block.data()),
+              1);
+    EXPECT_EQ(g_follower.sPrinter, L"Lumen File 2");
+    EXPECT_EQ(g_follower.sPort, L"FILE:");
+    EXPECT_EQ(g_follower.dwJob, 43u);
+    EXPECT_EQ(LumMonitorBuffer(), nullptr);
+}
+
 // ------------------------------------------------ cartridge-check flags
 
 TEST(CartridgeFlagsTest, CopiedOncePerUserAndPrinter) {
@@ -506,6 +521,61 @@ TEST(CartridgeFlagsTest, CopiedOncePerUserAndPrinter) {
     }
     EXPECT_EQ(CheckIniFlagIC_JP(L"Lumen Flags", &nEnv), 1);
     EXPECT_EQ(nEnv, 0);
+    BaseInfo().CurrentUserKey.Clear();
+}
+
+// The machine key is read in the normal view, and in the 32-bit view only when
+// the normal view lacks it. The views differ only in the prefix's own
+// machine keys: the test writes there under names of its own and removes them.
+class CMachineFlagKey {
+public:
+    CMachineFlagKey(const std::wstring& sPath, REGSAM samView, DWORD dwDisable) : m_sPath(sPath), m_sam(samView) {
+        CRegKey hKey;
+        m_fOk = RegCreateKeyExW(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | samView, nullptr,
+                                hKey.Put(), nullptr) == ERROR_SUCCESS &&
+                RegSetValueExW(hKey.Get(), L"Disable", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwDisable), 4) ==
+                    ERROR_SUCCESS;
+    }
+    ~CMachineFlagKey() { RegDeleteKeyExW(HKEY_LOCAL_MACHINE, m_sPath.c_str(), m_sam, 0); }
+    bool IsOk() const { return m_fOk; }
+
+private:
+    std::wstring m_sPath;
+    REGSAM m_sam;
+    bool m_fOk = false;
+};
+
+TEST(CartridgeFlagsTest, NormalViewFirstThen32BitView) {
+    const std::wstring sTag = std::to_wstring(GetCurrentProcessId());
+    const std::wstring sBoth = L"Lumen Views Both " + sTag, sOnly32 = L"Lumen Views Only32 " + sTag;
+    CMachineFlagKey normal(L"software\\NORVA\\" + sBoth + L" IC_JP", KEY_WOW64_64KEY, 1);
+    CMachineFlagKey wow(L"software\\NORVA\\" + sBoth + L" IC_JP", KEY_WOW64_32KEY, 2);
+    CMachineFlagKey only32(L"software\\NORVA\\" + sOnly32 + L" IC_JP", KEY_WOW64_32KEY, 3);
+    ASSERT_TRUE(normal.IsOk() && wow.IsOk() && only32.IsOk());
+    {
+        // The two views must really differ here, or the test shows nothing.
+        CRegistryKey k;
+        ASSERT_EQ(k.OpenHklm32((L"software\\NORVA\\" + sOnly32 + L" IC_JP").c_str()), 1);
+        CRegistryKey plain(HKEY_LOCAL_MACHINE, (L"software\\NORVA\\" + sOnly32 + L" IC_JP").c_str(), FALSE, KEY_READ);
+        ASSERT_FALSE(plain.IsOpen()) << "OpenHklm32 reads the 32-bit view, not the normal one";
+    }
+    CRegSandbox sandbox(true, false);
+    ASSERT_TRUE(sandbox.IsOk());
+    const struct {
+        const std::wstring* pDriver;
+        DWORD dwDisable;
+        const char* pszWhy;
+    } kCases[] = {{&sBoth, 1, "the normal view wins"}, {&sOnly32, 3, "the 32-bit view when the normal lacks the key"}};
+    int i = 0;
+    for (const auto& c : kCases) {
+        const CRefString strTarget = CRefString(L"Software\\NORVA\\LUM3\\LUMData\\NVLTarget\\P000000000000000") +
+                                     std::to_wstring(i++).c_str();
+        BaseInfo().CurrentUserKey = strTarget;
+        int nEnv = -1;
+        EXPECT_EQ(CheckIniFlagIC_JP(c.pDriver->c_str(), &nEnv), 0) << c.pszWhy;
+        CRegistryKey user(HKEY_CURRENT_USER, strTarget + L"\\IC_JP", FALSE, KEY_READ);
+        EXPECT_EQ(user.QueryDWORD(L"Disable", 7), c.dwDisable) << c.pszWhy;
+    }
     BaseInfo().CurrentUserKey.Clear();
 }
 

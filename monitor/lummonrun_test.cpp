@@ -18,6 +18,7 @@
 #include "monitor/lumexports.h"
 #include "monitor/monfixture.h"
 #include "monitor/monrun.h"
+#include "monitor/regsetup.h"
 #include "monitor/statusinfo.h"
 #include "monitor/vuzidbase.h"
 #include "standins/vuzid/lumsim.h"
@@ -116,6 +117,38 @@ TEST_F(MonitorRunTest, ArgumentsReplaceTheLookups) {
                                          nullptr, &fCreated),
               1);
     EXPECT_EQ(fCreated, 0);
+}
+
+struct CPartWayCase {
+    const wchar_t* pszDriver;
+    const wchar_t* pszModel;
+    int nResult;
+    const char* pszWhy;
+};
+
+TEST_F(MonitorRunTest, StopPartWayLeavesNothingOfThePreviousPrinter) {
+    const CPartWayCase kCases[] = {
+        {nullptr, L"NOMODEL", 0, "no profile for the model"},
+        {L"No Such Driver", L"LUMTEST", -1, "no auxiliary library for the driver"},
+    };
+    for (const CPartWayCase& c : kCases) {
+        CBaseInfo info;
+        ASSERT_EQ(info.SetPrinterInformation(Printer(), g_pPrinter->Driver().c_str(), L"FILE:", L"LUMTEST", nullptr,
+                                             nullptr, nullptr),
+                  1);
+        ASSERT_FALSE(info.CurrentUserKey.IsEmpty());
+        EndDrvAuxRegistry();
+        const wchar_t* pszDriver = c.pszDriver ? c.pszDriver : g_pPrinter->Driver().c_str();
+        EXPECT_EQ(info.SetPrinterInformation(L"Another Printer", pszDriver, L"LPT7:", c.pszModel, nullptr, nullptr,
+                                             nullptr),
+                  c.nResult)
+            << c.pszWhy;
+        EXPECT_EQ(info.PrinterName, CRefString(L"Another Printer")) << c.pszWhy;
+        for (const CRefString* p : {&info.ProfileName, &info.ResourceName, &info.BmpResName, &info.CurrentUserKey,
+                                    &info.InstallPath, &info.LumDriverKey, &info.UtilityDllName})
+            EXPECT_TRUE(p->IsEmpty()) << c.pszWhy << ": " << static_cast<LPCWSTR>(*p);
+        EndDrvAuxRegistry();
+    }
 }
 
 TEST_F(MonitorRunTest, PollWritesTheRepliesBytes) {
@@ -279,6 +312,30 @@ CRefString LiarLibrary() {
     return CRefString(CPrinterFixture::ProgramDir().c_str()) + L"\\VUZIDLIAR.DLL";
 }
 
+TEST_F(MonitorRunTest, SecondChannelRequestClosesTheFirst) {
+    CLumSimCounters counters;
+    ASSERT_TRUE(counters.IsValid());
+    const LONG nOpens = counters.Calls(VUZID_NBOpenChannel);
+    const LONG nCloses = counters.Calls(VUZID_NBCloseChannel);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    const int hFirst = LumMonitorBuffer()->m_hChannel;
+    DWORD dwChannel = 0;
+    ASSERT_EQ(PrGetChannel(&dwChannel), 0);
+    EXPECT_EQ(dwChannel, LumMonitorBuffer()->m_dwStatusChannel);
+    EXPECT_GT(LumMonitorBuffer()->m_hChannel, 0);
+    EXPECT_EQ(counters.OpenHandles(), 1) << "the first channel (" << hFirst << ") was closed";
+    EXPECT_EQ(counters.Calls(VUZID_NBOpenChannel) - nOpens, 2);
+    EXPECT_EQ(counters.Calls(VUZID_NBCloseChannel) - nCloses, 1);
+    const CPoll p = Poll(1);
+    EXPECT_EQ(p.nResult, 1);
+    EXPECT_EQ(p.nReal, 1) << "the run reads the ready printer through the new channel";
+    EXPECT_EQ(PrMonitoringEnd(), 0);
+    EXPECT_EQ(counters.OpenHandles(), 0);
+    EXPECT_EQ(counters.Calls(VUZID_NBOpenChannel) - nOpens, counters.Calls(VUZID_NBCloseChannel) - nCloses)
+        << "opens and closes balance";
+}
+
 TEST_F(MonitorRunTest, ReplyIsCappedAtTheRoomGiven) {
     // The library asks room for the ready reply, then claims 4096 bytes.
     VuZidSetFileLookup(LiarLibrary);
@@ -376,6 +433,33 @@ TEST_F(MonitorRunTest, NestedDefaultsCallKeepsTheStore) {
     EXPECT_EQ(info.ProfileName.CompareNoCase(g_pPrinter->Profile().c_str()), 0);
     EXPECT_FALSE(info.CurrentUserKey.IsEmpty());
     EXPECT_EQ(info.IsEnablePrnInfo(), 1);
+}
+
+TEST_F(MonitorRunTest, CreateDefaultRegistryPurgesAddsAndWritesTheDefaults) {
+    // A target left by a printer that is gone takes the first place.
+    wchar_t szStale[kTargetPathUnits] = {};
+    ASSERT_EQ(AddTargetPrnKey(L"No Such Printer 4711", FALSE, szStale, kTargetPathUnits), 0);
+    EXPECT_EQ(CreateDefaultRegistry(Printer(), g_pPrinter->Driver().c_str(), L"LUMTEST", L"FILE:"), 1);
+    const CRefString strKey = TargetKey();
+    ASSERT_FALSE(strKey.IsEmpty());
+    EXPECT_EQ(strKey.CompareNoCase(szStale), 0) << "the stale target was purged and its place reused";
+    CRegistryKey key(HKEY_CURRENT_USER, strKey, FALSE, KEY_READ);
+    EXPECT_STREQ(key.QueryString(L"Name", L""), Printer());
+    EXPECT_EQ(key.QueryDWORD(L"Setting", 7), 0u);
+    EXPECT_EQ(key.QueryDWORD(L"Timer", 7), 10u);
+    EXPECT_EQ(key.QueryDWORD(L"SoundNotifyEnable", 7), kLumMonSoundNotify) << "the profile's defaults";
+
+    // Without a profile for the driver the target is made but gets no defaults.
+    CKeysSandbox fresh;
+    ASSERT_TRUE(fresh.IsOk());
+    const wchar_t kUnknown[] = L"No Such Printer 0815";
+    EXPECT_EQ(CreateDefaultRegistry(kUnknown, L"No Such Driver", L"LUMTEST", L"FILE:"), 0);
+    wchar_t szBare[kTargetPathUnits] = {};
+    GetTargetPrnKey(kUnknown, FALSE, szBare, kTargetPathUnits);
+    CRegistryKey bare(HKEY_CURRENT_USER, szBare, FALSE, KEY_READ);
+    ASSERT_TRUE(bare.IsOpen());
+    EXPECT_EQ(bare.QueryDWORD(L"Timer", 7), 10u);
+    EXPECT_EQ(bare.QueryDWORD(L"SoundNotifyEnable", 7), 7u);
 }
 
 TEST_F(MonitorRunTest, DefaultsFromTheProfile) {

@@ -181,7 +181,8 @@ extern "C" int LUMAPI PrMonitoringStart(HWND hMonWnd, LPCWSTR pszPrinter, LPCWST
         if (pJobInfo) {
             int nJobId = 0;
             if (IsPrintingPortFile(pJobInfo, &nJobId)) {
-                WaitForPrintingCompletion(BaseInfo().PrinterName, BaseInfo().PortName, nJobId);
+                // The export's own names: the store may still hold another printer's.
+                WaitForPrintingCompletion(pszPrinter, pszPort, nJobId);
                 return 1;
             }
         }
@@ -223,6 +224,14 @@ extern "C" int LUMAPI PrGetChannel(DWORD* pdwStatusChannelNo) noexcept {
         const CNameOf name = LibraryName(info);
         CVuZidChannel channel(name.nKind, name.pszName, 0, VUZID_MODE_COMMAND);
         if (!channel.IsEnabled()) return 1;
+        // A second call in one run opens a new channel: the earlier one is
+        // closed first, or it would stay open inside the library.
+        if (g_pMonitorBuffer->m_hChannel > 0) {
+            channel.NBCloseChannel(g_pMonitorBuffer->m_hChannel);
+            g_pMonitorBuffer->m_hChannel = 0;
+            g_pMonitorBuffer->m_dwStatusChannel = 0;
+            g_pMonitorBuffer->m_wChannelMode = 0;
+        }
         DWORD dwChannel = 0;
         WORD wMode = 0;
         for (int i = 0; (dwChannel = CVuZidChannel::EnumStatusChannel(i)) != 0; ++i) {

@@ -157,8 +157,11 @@ int CheckIniFlagIC_JP(LPCWSTR pszDriver, int* pnEnvCheck) noexcept {
                 return 1;
             }
         }
-        CRegistryKey machine;
-        if (!machine.OpenHklm32(CRefString(L"software\\NORVA\\") + pszDriver + L" IC_JP")) return 255;
+        const CRefString strMachine = CRefString(L"software\\NORVA\\") + pszDriver + L" IC_JP";
+        CRegistryKey machine(HKEY_LOCAL_MACHINE, strMachine, FALSE, KEY_READ);
+        // A driver installer of the other width may have written the flags in
+        // the 32-bit view only.
+        if (!machine.IsOpen() && !machine.OpenHklm32(strMachine)) return 255;
         const DWORD dwInitialize = machine.QueryDWORD(L"Initialize", 0);
         const DWORD dwDisable = machine.QueryDWORD(L"Disable", 0);
         CRegistryKey user(HKEY_CURRENT_USER, strIcKey, TRUE, KEY_ALL_ACCESS);

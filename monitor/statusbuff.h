@@ -6,6 +6,7 @@
 #include <cstdint>
 
 inline constexpr int LUM_STATUS_MAX_INKS = 10;      // ink levels, codes and colours kept
+inline constexpr int LUM_STATUS_MAX_INK_WORDS = 20; // text "INK:" words: ten codes, then ten colours
 inline constexpr int LUM_STATUS_MAX_WARNINGS = 12;  // warning codes kept
 inline constexpr int LUM_STATUS_JOBNAME_BYTES = 33;
 inline constexpr int LUM_STATUS_EXTDATA_BYTES = 20;
@@ -24,7 +25,8 @@ struct StatusBuff {
     uint8_t byError;                                   // error code, 0xFF = no error
     uint8_t byInkCount;                                // number of ink levels below
     uint8_t byInkLevel[LUM_STATUS_MAX_INKS];           // percent 0-100, or 253/254/255
-    uint8_t byInkRecordCount;                          // number of ink codes below
+    uint8_t byInkRecordCount;                          // ink codes below; up to 20 text "INK:" words,
+                                                       // the eleventh on written into wInkColor
     uint16_t wInkCode[LUM_STATUS_MAX_INKS];
     uint16_t wInkColor[LUM_STATUS_MAX_INKS];
     uint16_t wInkEnd;                                  // 0, 10 or 20, set by the decoder

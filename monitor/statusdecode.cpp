@@ -16,8 +16,9 @@ int InkCount(const StatusBuff& sb) noexcept {
 }  // namespace
 
 int GetInkState(const StatusBuff& sb) noexcept {
+    // The first level is read even when no ink was reported: it then holds
+    // its initial 0, so an ink-out error without levels blames the first cartridge.
     const int nInks = InkCount(sb);
-    if (nInks == 0) return 0;
     const int nFirst = LevelClass(sb.byInkLevel[0]);
     int nOther = -1;
     for (int i = 1; i < nInks && nOther < 0; ++i) nOther = LevelClass(sb.byInkLevel[i]);

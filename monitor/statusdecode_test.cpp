@@ -94,7 +94,7 @@ const CSituation kSituations[] = {
     {"error 51", 0, 51, {}, {}, 21, 66},
     {"error 52", 0, 52, {}, {}, 22, 67},
     {"other error", 0, 7, {}, {}, 23, 9},
-    {"ink out without levels", 0, 5, {}, {}, 23, 9},
+    {"ink out without levels: the first level reads its initial 0", 0, 5, {}, {}, 11, 3},
     {"status 0 with warnings only", 0, -1, {0x10}, {}, 23, 9},
     {"status 8", 8, -1, {}, {}, 24, 19},
     {"warning 67", 1, -1, {0x10, 67}, {}, 25, 20},
@@ -152,7 +152,7 @@ TEST_P(CInkStateTest, FromLevels) {
     EXPECT_EQ(GetInkState(sb), c.nState) << c.pszWhy;
 }
 const CInkStateCase kInkStates[] = {
-    {"no inks", {}, 0},
+    {"no inks: the first level's initial 0 counts as empty", {}, 0x4},
     {"both removed", {254, 30, 254}, 0x120},
     {"both unavailable", {255, 255}, 0x240},
     {"both empty", {0, 50, 0}, 0x14},

@@ -199,8 +199,15 @@ bool ReadTextField(int nTag, CReplyReader& rd, StatusBuff& sb, int& nStatusRecor
         break;
     case 4: sb.byRCCode = ReadHexByte(rd); break;
     case 5:
-        // ink words beyond the tenth would run into the colour array: malformed
-        if (!ReadHexList(rd, LUM_STATUS_MAX_INKS, 2, [&](int i, uint32_t v) { sb.wInkCode[i] = uint16_t(v); }, n))
+        // The record's layout lets the words run on from the ten codes into the
+        // ten colours; each is written to its own array, never past the record.
+        if (!ReadHexList(
+                rd, LUM_STATUS_MAX_INK_WORDS, 2,
+                [&](int i, uint32_t v) {
+                    if (i < LUM_STATUS_MAX_INKS) sb.wInkCode[i] = uint16_t(v);
+                    else sb.wInkColor[i - LUM_STATUS_MAX_INKS] = uint16_t(v);
+                },
+                n))
             return false;
         sb.byInkRecordCount = uint8_t(n);
         break;

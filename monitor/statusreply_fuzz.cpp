@@ -12,7 +12,7 @@
 namespace {
 
 void CheckRecord(const StatusBuff& sb) {
-    if (sb.byInkCount > LUM_STATUS_MAX_INKS || sb.byInkRecordCount > LUM_STATUS_MAX_INKS ||
+    if (sb.byInkCount > LUM_STATUS_MAX_INKS || sb.byInkRecordCount > LUM_STATUS_MAX_INK_WORDS ||
         sb.byWarningCount > LUM_STATUS_MAX_WARNINGS || sb.nExtDataCount < 0 ||
         sb.nExtDataCount > LUM_STATUS_EXTDATA_BYTES || sb.nShutOffMode < 0 || sb.nShutOffMode > 2)
         std::abort();

@@ -242,10 +242,30 @@ const CReplyCase kTextCases[] = {
      [](const StatusBuff& sb) {
          EXPECT_EQ(sb.byInkRecordCount, 10);
          EXPECT_EQ(sb.wInkCode[9], 10);
-         EXPECT_EQ(sb.wInkColor[0], 0) << "ink words never run into the colours";
+         EXPECT_EQ(sb.wInkColor[0], 0) << "ten words stay in the codes";
      }},
-    {"eleventh INK word fails", Text("ST:04;INK:0001,0002,0003,0004,0005,0006,0007,0008,0009,000A,000B;"), false,
-     nullptr},
+    {"eleven INK words: the eleventh is the first colour",
+     Text("ST:04;INK:0001,0002,0003,0004,0005,0006,0007,0008,0009,000A,000B;"), true,
+     [](const StatusBuff& sb) {
+         EXPECT_EQ(sb.byInkRecordCount, 11);
+         EXPECT_EQ(sb.wInkCode[9], 10);
+         EXPECT_EQ(sb.wInkColor[0], 11);
+         EXPECT_EQ(sb.wInkColor[1], 0);
+     }},
+    {"twenty INK words fill codes and colours",
+     Text("ST:04;INK:0001,0002,0003,0004,0005,0006,0007,0008,0009,000A,000B,000C,000D,000E,000F,0010,0011,0012,0013,"
+          "0014;"),
+     true,
+     [](const StatusBuff& sb) {
+         EXPECT_EQ(sb.byInkRecordCount, 20);
+         EXPECT_EQ(sb.wInkCode[0], 1);
+         EXPECT_EQ(sb.wInkColor[9], 20);
+         EXPECT_EQ(sb.wInkEnd, 0) << "the word after the colours is untouched";
+     }},
+    {"twenty-first INK word fails",
+     Text("ST:04;INK:0001,0002,0003,0004,0005,0006,0007,0008,0009,000A,000B,000C,000D,000E,000F,0010,0011,0012,0013,"
+          "0014,0015;"),
+     false, nullptr},
     {"short INK item fails", Text("ST:04;INK:001;"), false, nullptr},
     {"CA other than 81", Text("ST:04;CA:80;"), true, [](const StatusBuff& sb) { EXPECT_EQ(sb.nCancel, 0); }},
     {"bad hex digit fails", Text("ST:0G;"), false, nullptr},

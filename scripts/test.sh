@@ -35,9 +35,7 @@ run_ctest() {   # run_ctest <build kind> [ctest args]
 run_ctest native
 eval "$("$root/scripts/wine-env.sh" start "$out/x64/wineprefix")"
 trap '"$root/scripts/wine-env.sh" stop "$out/x64/wineprefix"' EXIT
-# A test that meets Wine starting its desktop or RPC service on demand can
-# stall for ~20 s and miss its own waits; such a test gets one more run.
-run_ctest x64 --timeout 900 --repeat until-pass:2
+run_ctest x64 --timeout 900
 run_ctest x86
 echo "summary: $passed passed, $failed failed"
 exit $status

@@ -24,12 +24,32 @@ start)
     # Wine's service processes must not inherit our pipes, or the caller waits
     # forever; a server that already runs for this prefix is reused.
     wineserver -p </dev/null >/dev/null 2>&1 || true
-    /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
+    # The first process of a server boots the prefix itself (creating it when
+    # new); a second, explicit "wineboot -i" beside it starts a second service
+    # manager, which then disagrees about what runs and starts rpcss twice.
+    /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+    # Wine starts its desktop (explorer.exe) and RPC service (rpcss.exe) on
+    # demand and ends the desktop soon after its last user: every test would
+    # meet that start (seconds on a busy machine). A small holder starts both
+    # now and stays a desktop user until the server is stopped.
+    hold_src="$(dirname "$(realpath "$0")")/wine-hold.c"
+    hold_exe="$prefix.hold.exe" ready="$prefix.hold.ready"
+    if [ ! -f "$hold_exe" ] || [ "$hold_src" -nt "$hold_exe" ]; then
+        x86_64-w64-mingw32-gcc -O1 -municode -o "$hold_exe" "$hold_src" -ladvapi32
+    fi
+    if ! { [ -f "$prefix.hold" ] && kill -0 "$(cat "$prefix.hold")" 2>/dev/null; }; then
+        rm -f "$ready"
+        /usr/lib/wine/wine64 "$hold_exe" "Z:${ready//\//\\}" </dev/null >/dev/null 2>&1 &
+        echo $! > "$prefix.hold"
+        for _ in $(seq 600); do [ -s "$ready" ] && break; sleep 0.1; done
+        [ -s "$ready" ] || echo "wine-env: desktop and RPC service did not come up in 60 s" >&2
+    fi
     echo "export WINEPREFIX='$prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mshtml=;mscoree='"
     [ -n "$disp" ] && echo "export DISPLAY='$disp'"
     ;;
 stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    rm -f "$prefix.hold" "$prefix.hold.ready"
     if [ -f "$state" ]; then kill "$(cat "$state")" 2>/dev/null || true; rm -f "$state"; fi
     ;;
 esac

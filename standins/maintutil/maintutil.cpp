@@ -7,7 +7,10 @@
 //   (neither)         none of the entries
 // When the environment variable LUM_MAINTUTIL_LOG names a file, every call
 // appends one line "<entry>;<printer>;<value>" to it, so tests can see what
-// was started.
+// was started. The print-head utilities (full variant) write value 0 when
+// they begin and 1 when they end; when LUM_MAINTUTIL_BLOCK names an event,
+// they wait for it to be set in between (at most 60 s, so that a failed test
+// never leaves a utility hanging), so a test can hold one running.
 #include <windows.h>
 
 #include <cstdio>
@@ -59,6 +62,39 @@ LUMMAINT_EXPORT int WINAPI UtInkReplacementW(LPCWSTR pszPrinter, LPCWSTR, LPCWST
 LUMMAINT_EXPORT int WINAPI UtSetupfromLumW(LPCWSTR pszPrinter, LPCWSTR, LPCWSTR, LPCWSTR) {
     LogCall("UtSetupfromLumW", pszPrinter, 0);
     return 1;
+}
+#endif
+
+#ifdef LUMMAINT_FULL
+namespace {
+// A print-head utility: logs its start, waits for the test's event when one
+// is named, logs its end.
+int RunUtility(const char* pszEntry, LPCWSTR pszPrinter) {
+    LogCall(pszEntry, pszPrinter, 0);
+    wchar_t szEvent[MAX_PATH];
+    const DWORD cch = GetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", szEvent, MAX_PATH);
+    if (cch > 0 && cch < MAX_PATH) {
+        if (HANDLE h = OpenEventW(SYNCHRONIZE, FALSE, szEvent)) {
+            WaitForSingleObject(h, 60000);
+            CloseHandle(h);
+        }
+    }
+    LogCall(pszEntry, pszPrinter, 1);
+    return 1;
+}
+}  // namespace
+
+LUMMAINT_EXPORT int WINAPI UtPrintNozzleTestPatternW(LPWSTR pszPrinter, LPWSTR, LPWSTR, LPWSTR) {
+    return RunUtility("UtPrintNozzleTestPatternW", pszPrinter);
+}
+LUMMAINT_EXPORT int WINAPI UtCleanHeadW(LPWSTR pszPrinter, LPWSTR, LPWSTR, LPWSTR) {
+    return RunUtility("UtCleanHeadW", pszPrinter);
+}
+LUMMAINT_EXPORT int WINAPI UtAlignGapW(LPWSTR pszPrinter, LPWSTR, LPWSTR, LPWSTR) {
+    return RunUtility("UtAlignGapW", pszPrinter);
+}
+LUMMAINT_EXPORT int WINAPI UtAutoCleanHeadW(LPWSTR pszPrinter, LPWSTR, LPWSTR, LPWSTR) {
+    return RunUtility("UtAutoCleanHeadW", pszPrinter);
 }
 #endif
 

@@ -1,6 +1,7 @@
 // Helper that steers the simulated printer (see lumsim.h for the layout).
 #include "standins/vuzid/lumsim.h"
 
+#include <algorithm>
 #include <cwchar>
 
 std::wstring LumSimCountersName(DWORD dwProcessId) {
@@ -112,4 +113,59 @@ CLumSimSandbox::~CLumSimSandbox() {
     RegCloseKey(m_hKey);
     RegDeleteTreeW(HKEY_CURRENT_USER, m_strPath.c_str());
     RegDeleteKeyW(HKEY_CURRENT_USER, m_strPath.c_str());
+}
+
+namespace {
+constexpr DWORD kReceivedMaxBytes = 16 * 1024;   // the record keeps the newest commands within this
+
+// Reads the framed record ([length u16 LE][bytes] ...); stops at a frame that
+// runs past what was stored.
+std::vector<std::vector<uint8_t>> ParseReceived(const std::vector<uint8_t>& raw) {
+    std::vector<std::vector<uint8_t>> out;
+    size_t off = 0;
+    while (raw.size() - off >= 2) {
+        const size_t n = size_t(raw[off]) | size_t(raw[off + 1]) << 8;
+        if (raw.size() - off - 2 < n) break;
+        out.emplace_back(raw.begin() + std::ptrdiff_t(off + 2), raw.begin() + std::ptrdiff_t(off + 2 + n));
+        off += 2 + n;
+    }
+    return out;
+}
+
+std::vector<uint8_t> ReadReceivedRaw(const wchar_t* pszName) {
+    std::vector<uint8_t> raw;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, LumSimKeyPath(pszName).c_str(), 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS)
+        return raw;
+    DWORD cb = 0, dwType = 0;
+    if (RegQueryValueExW(hKey, L"Received", nullptr, &dwType, nullptr, &cb) == ERROR_SUCCESS && dwType == REG_BINARY &&
+        cb <= 2 * kReceivedMaxBytes) {
+        raw.resize(cb);
+        if (cb && RegQueryValueExW(hKey, L"Received", nullptr, &dwType, raw.data(), &cb) != ERROR_SUCCESS) raw.clear();
+        raw.resize(std::min<size_t>(raw.size(), cb));
+    }
+    RegCloseKey(hKey);
+    return raw;
+}
+}  // namespace
+
+bool LumSimRecordCommand(const wchar_t* pszName, const uint8_t* pb, size_t cb) {
+    if (!pszName || !*pszName || (!pb && cb) || cb > 0xFFFF) return false;
+    std::vector<std::vector<uint8_t>> cmds = ParseReceived(ReadReceivedRaw(pszName));
+    cmds.emplace_back(pb, pb + cb);
+    size_t total = 0;
+    for (const auto& c : cmds) total += 2 + c.size();
+    size_t drop = 0;
+    while (total > kReceivedMaxBytes && drop < cmds.size()) total -= 2 + cmds[drop++].size();
+    std::vector<uint8_t> raw;
+    for (size_t i = drop; i < cmds.size(); ++i) {
+        raw.push_back(uint8_t(cmds[i].size()));
+        raw.push_back(uint8_t(cmds[i].size() >> 8));
+        raw.insert(raw.end(), cmds[i].begin(), cmds[i].end());
+    }
+    return WriteValue(pszName, L"Received", REG_BINARY, raw.data(), DWORD(raw.size()));
+}
+
+std::vector<std::vector<uint8_t>> LumSimReceived(const wchar_t* pszName) {
+    return ParseReceived(ReadReceivedRaw(pszName));
 }

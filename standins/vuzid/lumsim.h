@@ -43,6 +43,19 @@
 //                      on the second call, whatever fits the buffer
 //       "ReceiveWaitMs" DWORD  how long NBReceive waits before -10 (default 50,
 //                      never longer than the caller's time-out)
+//       "DeviceId" SZ  replaces the whole device identifier (say, one
+//                      without "MDL:")
+//       "SendResult" DWORD (int)  when present, NBSend answers this and the
+//                      printer answers nothing
+//       "Community" SZ the only SNMP community the print server answers
+//                      (default "kestra")
+//       "SnmpErrorStatus", "SnmpErrorIndex" DWORD  error status and index of
+//                      the print server's answers (default 0)
+//       "SnmpBindings" DWORD  variable bindings in its answers (default 1; 2
+//                      repeats the binding)
+//       "Received" BINARY  written by the library: every command NBSend was
+//                      given, oldest first, each as [length u16 LE][bytes];
+//                      the newest 16 KB are kept (LumSimReceived reads it)
 //   A name without a key is a ready local printer.
 //
 // Call counts: the DLL adds every call to a named shared section
@@ -50,7 +63,9 @@
 // holds it, so counts survive the library's unload and reload.
 #pragma once
 #include <windows.h>
+#include <cstdint>
 #include <string>
+#include <vector>
 #include "monitor/vuzidapi.h"
 
 inline constexpr wchar_t LUMSIM_ROOT[] = L"Software\\LumSim";
@@ -101,6 +116,11 @@ bool LumSimDeleteValue(const wchar_t* pszName, const wchar_t* pszValue);
 // pszName null: the library-wide key.
 bool LumSimClear(const wchar_t* pszName);   // removes the printer's key (null: everything)
 std::wstring LumSimKeyPath(const wchar_t* pszName);
+// The record of commands the printer received (value "Received"), oldest
+// first; LumSimDeleteValue(name, L"Received") empties it.
+std::vector<std::vector<uint8_t>> LumSimReceived(const wchar_t* pszName);
+// Used by the library: adds one command to the record.
+bool LumSimRecordCommand(const wchar_t* pszName, const uint8_t* pb, size_t cb);
 
 // Test sandbox: redirects this process's HKEY_CURRENT_USER to a private key
 // (HKCU "Software\LumSimSandbox\<process id>") for its lifetime, so that test

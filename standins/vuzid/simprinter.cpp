@@ -112,7 +112,7 @@ struct CBerReader {
 
 // Unwraps an SNMPv1 GetRequest to its single object identifier; false for
 // anything else (a real agent stays silent then).
-bool ParseGetRequest(const uint8_t* pb, size_t cb, std::vector<uint8_t>& oid) {
+bool ParseGetRequest(const uint8_t* pb, size_t cb, const std::string& community, std::vector<uint8_t>& oid) {
     CBerReader root{pb, cb};
     uint8_t tag;
     const uint8_t* p;
@@ -121,7 +121,7 @@ bool ParseGetRequest(const uint8_t* pb, size_t cb, std::vector<uint8_t>& oid) {
     CBerReader msg{p, n};
     if (!msg.Next(tag, p, n) || tag != 0x02) return false;   // version
     if (!msg.Next(tag, p, n) || tag != 0x04) return false;   // community
-    if (n != strlen(LUM_SNMP_COMMUNITY) || memcmp(p, LUM_SNMP_COMMUNITY, n) != 0) return false;
+    if (n != community.size() || memcmp(p, community.data(), n) != 0) return false;   // a wrong community gets no answer
     if (!msg.Next(tag, p, n) || tag != 0xA0) return false;   // GetRequest
     CBerReader pdu{p, n};
     for (int i = 0; i < 3; ++i)
@@ -261,6 +261,7 @@ std::vector<ChannelEntry> SimChannelList(const CSimPrinter& p) {
 }
 
 std::string SimDeviceId(const CSimPrinter& p) {
+    if (p.deviceId) return *p.deviceId;
     const char* pszCmd = p.eKind == ESimKind::Network ? "ESCPL2,BDC,D4" : "ESCPL2,BDC";
     return std::string("MFG:NORVA;CMD:") + pszCmd + ";MDL:" + p.strModel + ";CLS:PRINTER;DES:NORVA " + p.strModel + ";";
 }
@@ -365,17 +366,20 @@ std::vector<uint8_t> SimLocalCommand(const CSimPrinter& p, const uint8_t* pb, si
     return std::vector<uint8_t>(s.begin(), s.end());
 }
 
-std::vector<uint8_t> SimSnmpResponse(const std::vector<uint8_t>& oid, const std::vector<uint8_t>& value) {
+std::vector<uint8_t> SimSnmpResponse(const CSimPrinter& p, const std::vector<uint8_t>& oid,
+                                     const std::vector<uint8_t>& value) {
     std::vector<uint8_t> bind;
     PutTlv(bind, 0x06, oid);
     PutTlv(bind, 0x04, value);
-    std::vector<uint8_t> bindSeq, list, pdu, msg, out;
+    std::vector<uint8_t> bindSeq, bindings, list, pdu, msg, out;
     PutTlv(bindSeq, 0x30, bind);
-    PutTlv(list, 0x30, bindSeq);
-    pdu = {0x02, 0x01, 0x01, 0x02, 0x01, 0x00, 0x02, 0x01, 0x00};
+    for (uint32_t i = 0; i < (p.dwSnmpBindings < 1 ? 1 : p.dwSnmpBindings > 4 ? 4 : p.dwSnmpBindings); ++i)
+        bindings.insert(bindings.end(), bindSeq.begin(), bindSeq.end());
+    PutTlv(list, 0x30, bindings);
+    pdu = {0x02, 0x01, 0x01, 0x02, 0x01, p.bySnmpErrorStatus, 0x02, 0x01, p.bySnmpErrorIndex};
     pdu.insert(pdu.end(), list.begin(), list.end());
-    msg = {0x02, 0x01, 0x00, 0x04, uint8_t(strlen(LUM_SNMP_COMMUNITY))};
-    Append(msg, LUM_SNMP_COMMUNITY);
+    msg = {0x02, 0x01, 0x00};
+    PutTlv(msg, 0x04, std::vector<uint8_t>(p.strCommunity.begin(), p.strCommunity.end()));
     PutTlv(msg, 0xA2, pdu);   // GetResponse
     PutTlv(out, 0x30, msg);
     return out;
@@ -385,14 +389,14 @@ std::vector<uint8_t> SimCommandReply(const CSimPrinter& p, uint32_t dwChannel, c
     if (dwChannel != VUZID_CHANNEL_NETWORK) return SimLocalCommand(p, pb, cb);
     if (p.eScenario == ESimScenario::NoAnswer) return {};
     std::vector<uint8_t> oid;
-    if (!ParseGetRequest(pb, cb, oid)) return {};
+    if (!ParseGetRequest(pb, cb, p.strCommunity, oid)) return {};
     const size_t cPrefix = sizeof(LUM_SNMP_OID_PREFIX);
     if (oid.size() < cPrefix + 1 || memcmp(oid.data(), LUM_SNMP_OID_PREFIX, cPrefix) != 0) return {};
     const uint8_t* pTail = oid.data() + cPrefix + 1;
     const size_t cbTail = oid.size() - cPrefix - 1;
     if (oid[cPrefix] == LUM_SNMP_TABLE_RJ) {
         // Job reset without D4: every print server takes it; the answer is one byte.
-        return SimSnmpResponse(oid, {0x00});
+        return SimSnmpResponse(p, oid, {0x00});
     }
     if (oid[cPrefix] != LUM_SNMP_TABLE_CMD || p.eKind != ESimKind::Network) return {};   // no D4: no answer
     static const uint8_t s_index[] = {0x01, 0x01, 0x02, 0x01};
@@ -401,5 +405,5 @@ std::vector<uint8_t> SimCommandReply(const CSimPrinter& p, uint32_t dwChannel, c
     const std::vector<uint8_t> reply = SimLocalCommand(p, cmd.data(), cmd.size());
     std::vector<uint8_t> value = {0x00};   // the print server's leading status byte
     value.insert(value.end(), reply.begin(), reply.end());
-    return SimSnmpResponse(oid, value);
+    return SimSnmpResponse(p, oid, value);
 }

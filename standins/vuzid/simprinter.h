@@ -34,6 +34,12 @@ struct CSimPrinter {
     std::optional<uint32_t> sizeAnswer;    // size told on a first call (a broken library's lie)
     std::optional<int32_t> countAnswer;    // channel count told on the second call
     std::vector<ChannelEntry> channels;    // replaces the kind's own list when not empty
+    std::optional<std::string> deviceId;   // replaces the whole device identifier
+    std::optional<int32_t> sendResult;     // forced answer of NBSend (nothing is then answered)
+    std::string strCommunity = "kestra";   // the print server answers only this community
+    uint8_t bySnmpErrorStatus = 0;         // error status and index of its answers
+    uint8_t bySnmpErrorIndex = 0;
+    uint32_t dwSnmpBindings = 1;           // variable bindings in its answers (1 or 2)
 };
 
 // Entry names ("NBSend,NBReceive", "*") to a mask of EVuZidEntry bits.
@@ -59,5 +65,7 @@ std::vector<uint8_t> SimCommandReply(const CSimPrinter& p, uint32_t dwChannel, c
 // Local command (already unwrapped) to its reply.
 std::vector<uint8_t> SimLocalCommand(const CSimPrinter& p, const uint8_t* pb, size_t cb);
 // SNMP GetResponse for the given object identifier carrying the value bytes
-// as an OCTET STRING.
-std::vector<uint8_t> SimSnmpResponse(const std::vector<uint8_t>& oid, const std::vector<uint8_t>& value);
+// as an OCTET STRING; the printer's scripted error status and index, and a
+// second binding (the same one again) when it asks for two.
+std::vector<uint8_t> SimSnmpResponse(const CSimPrinter& p, const std::vector<uint8_t>& oid,
+                                     const std::vector<uint8_t>& value);

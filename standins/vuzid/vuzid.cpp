@@ -32,6 +32,7 @@ struct CSimHandle {
 std::mutex g_handlesLock;
 std::map<int32_t, CSimHandle> g_handles;
 std::atomic<int32_t> g_nextHandle{1};
+std::mutex g_recordLock;
 
 void Count(EVuZidEntry e) {
     if (g_pCounters) InterlockedIncrement(&g_pCounters->nCalls[e]);
@@ -101,6 +102,12 @@ CSimPrinter ReadPrinter(const std::string& strName) {
     if (auto n = ReadNumber(hKey, L"SizeAnswer")) p.sizeAnswer = *n;
     if (auto n = ReadNumber(hKey, L"CountAnswer")) p.countAnswer = int32_t(*n);
     if (auto n = ReadNumber(hKey, L"ReceiveWaitMs")) p.dwReceiveWaitMs = std::min<uint32_t>(*n, 60000);
+    if (ReadString(hKey, L"DeviceId", s)) p.deviceId = s;
+    if (auto n = ReadNumber(hKey, L"SendResult")) p.sendResult = int32_t(*n);
+    if (ReadString(hKey, L"Community", s)) p.strCommunity = s;
+    if (auto n = ReadNumber(hKey, L"SnmpErrorStatus")) p.bySnmpErrorStatus = uint8_t(*n);
+    if (auto n = ReadNumber(hKey, L"SnmpErrorIndex")) p.bySnmpErrorIndex = uint8_t(*n);
+    if (auto n = ReadNumber(hKey, L"SnmpBindings")) p.dwSnmpBindings = *n;
     if (p.eScenario == ESimScenario::Fault) p.dwFaultMask = 0xFFFFFFFFu;
     RegCloseKey(hKey);
     return p;
@@ -340,6 +347,11 @@ __declspec(dllexport) int32_t VUZIDAPI NBSend(int32_t hChannel, const uint8_t* p
     MaybeFault(p.dwFaultMask, VUZID_NBSend, p.fFaultAv);
     if (p.eScenario == ESimScenario::LibError) return p.nLibError;
     if (!HasChannel(p, h.dwChannel, VUZID_MODE_COMMAND)) return SIM_E_ARG;   // a status-only channel takes no commands
+    {
+        std::lock_guard<std::mutex> record(g_recordLock);   // two senders must not lose each other's entry
+        LumSimRecordCommand(Widen(h.strName.c_str()).c_str(), pData, cbData);
+    }
+    if (p.sendResult) return *p.sendResult;
     std::vector<uint8_t> reply = SimCommandReply(p, h.dwChannel, pData, cbData);
     std::lock_guard<std::mutex> lock(g_handlesLock);
     const auto it = g_handles.find(hChannel);

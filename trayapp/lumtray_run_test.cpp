@@ -1,0 +1,436 @@
+// lumtray64.exe end to end: started as its own process against a real
+// spooler printer, driven by window messages, watched through its window,
+// the registry, the stand-ins' records and its line log.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "foundation/sharedmap.h"
+#include "foundation/traywindow.h"
+#include "trayapp/traytest_fixture.h"
+
+namespace {
+
+#ifdef _WIN64
+constexpr wchar_t kTrayExe[] = L"lumtray64.exe";
+#else
+constexpr wchar_t kTrayExe[] = L"lumtray32.exe";
+#endif
+constexpr DWORD kWindowWaitMs = 20000;
+// The mask check runs every 3 s; a generous bound keeps a loaded machine from failing the run.
+constexpr DWORD kEndWaitMs = 15000;
+
+// One lumtray process: started, found by its window, ended.
+class CTrayProcess {
+public:
+    CTrayProcess() = default;
+    CTrayProcess(const CTrayProcess&) = delete;
+    CTrayProcess& operator=(const CTrayProcess&) = delete;
+    ~CTrayProcess() { Stop(); }
+
+    bool Start(const std::wstring& sArgs) {
+        std::wstring sCmd = L"\"" + CPrinterFixture::ProgramDir() + L"\\" + kTrayExe + L"\" " + sArgs;
+        STARTUPINFOW si{};
+        si.cb = sizeof si;
+        PROCESS_INFORMATION pi{};
+        if (!CreateProcessW(nullptr, sCmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+            return false;
+        CloseHandle(pi.hThread);
+        m_hProcess = pi.hProcess;
+        m_dwPid = pi.dwProcessId;
+        return true;
+    }
+    // The process's tray window once it has one (null when it ends first or time runs out).
+    HWND WaitWindow(DWORD dwMs = kWindowWaitMs) {
+        WaitUntil([&] { return (m_hWnd = FindOwnWindow()) != nullptr || HasEnded(); }, dwMs);
+        return m_hWnd;
+    }
+    // The window is up and start-up has finished (its result is in the line log).
+    bool WaitStarted(DWORD dwMs = kWindowWaitMs) {
+        if (!WaitWindow(dwMs)) return false;
+        return WaitUntil(
+            [&] { return TrayLogOf(m_dwPid).find("MainFrame.StartUp() : Result : 1") != std::string::npos; }, dwMs);
+    }
+    bool HasEnded() const { return WaitForSingleObject(m_hProcess, 0) == WAIT_OBJECT_0; }
+    bool WaitEnd(DWORD dwMs, DWORD* pdwCode = nullptr) {
+        if (WaitForSingleObject(m_hProcess, dwMs) != WAIT_OBJECT_0) return false;
+        if (pdwCode) GetExitCodeProcess(m_hProcess, pdwCode);
+        return true;
+    }
+    bool Post(UINT uMsg, WPARAM w = 0, LPARAM l = 0) const { return m_hWnd && PostMessageW(m_hWnd, uMsg, w, l); }
+    // Closes the program as its own checks would, else ends it.
+    void Stop() {
+        if (!m_hProcess) return;
+        if (!HasEnded()) {
+            if (HWND h = FindOwnWindow()) PostMessageW(h, WM_CLOSE, 0, 0);
+            if (WaitForSingleObject(m_hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(m_hProcess, 99);
+            WaitForSingleObject(m_hProcess, 5000);
+        }
+        CloseHandle(m_hProcess);
+        m_hProcess = nullptr;
+    }
+    DWORD Pid() const noexcept { return m_dwPid; }
+    HWND Window() const noexcept { return m_hWnd; }
+
+private:
+    struct CFind {
+        DWORD dwPid;
+        HWND hFound;
+    };
+    static BOOL CALLBACK OnWindow(HWND h, LPARAM l) {
+        auto* p = reinterpret_cast<CFind*>(l);
+        DWORD dwPid = 0;
+        GetWindowThreadProcessId(h, &dwPid);
+        if (dwPid == p->dwPid && IsTrayWindow(h)) {
+            p->hFound = h;
+            return FALSE;
+        }
+        return TRUE;
+    }
+    HWND FindOwnWindow() const {
+        CFind f{m_dwPid, nullptr};
+        EnumWindows(&CTrayProcess::OnWindow, reinterpret_cast<LPARAM>(&f));
+        return f.hFound;
+    }
+    HANDLE m_hProcess = nullptr;
+    DWORD m_dwPid = 0;
+    HWND m_hWnd = nullptr;
+};
+
+std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
+std::wstring Counted(const wchar_t* pszSwitch, const std::wstring& s) {
+    return pszSwitch + std::to_wstring(s.size()) + L" " + Quoted(s);
+}
+
+class CLumTrayRunTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        EnableTrayLineLog();
+        s_pPrinter = new CTrayTestPrinter();
+        CTrayTestOptions opt;
+        opt.sBase = L"Lumen Tray Run";
+        s_fInstalled = s_pPrinter->Install(opt);
+    }
+    static void TearDownTestSuite() {
+        delete s_pPrinter;
+        s_pPrinter = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_fInstalled);
+        P().ClearTraces();
+        P().Fixture().SetPrinterDataDword(L"LUMSetting", 0);
+    }
+    void TearDown() override {
+        P().Fixture().SetPrinterDataDword(L"LUMSetting", 0);
+        P().ClearTraces();
+    }
+    static CTrayTestPrinter& P() { return *s_pPrinter; }
+    static std::wstring PrinterArgs() {
+        return Counted(L"/P", P().Printer()) + L" " + Counted(L"/M", P().Model());
+    }
+    // The tray program for the fixture printer, with its window up.
+    static bool StartRunning(CTrayProcess& tray, const std::wstring& sArgs = PrinterArgs()) {
+        return tray.Start(sArgs) && tray.WaitStarted();
+    }
+    static CHostRecCall WaitHostCall(DWORD n) {
+        CHostRecCall c;
+        WaitUntil([&] { return HostRecCalls() >= n; }, 10000);
+        HostRecCall(n, c);
+        return c;
+    }
+
+    static CTrayTestPrinter* s_pPrinter;
+    static bool s_fInstalled;
+};
+CTrayTestPrinter* CLumTrayRunTest::s_pPrinter = nullptr;
+bool CLumTrayRunTest::s_fInstalled = false;
+
+// Start-up cases: which command lines give a running icon and which end at once.
+struct CStartCase {
+    const char* pszWhy;
+    std::wstring (*pfnArgs)();
+    bool fMasked;       // printer data "LUMSetting" = 1 before the start
+    bool fRuns;         // a window appears and stays
+};
+
+TEST_F(CLumTrayRunTest, StartUpTable) {
+    const CStartCase cases[] = {
+        {"printer and model", [] { return PrinterArgs(); }, false, true},
+        {"printer only: the model comes from the driver", [] { return Counted(L"/P", P().Printer()); }, false, true},
+        {"lower-case switches", [] { return L"/p " + Quoted(P().Printer()) + L" /m " + Quoted(P().Model()); },
+         false, true},
+        {"icon-install mode runs as well", [] { return PrinterArgs() + L" /I"; }, false, true},
+        {"started from the machine's logon entry (any case)", [] { return PrinterArgs() + L" /EF \"hklm\""; }, false,
+         true},
+        {"remove with no icon running", [] { return PrinterArgs() + L" /R"; }, false, false},
+        {"neither printer nor port", [] { return L"/M " + Quoted(P().Model()) + L" /D " + Quoted(P().Driver()); },
+         false, false},
+        {"a printer that does not exist",
+         [] { return L"/P \"Lumen Tray Nowhere\" /D " + Quoted(P().Driver()) + L" /O \"FILE:\" /M \"LUMTEST\""; },
+         false, false},
+        {"a driver that does not exist", [] { return std::wstring(L"/P \"Lumen Tray Nowhere\" /D \"No Such Driver\" /O \"FILE:\""); },
+         false, false},
+        {"an argument file that cannot be read", [] { return std::wstring(L"/FU \"Q_LFFFF.tmp\""); }, false, false},
+        {"masked monitoring", [] { return PrinterArgs(); }, true, false},
+    };
+    for (const CStartCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        P().ClearTraces();
+        P().Fixture().SetPrinterDataDword(L"LUMSetting", c.fMasked ? 1 : 0);
+        CTrayProcess tray;
+        ASSERT_TRUE(tray.Start(c.pfnArgs()));
+        if (c.fRuns) {
+            ASSERT_TRUE(tray.WaitStarted());
+            Sleep(300);
+            EXPECT_FALSE(tray.HasEnded());
+            EXPECT_TRUE(tray.Post(WM_CLOSE));
+            DWORD dwCode = 1;
+            EXPECT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+            EXPECT_EQ(dwCode, 0u);
+        } else {
+            DWORD dwCode = 1;
+            EXPECT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+            EXPECT_EQ(dwCode, 0u);
+        }
+    }
+}
+
+// A printer the icon must not run for: the logon entry, its argument file
+// and the icon setting are cleared, so the next logon does not start it.
+TEST_F(CLumTrayRunTest, MaskedPrinterRemovesLogonEntryAndDisablesIcon) {
+    {
+        CTrayProcess first;   // creates the target key with its defaults
+        ASSERT_TRUE(StartRunning(first));
+    }
+    ASSERT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 1u);
+    const std::wstring sFile = WriteOwnArgFile(PrinterArgs());
+    ASSERT_TRUE(SetRunValue(P().Printer(), L"lumtray64.exe /FU " + Quoted(sFile) + L" /EF \"HKCU\""));
+    ASSERT_TRUE(P().Fixture().SetPrinterDataDword(L"LUMSetting", 1));
+    CTrayProcess tray;
+    ASSERT_TRUE(tray.Start(L"/FU " + Quoted(sFile) + L" /EF \"HKCU\""));
+    ASSERT_TRUE(tray.WaitEnd(kEndWaitMs));
+    EXPECT_FALSE(HasRunValue(P().Printer()));
+    EXPECT_FALSE(FileExistsW(sFile));
+    EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 0u);
+    DeleteFileW(sFile.c_str());
+}
+
+TEST_F(CLumTrayRunTest, ArgumentFileIsDeletedUnlessStartedFromTheLogonEntry) {
+    for (const bool fFromRun : {false, true}) {
+        SCOPED_TRACE(fFromRun ? "/EF HKCU" : "plain /FU");
+        const std::wstring sFile = WriteOwnArgFile(PrinterArgs() + L"\n/I\n");
+        ASSERT_FALSE(sFile.empty());
+        const std::wstring sName = sFile.substr(sFile.rfind(L'\\') + 1);
+        CTrayProcess tray;
+        // The bare name is found in the temporary directory.
+        ASSERT_TRUE(StartRunning(tray, L"/FU " + Quoted(sName) + (fFromRun ? L" /EF \"HKCU\"" : L"")));
+        EXPECT_EQ(FileExistsW(sFile), fFromRun);
+        const std::string sLog = TrayLogOf(tray.Pid());
+        EXPECT_NE(sLog.find("cmdInfo.m_fIconInstall : 1"), std::string::npos) << sLog;
+        EXPECT_NE(sLog.find(fFromRun ? "cmdInfo.m_IconFrom : 1" : "cmdInfo.m_IconFrom : 0"), std::string::npos);
+        tray.Stop();
+        DeleteFileW(sFile.c_str());
+    }
+}
+
+// A second start for the same printer hands over and ends: without "/R"
+// the running icon re-reads its setting, with "/R" it closes.
+TEST_F(CLumTrayRunTest, SecondStartReloadsAndRemoveCloses) {
+    CTrayProcess first;
+    ASSERT_TRUE(StartRunning(first));
+    ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconSelected", 2));
+
+    CTrayProcess second;
+    ASSERT_TRUE(second.Start(PrinterArgs()));
+    DWORD dwCode = 1;
+    ASSERT_TRUE(second.WaitEnd(kEndWaitMs, &dwCode));
+    EXPECT_EQ(dwCode, 0u);
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            return TrayLogOf(first.Pid()).find("CMainFrame::OnReloadIcon : TrayIconSelected : 2") != std::string::npos;
+        },
+        5000));
+    EXPECT_FALSE(first.HasEnded());
+
+    CTrayProcess remover;
+    ASSERT_TRUE(remover.Start(PrinterArgs() + L" /R"));
+    EXPECT_TRUE(remover.WaitEnd(kEndWaitMs));
+    EXPECT_TRUE(first.WaitEnd(kEndWaitMs)) << "the running icon closes on /R";
+
+    // The record was cleared: the next start runs again.
+    CTrayProcess third;
+    EXPECT_TRUE(StartRunning(third));
+}
+
+TEST_F(CLumTrayRunTest, StatusAndPreferencesStartTheHostProgram) {
+    CTrayProcess tray;
+    ASSERT_TRUE(StartRunning(tray));
+    const std::wstring sHost = P().Dir() + L"\\lumpanel1.EXE";
+    const std::wstring sLines = Counted(L"/P", P().Printer()) + L"\n" + Counted(L"/O", L"FILE:") + L"\n" +
+                                Counted(L"/M", P().Model()) + L"\n";
+    struct CCase {
+        int nCommand;
+        std::wstring sText;
+    } cases[] = {{900, sLines}, {901, sLines + L"/E"}};
+    DWORD n = 0;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.nCommand);
+        ASSERT_TRUE(tray.Post(WM_COMMAND, WPARAM(c.nCommand)));
+        const CHostRecCall call = WaitHostCall(++n);
+        ASSERT_TRUE(call.fHasArgFile) << "the argument file stays for the host program";
+        EXPECT_EQ(call.argFile, ArgBytes(c.sText));
+        EXPECT_EQ(call.sCommandLine, sHost + L" /FU " + Quoted(call.sArgFileName));
+        EXPECT_EQ(call.sArgFileName.find(L"\\Q_L"), call.sArgFileName.rfind(L'\\')) << "a Q_L temporary file";
+        DeleteFileW(call.sArgFileName.c_str());
+    }
+}
+
+// The driver's extra items: what each kind of Menu value starts.
+TEST_F(CLumTrayRunTest, ExtraItemsStartTheirPrograms) {
+    ASSERT_EQ(P().Dir().find(L' '), std::wstring::npos) << "the fixture's folder must hold no blank";
+    CTrayProcess tray;
+    ASSERT_TRUE(StartRunning(tray));
+    const std::wstring sDep = P().Tool(L"lumdep.exe"), sUpd = P().Tool(L"lumupd.exe");
+    struct CCase {
+        int nCommand;
+        std::wstring sProgram;
+        std::wstring sCommandLine;   // empty: the argument file's name decides (see below)
+        std::wstring sTail;          // what the shell-started command line ends with
+        std::wstring sArgText;       // empty: no argument file
+    };
+    const std::wstring sDepArgs = L"\n/P " + Quoted(P().Printer()) + L"\n/M " + Quoted(P().Model()) + L"\n/D " +
+                                  Quoted(P().Driver()) + L"\n/O \"FILE:\"";
+    const CCase cases[] = {
+        {932, sDep, L"", L"", L"/A 1" + sDepArgs},
+        {931, sDep, L"", L"", L"MENU" + sDepArgs},
+        {933, sDep, sDep, L"", L""},
+        {930, sUpd, L"", L" /Q /R", L""},
+        {960, sDep, L"", L" /X /Y", L""},
+        {950, sDep, L"", P().Tool(L"guide.txt"), L""},
+    };
+    DWORD n = 0;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.nCommand);
+        ASSERT_TRUE(tray.Post(WM_COMMAND, WPARAM(c.nCommand)));
+        const CHostRecCall call = WaitHostCall(++n);
+        EXPECT_EQ(_wcsicmp(call.sProgram.c_str(), c.sProgram.c_str()), 0) << call.sProgram;
+        if (!c.sArgText.empty()) {
+            ASSERT_TRUE(call.fHasArgFile);
+            EXPECT_EQ(call.sCommandLine, c.sProgram + L" /FU " + Quoted(call.sArgFileName));
+            EXPECT_EQ(call.argFile, ArgBytes(c.sArgText));
+            DeleteFileW(call.sArgFileName.c_str());
+        } else if (!c.sCommandLine.empty()) {
+            EXPECT_EQ(call.sCommandLine, c.sCommandLine);
+            EXPECT_FALSE(call.fHasArgFile);
+        } else {
+            ASSERT_GE(call.sCommandLine.size(), c.sTail.size());
+            EXPECT_EQ(call.sCommandLine.substr(call.sCommandLine.size() - c.sTail.size()), c.sTail)
+                << std::string(call.sCommandLine.begin(), call.sCommandLine.end());
+        }
+    }
+    // Commands without a Menu value start nothing.
+    ASSERT_TRUE(tray.Post(WM_COMMAND, 998));
+    ASSERT_TRUE(tray.Post(WM_COMMAND, 945));
+    Sleep(500);
+    EXPECT_EQ(HostRecCalls(), n);
+}
+
+// Utilities run on a worker, one at a time; a busy one is reported in the
+// log; closing the window waits for the running utility.
+TEST_F(CLumTrayRunTest, UtilitiesRunOneAtATimeAndCloseWaits) {
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sLog = std::wstring(szTemp) + L"lumtray_uty_run.log";
+    DeleteFileW(sLog.c_str());
+    HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, L"LumTrayRunTestUty");
+    ASSERT_NE(hEvent, nullptr);
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", sLog.c_str());
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", L"LumTrayRunTestUty");
+    CTrayProcess tray;
+    const bool fStarted = StartRunning(tray);
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
+    ASSERT_TRUE(fStarted);
+    auto log = [&] {
+        std::string s;
+        if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
+            char buf[4096];
+            size_t k;
+            while ((k = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, k);
+            fclose(f);
+        }
+        return s;
+    };
+    const std::string sPrn(P().Printer().begin(), P().Printer().end());
+
+    ASSERT_TRUE(tray.Post(WM_COMMAND, 921));
+    ASSERT_TRUE(WaitUntil([&] { return log().find("UtCleanHeadW;" + sPrn + ";0") != std::string::npos; }, 10000));
+    ASSERT_TRUE(tray.Post(WM_COMMAND, 922));
+    EXPECT_TRUE(WaitUntil(
+        [&] { return TrayLogOf(tray.Pid()).find("CUtyCall::StartUtyCall : busy") != std::string::npos; }, 5000));
+    EXPECT_EQ(log().find("UtAlignGapW"), std::string::npos);
+
+    ASSERT_TRUE(tray.Post(WM_CLOSE));
+    EXPECT_FALSE(tray.WaitEnd(700)) << "the window waits for the running utility";
+    SetEvent(hEvent);
+    DWORD dwCode = 1;
+    EXPECT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+    EXPECT_EQ(dwCode, 0u);
+    EXPECT_NE(log().find("UtCleanHeadW;" + sPrn + ";1"), std::string::npos);
+    EXPECT_EQ(log().find("UtAlignGapW"), std::string::npos);
+    CloseHandle(hEvent);
+    DeleteFileW(sLog.c_str());
+}
+
+// The printer is deleted while its icon runs: the program ends within the
+// mask check's period and removes the logon entry, its argument file and the
+// target key, and tells the ink-shop module.
+TEST_F(CLumTrayRunTest, DeletedPrinterEndsTheProgramAndRemovesItsTraces) {
+    CTrayTestPrinter doomed;
+    CTrayTestOptions opt;
+    opt.sBase = L"Lumen Tray Doomed";
+    ASSERT_TRUE(doomed.Install(opt));
+    const std::wstring sArgs = Counted(L"/P", doomed.Printer()) + L" " + Counted(L"/M", doomed.Model());
+    const std::wstring sFile = WriteOwnArgFile(sArgs);
+    ASSERT_TRUE(SetRunValue(doomed.Printer(), L"lumtray64.exe /FU " + Quoted(sFile) + L" /EF \"HKCU\""));
+    CTrayProcess tray;
+    ASSERT_TRUE(tray.Start(L"/FU " + Quoted(sFile) + L" /EF \"HKCU\""));
+    ASSERT_TRUE(tray.WaitStarted());
+    ASSERT_FALSE(TargetKeyOf(doomed.Printer()).empty());
+
+    ASSERT_TRUE(doomed.Fixture().DeletePrinterOnly());
+    DWORD dwCode = 1;
+    ASSERT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+    EXPECT_EQ(dwCode, 0u);
+    EXPECT_FALSE(HasRunValue(doomed.Printer()));
+    EXPECT_FALSE(FileExistsW(sFile));
+    EXPECT_TRUE(TargetKeyOf(doomed.Printer()).empty());
+    std::wstring sCalled;
+    EXPECT_GE(TavrimCalls(&sCalled), 1u);
+    EXPECT_EQ(sCalled, doomed.Printer());
+    DeleteFileW(sFile.c_str());
+}
+
+// Monitoring switched off for an existing printer: the program ends, and
+// keeps what the next logon needs.
+TEST_F(CLumTrayRunTest, MaskedWhileRunningEndsButKeepsTraces) {
+    const std::wstring sFile = WriteOwnArgFile(PrinterArgs());
+    ASSERT_TRUE(SetRunValue(P().Printer(), L"lumtray64.exe /FU " + Quoted(sFile) + L" /EF \"HKCU\""));
+    CTrayProcess tray;
+    ASSERT_TRUE(StartRunning(tray, L"/FU " + Quoted(sFile) + L" /EF \"HKCU\""));
+    ASSERT_TRUE(P().Fixture().SetPrinterDataDword(L"LUMSetting", 1));
+    DWORD dwCode = 1;
+    ASSERT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+    EXPECT_EQ(dwCode, 0u);
+    EXPECT_TRUE(HasRunValue(P().Printer()));
+    EXPECT_TRUE(FileExistsW(sFile));
+    EXPECT_FALSE(TargetKeyOf(P().Printer()).empty());
+    EXPECT_EQ(TavrimCalls(), 0u);
+    DeleteFileW(sFile.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+// The main window object in this process against a real spooler printer:
+// start-up, the menu built from the resource library and the driver's Menu
+// key, the icon setting, owner drawing, the shared-table hand-over, the
+// utility worker, and the logon-entry clean-up.
+#include "trayapp/mainframe.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <vector>
+
+#include "foundation/sharedmap.h"
+#include "foundation/targetkey.h"
+#include "foundation/traywindow.h"
+#include "trayapp/trayapp.h"
+#include "trayapp/traytest_fixture.h"
+#include "trayapp/utycall.h"
+
+namespace {
+
+constexpr int kSeparator = 0;
+
+class CTrayFrameTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_pPrinter = new CTrayTestPrinter();
+        CTrayTestOptions opt;
+        opt.sBase = L"Lumen Tray Frame";
+        opt.sSeparators = L"2,4";
+        s_fInstalled = s_pPrinter->Install(opt);
+    }
+    static void TearDownTestSuite() {
+        delete s_pPrinter;
+        s_pPrinter = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_fInstalled);
+        P().ClearTraces();
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, InkOrderKey().c_str());
+    }
+    void TearDown() override {
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, InkOrderKey().c_str());
+        P().ClearTraces();
+    }
+    static CTrayTestPrinter& P() { return *s_pPrinter; }
+    static std::wstring InkOrderKey() { return L"Software\\NORVA\\" + P().Driver() + L" IO_URL"; }
+
+    std::unique_ptr<CMainFrame> NewFrame() {
+        auto p = std::make_unique<CMainFrame>();
+        EXPECT_TRUE(p->Create(GetModuleHandleW(nullptr)));
+        EXPECT_TRUE(p->SetNames(P().Model().c_str(), P().Printer().c_str(), L"FILE:", P().Driver().c_str()));
+        return p;
+    }
+    // Commands of the popup after its two standard items and the separator.
+    static std::vector<int> ExtraItems(HMENU hPopup) {
+        std::vector<int> v;
+        const int n = GetMenuItemCount(hPopup);
+        for (int i = 3; i < n; ++i) {
+            MENUITEMINFOW mii{};
+            mii.cbSize = sizeof mii;
+            mii.fMask = MIIM_FTYPE | MIIM_ID;
+            GetMenuItemInfoW(hPopup, UINT(i), TRUE, &mii);
+            v.push_back(mii.fType & MFT_SEPARATOR ? kSeparator : int(mii.wID));
+        }
+        return v;
+    }
+
+    static CTrayTestPrinter* s_pPrinter;
+    static bool s_fInstalled;
+};
+CTrayTestPrinter* CTrayFrameTest::s_pPrinter = nullptr;
+bool CTrayFrameTest::s_fInstalled = false;
+
+TEST_F(CTrayFrameTest, StartUpBuildsTheMenuFromResourcesAndMenuValues) {
+    auto frame = NewFrame();
+    ASSERT_EQ(frame->StartUp(), 1);
+    EXPECT_NE(frame->GetShownIcon(), nullptr);
+    EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 1u) << "the monitor library wrote the defaults";
+
+    HMENU hPopup = GetSubMenu(frame->GetMenu(), 0);
+    ASSERT_NE(hPopup, nullptr);
+    wchar_t sz[260] = {};
+    GetMenuStringW(hPopup, 0, sz, 260, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(sz), P().Printer());
+    EXPECT_EQ(GetMenuItemID(hPopup, 0), UINT(kCmdStatus));
+    EXPECT_TRUE(GetMenuState(hPopup, 0, MF_BYPOSITION) & MFS_DEFAULT);
+    EXPECT_EQ(GetMenuItemID(hPopup, 1), UINT(kCmdPreferences));
+    EXPECT_TRUE(GetMenuState(hPopup, 2, MF_BYPOSITION) & MF_SEPARATOR);
+    // No ink-order key: 931 is left out and not counted; 940 has no text.
+    // Separators "2,4" go before the second and the fourth item shown.
+    EXPECT_EQ(ExtraItems(hPopup),
+              (std::vector<int>{920, kSeparator, 921, 922, kSeparator, 923, 924, 930, 932, 933, 950, 960}));
+    ASSERT_NE(frame->ExItem(920), nullptr);
+    EXPECT_NE(frame->ExItem(920)->hBitmap, nullptr);
+    EXPECT_EQ(frame->ExItem(922)->hBitmap, nullptr);
+    EXPECT_STREQ(frame->ExItem(921)->szText, L"Print Head Cleaning");
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof mii;
+    mii.fMask = MIIM_FTYPE;
+    GetMenuItemInfoW(hPopup, 920, FALSE, &mii);
+    EXPECT_TRUE(mii.fType & MFT_OWNERDRAW);
+    frame->DestroyWindow();
+}
+
+TEST_F(CTrayFrameTest, InkOrderItemAppearsWithTheOrderKey) {
+    HKEY hKey = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, InkOrderKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                              &hKey, nullptr),
+              ERROR_SUCCESS);
+    RegCloseKey(hKey);
+    auto frame = NewFrame();
+    ASSERT_EQ(frame->StartUp(), 1);
+    EXPECT_EQ(ExtraItems(GetSubMenu(frame->GetMenu(), 0)),
+              (std::vector<int>{920, kSeparator, 921, 922, kSeparator, 923, 924, 930, 931, 932, 933, 950, 960}));
+    frame->DestroyWindow();
+}
+
+TEST_F(CTrayFrameTest, IconSettingOutOfRangeIsClamped) {
+    wchar_t szPath[kTargetPathUnits] = {};
+    CreateTargetPrnKey(P().Printer().c_str(), L"FILE:", P().Model().c_str(), FALSE, szPath);
+    ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconSelected", 7));
+    auto frame = NewFrame();
+    ASSERT_EQ(frame->StartUp(), 1);
+    EXPECT_EQ(frame->GetIconIndex(), 2);
+    EXPECT_NE(frame->GetShownIcon(), nullptr);
+    ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconSelected", 0xFFFFFFF0));
+    frame->OnReloadIcon();
+    EXPECT_EQ(frame->GetIconIndex(), 2) << "a huge setting still picks an icon that exists";
+    frame->DestroyWindow();
+}
+
+TEST_F(CTrayFrameTest, DisabledIconGivesMinusOneAndDisableIconRegWritesZero) {
+    wchar_t szPath[kTargetPathUnits] = {};
+    CreateTargetPrnKey(P().Printer().c_str(), L"FILE:", P().Model().c_str(), FALSE, szPath);
+    ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconEnable", 0));
+    auto frame = NewFrame();
+    EXPECT_EQ(frame->StartUp(), -1);
+    ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconEnable", 1));
+    EXPECT_EQ(frame->DisableIconReg(), 1);
+    EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 0u);
+    frame->DestroyWindow();
+}
+
+TEST_F(CTrayFrameTest, OwnerDrawnItemIsMeasuredAndDrawn) {
+    auto frame = NewFrame();
+    ASSERT_EQ(frame->StartUp(), 1);
+    MEASUREITEMSTRUCT mis{};
+    mis.CtlType = ODT_MENU;
+    mis.itemID = 920;
+    frame->OnMeasureItem(&mis);
+    EXPECT_GT(mis.itemWidth, UINT(GetSystemMetrics(SM_CXMENUCHECK)));
+    EXPECT_EQ(mis.itemHeight, UINT(GetSystemMetrics(SM_CYMENU)));
+
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), 200, -24, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* pBits = nullptr;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HBITMAP hbm = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    ASSERT_NE(hbm, nullptr);
+    HGDIOBJ hOld = SelectObject(hdc, hbm);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_MENU;
+    dis.itemID = 920;
+    dis.itemState = ODS_SELECTED;
+    dis.hDC = hdc;
+    dis.rcItem = {0, 0, 200, 24};
+    frame->OnDrawItem(&dis);
+    GdiFlush();
+    auto pixel = [&](int x, int y) {
+        const DWORD v = static_cast<const DWORD*>(pBits)[y * 200 + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    EXPECT_EQ(pixel(199, 0), GetSysColor(COLOR_HIGHLIGHT)) << "the selected item is filled with the highlight";
+    // The item's bitmap (16 x 16, blue inside a grey rim) sits at x = 4, centred.
+    EXPECT_EQ(pixel(4 + 8, 4 + 5), RGB(40, 90, 180)) << "the bitmap is copied unchanged";
+    EXPECT_EQ(pixel(4 + 8, 4 + 7), RGB(255, 255, 255)) << "the bitmap is copied unchanged";
+    SelectObject(hdc, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdc);
+    frame->DestroyWindow();
+}
+
+// A registration whose window now belongs to some other program is taken
+// over without sending that window anything; a real second instance gets
+// the reload message.
+TEST_F(CTrayFrameTest, HandOverMessagesGoOnlyToTrayWindows) {
+    HWND hStranger = CreateWindowExW(0, L"STATIC", L"stranger", WS_OVERLAPPEDWINDOW, 0, 0, 10, 10, nullptr, nullptr,
+                                     nullptr, nullptr);
+    ASSERT_NE(hStranger, nullptr);
+    wchar_t szMap[MAX_PATH] = {};
+    ASSERT_GT(GetMapFileName(P().Printer().c_str(), szMap), 0);
+    CKernelHandle hMap;
+    ASSERT_TRUE(CreateMapTable(szMap, hMap));
+    HWND hLive = nullptr;
+    ASSERT_EQ(CheckMapPrinter(hMap.Get(), P().Printer().c_str(), MAP_KIND_TRAY, nullptr, &hLive), MAP_REGISTERED);
+    ASSERT_EQ(SethWindow(P().Printer().c_str(), L"", hStranger), 0);
+
+    auto first = NewFrame();
+    EXPECT_EQ(first->DuplicationChk(), 1) << "the stranger's registration is taken over";
+    MSG msg;
+    EXPECT_FALSE(PeekMessageW(&msg, hStranger, 0, 0, PM_REMOVE | PM_NOYIELD) &&
+                 (msg.message == WM_CLOSE || msg.message == WM_USERRELOADICON));
+
+    auto second = NewFrame();
+    EXPECT_EQ(second->DuplicationChk(), 0);
+    ASSERT_TRUE(PeekMessageW(&msg, first->GetSafeHwnd(), WM_USERRELOADICON, WM_USERRELOADICON, PM_REMOVE));
+    EXPECT_TRUE(IsTrayWindow(first->GetSafeHwnd()));
+    EXPECT_FALSE(IsTrayWindow(hStranger));
+    first->DestroyWindow();
+    second->DestroyWindow();
+    DestroyWindow(hStranger);
+}
+
+// The utility worker: one at a time per printer across objects (the
+// semaphore is named), nothing called for numbers it does not call, and
+// nothing loaded by a relative path.
+TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sLog = std::wstring(szTemp) + L"lumtray_uty_frame.log";
+    DeleteFileW(sLog.c_str());
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", sLog.c_str());
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", L"LumTrayFrameTestUty");
+    HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, L"LumTrayFrameTestUty");
+    ASSERT_NE(hEvent, nullptr);
+    auto readLog = [&] {
+        std::string s;
+        if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
+            char buf[4096];
+            size_t n;
+            while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+            fclose(f);
+        }
+        return s;
+    };
+    const std::string sName(P().Printer().begin(), P().Printer().end());
+
+    {
+        CUtyCall a, b;
+        EXPECT_EQ(CUtyCall::IsUtyCallMenu(P().Driver().c_str(), P().Printer().c_str(), P().Model().c_str(),
+                                          P().MenuText(921).c_str()),
+                  1);
+        EXPECT_FALSE(a.CheckUtyCall());
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(921).c_str());
+        ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
+                              10000));
+        EXPECT_TRUE(a.CheckUtyCall());
+        EXPECT_FALSE(b.CheckUtyCall()) << "an object that never started a utility holds no semaphore";
+        b.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str());
+        EXPECT_TRUE(b.CheckUtyCall()) << "another object for the same printer sees it busy";
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str());
+        Sleep(300);
+        EXPECT_EQ(readLog().find("UtAlignGapW"), std::string::npos) << "a second utility waits for none: it is dropped";
+        SetEvent(hEvent);
+        ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
+        EXPECT_NE(readLog().find("UtCleanHeadW;" + sName + ";1"), std::string::npos);
+
+        // Number 4 loads and frees the library without calling anything;
+        // a text without " /U" and a relative library do nothing at all.
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(924).c_str());
+        a.StartUtyCall(P().Printer().c_str(), L"lummaint.dll");
+        a.StartUtyCall(P().Printer().c_str(), L"lummaint.dll /U2");
+        ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(923).c_str());
+        ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtAutoCleanHeadW;" + sName + ";1") != std::string::npos; },
+                              10000));
+    }
+    const std::string sLogText = readLog();
+    EXPECT_EQ(sLogText.find("WndInkReplacementW"), std::string::npos);
+    EXPECT_EQ(sLogText.find("UtCleanHeadW;" + sName + ";0", sLogText.find("UtCleanHeadW;" + sName + ";1")),
+              std::string::npos)
+        << "the relative library was never loaded";
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
+    CloseHandle(hEvent);
+    DeleteFileW(sLog.c_str());
+}
+
+// The logon-entry clean-up, without a printer.
+class CTrayStartupRegTest : public ::testing::Test {
+protected:
+    void TearDown() override {
+        for (const wchar_t* psz : {L"LumTrayRegTest A", L"LumTrayRegTest B", L"LumTrayRegTest C"})
+            DeleteRunValue(psz);
+        for (const std::wstring& s : m_files) DeleteFileW(s.c_str());
+    }
+    std::wstring NewFile() {
+        m_files.push_back(WriteOwnArgFile(L"/P1 \"x\"\n"));
+        return m_files.back();
+    }
+    std::vector<std::wstring> m_files;
+};
+
+TEST_F(CTrayStartupRegTest, DelOldIconRegFileDeletesOnlyTheQuotedArgumentFile) {
+    const std::wstring sFile = NewFile();
+    ASSERT_FALSE(sFile.empty());
+    ASSERT_TRUE(SetRunValue(L"LumTrayRegTest A",
+                            L"\"C:\\Program Files\\lumtray64.exe\" /FU \"" + sFile + L"\" /EF \"HKCU\""));
+    CTrayIconApp::DelOldIconRegFile(L"LumTrayRegTest A");
+    EXPECT_FALSE(FileExistsW(sFile));
+    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest A")) << "the value itself stays";
+
+    // A missing file: nothing happens.
+    CTrayIconApp::DelOldIconRegFile(L"LumTrayRegTest A");
+    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest A"));
+
+    // The registry text must not pick any other file for deletion.
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sOther = std::wstring(szTemp) + L"lumtray_keep.txt";
+    m_files.push_back(sOther);
+    FILE* f = _wfopen(sOther.c_str(), L"wb");
+    ASSERT_NE(f, nullptr);
+    fclose(f);
+    ASSERT_TRUE(SetRunValue(L"LumTrayRegTest B", L"lumtray64.exe /FU \"" + sOther + L"\""));
+    CTrayIconApp::DelOldIconRegFile(L"LumTrayRegTest B");
+    EXPECT_TRUE(FileExistsW(sOther));
+}
+
+TEST_F(CTrayStartupRegTest, DeleteStartupRegByPrinterOrByArgumentFile) {
+    ASSERT_TRUE(SetRunValue(L"LumTrayRegTest A", L"lumtray64.exe /FU \"C:\\T\\Q_LAAA.tmp\""));
+    ASSERT_TRUE(SetRunValue(L"LumTrayRegTest B", L"lumtray64.exe /FU \"C:\\T\\Q_LBBB.tmp\""));
+    CTrayIconApp::DeleteStartupReg(L"", L"Q_LCCC.tmp");
+    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest A"));
+    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest B")) << "no value holds the name: nothing goes";
+    CTrayIconApp::DeleteStartupReg(L"", L"Q_LBBB.tmp");
+    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest A"));
+    EXPECT_FALSE(HasRunValue(L"LumTrayRegTest B"));
+    CTrayIconApp::DeleteStartupReg(L"LumTrayRegTest A", L"Q_LBBB.tmp");
+    EXPECT_FALSE(HasRunValue(L"LumTrayRegTest A"));
+}
+
+}  // namespace
