@@ -7,7 +7,8 @@
 
 #include <cwchar>
 
-inline constexpr wchar_t kTrayWindowClass[] = L"TrayIconWClass";
+#include "foundation/sharedmap.h"   // kTrayWindowClass: the mapping's live check knows it too
+
 inline constexpr wchar_t kTrayWindowName[] = L"LUM3 TrayIcon";
 
 // Notification-icon callback (lParam: the mouse message).

@@ -1,18 +1,17 @@
 #include "monitor/printfile.h"
 
-#include <atomic>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "foundation/jobinfo.h"
 #include "foundation/tracelog.h"
+#include "monitor/progressmeter.h"
 
 namespace {
 
 constexpr uint32_t JOBINFO_ITEM_JOBID = 10;
 constexpr uint8_t JOBINFO_FLAG_PORT_FILE = 7;
-
-std::atomic<PFN_CREATEJOBFOLLOWER> g_pfnCreateFollower{nullptr};
 
 // Frees the copy whichever way the test ends.
 struct CJobInfoCopy {
@@ -21,8 +20,6 @@ struct CJobInfoCopy {
 };
 
 }  // namespace
-
-void SetJobFollowerFactory(PFN_CREATEJOBFOLLOWER pfn) noexcept { g_pfnCreateFollower.store(pfn); }
 
 int IsPrintingPortFile(const void* pJobInfo, int* pnJobId) noexcept {
     CTraceLog log(L"IsPrintingPortFile");
@@ -52,14 +49,15 @@ int IsPrintingPortFile(const void* pJobInfo, int* pnJobId) noexcept {
 int WaitForPrintingCompletion(LPCWSTR pszPrinter, LPCWSTR pszPort, int nJobId) noexcept {
     CTraceLog log(L"WaitForPrintingCompletion");
     log.Print(L"JobID : %08x\n", unsigned(nJobId));
-    const PFN_CREATEJOBFOLLOWER pfn = g_pfnCreateFollower.load();
-    std::unique_ptr<IJobFollower> pFollower(pfn ? pfn() : nullptr);
+    std::unique_ptr<CProgressMeter> pFollower(new (std::nothrow) CProgressMeter());
     if (!pFollower) return 0;
     if (pFollower->Initialize(pszPrinter, pszPort) == -1) return 0;
     pFollower->SetParam(2, -1);
     pFollower->AddPMJob(DWORD(nJobId), 0);
-    // The follower's destructor stops it and waits for its worker, however
-    // long that takes: the driver's caller waits for the job to finish.
-    pFollower.reset();
+    // The driver's caller waits for the job to finish: the worker ends by
+    // itself once the job has left the queue. A stop raised at once would
+    // end the follower before it had looked at the job.
+    pFollower->WaitForWorker();
+    pFollower->Destroy();
     return 1;
 }
