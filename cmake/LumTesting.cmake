@@ -1,9 +1,14 @@
 # lum_gtest(<name> SOURCES <src...> [LIBS <lib...>] [WINDOW])
 #   Builds a GoogleTest program. In the x64 build ctest runs it under Wine in
 #   the build tree's private prefix; in the native build it runs directly; in
-#   the x86 build it is compiled and linked only. WINDOW marks tests that open
-#   real windows (they need the display the test runner starts).
+#   the x86 build it runs under Wine's i386 loader, emulated, when the host can
+#   (cmake/LumEmulation.cmake), else it is compiled and linked only. WINDOW
+#   marks tests that open real windows (they need the display the test runner
+#   starts).
 set(LUM_WINE "/usr/lib/wine/wine64" CACHE FILEPATH "Wine loader for x86-64 programs")
+if(NOT LUM_WINE_LAUNCH)
+    set(LUM_WINE_LAUNCH ${LUM_WINE})
+endif()
 set(LUM_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "private Wine prefix of this build")
 
 function(lum_test_environment test)
@@ -73,7 +78,7 @@ function(lum_gtest name)
     if(LUM_NATIVE)
         add_test(NAME ${name} COMMAND ${name})
     elseif(LUM_RUN_WINDOWS_TESTS)
-        add_test(NAME ${name} COMMAND ${LUM_WINE} $<TARGET_FILE:${name}>
+        add_test(NAME ${name} COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:${name}>
                  WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
         lum_test_environment(${name})
         if(T_WINDOW)

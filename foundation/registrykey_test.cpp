@@ -166,7 +166,8 @@ TEST(RegistryKeyViews, OpenHklm32ReadsThe32BitView) {
     CRegistryKey k;
     EXPECT_EQ(k.OpenHklm32(sKey.c_str()), 1);
     EXPECT_EQ(k.QueryDWORD(L"View", 0), 32u);
-    CRegistryKey plain(HKEY_LOCAL_MACHINE, sKey.c_str(), FALSE, KEY_READ);
+    // The 64-bit view by name: a 32-bit process's plain view is the 32-bit one.
+    CRegistryKey plain(HKEY_LOCAL_MACHINE, sKey.c_str(), FALSE, KEY_READ | KEY_WOW64_64KEY);
     EXPECT_FALSE(plain.IsOpen()) << "the key exists in the 32-bit view only";
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, sKey.c_str(), KEY_WOW64_32KEY, 0);
 }

@@ -309,7 +309,8 @@ TEST_F(PrinterValuesTest, NationPrefersTheDebugOverride) {
         debug.SetString(L"Debug_Nation", L"111");
     }
     EXPECT_EQ(GetNation(), 111);
-    EXPECT_EQ(IsWow64(), 0) << "a 64-bit test process";
+    // The i386 build's test process runs on 64-bit Windows (Wine), as WOW64.
+    EXPECT_EQ(IsWow64(), sizeof(void*) == 4 ? 1 : 0);
 }
 
 // ------------------------------------------------ job-information block

@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "foundation/handles.h"
 #include "foundation/keys_sandbox.h"
@@ -16,6 +18,7 @@
 #include "monitor/lumexports.h"
 #include "monitor/monfixture.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/ccall/ccall.h"
 
 namespace {
 
@@ -131,6 +134,53 @@ TEST_F(LumMonDllTest, MonitoringRunThroughTheExports) {
     EXPECT_EQ(d, 20) << "ink low";
     EXPECT_EQ(pfnEnd(), 0);
     EXPECT_EQ(counters.Detach(), nDetach + 1) << "the communication library is released at the end";
+    LumSimClear(Printer());
+}
+
+// Every export called from C with the argument counts its callers use (the
+// target-key store passes PrSetRegDefaultValue seven). On i386 the caller
+// removes the arguments, so a caller that passes more than an export reads
+// keeps its stack.
+TEST_F(LumMonDllTest, ExportsCalledFromCWithTheirCallersArgumentCounts) {
+    ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{L"inklow", L"local", L"LUMTEST", nullptr}));
+    const auto call = [&](const char* pszName, std::initializer_list<uintptr_t> list) {
+        const FARPROC pfn = GetProcAddress(m_hLib.Get(), pszName);
+        EXPECT_NE(pfn, nullptr) << pszName;
+        if (!pfn) return -1000;
+        const std::vector<uintptr_t> args(list);
+        int cbPopped = -1;
+        const int n = LumCCall(pfn, args.data(), int(args.size()), &cbPopped);
+        EXPECT_EQ(cbPopped, 0) << pszName << " with " << args.size() << " arguments";
+        return n;
+    };
+    const auto W = [](const wchar_t* psz) { return reinterpret_cast<uintptr_t>(psz); };
+    const auto P = [](void* p) { return reinterpret_cast<uintptr_t>(p); };
+
+    EXPECT_EQ(call("PrReleaseRegistry", {W(Printer()), W(Driver()), W(L"FILE:"), W(kLumMonModel)}), 0);
+    EXPECT_EQ(call("PrReleaseRegistry", {W(Printer()), W(Driver()), W(L""), W(kLumMonModel)}), 1);
+    wchar_t szKey[kTargetPathUnits] = {};
+    ASSERT_EQ(GetTargetPrnKey(Printer(), FALSE, szKey, kTargetPathUnits), 0);
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, szKey, FALSE, KEY_ALL_ACCESS);
+        ASSERT_TRUE(key.SetDWORD(L"SoundNotifyEnable", 7));
+    }
+    EXPECT_EQ(call("PrSetRegDefaultValue", {W(Printer()), W(Driver()), W(L"FILE:"), W(kLumMonModel), 0}), 0);
+    EXPECT_EQ(CRegistryKey(HKEY_CURRENT_USER, szKey, FALSE, KEY_READ).QueryDWORD(L"SoundNotifyEnable", 7),
+              kLumMonSoundNotify);
+    EXPECT_EQ(call("PrSetRegDefaultValue", {W(Printer()), W(Driver()), W(L"FILE:"), W(kLumMonModel), 0, 0, 0}), 0);
+    EXPECT_EQ(call("PrSetRegDefaultValue", {W(L""), W(Driver()), W(L""), W(kLumMonModel), 0, 0, 0}), 1);
+
+    DWORD dwChannel = 0;
+    int nNetwork = -1, a = 0, b = 0, c = 0, d = 0, e = 0;
+    ASSERT_EQ(call("PrMonitoringStart",
+                   {0, W(Printer()), W(Driver()), W(L"FILE:"), W(kLumMonModel), 0, 0, 0}), 0);
+    EXPECT_EQ(call("PrGetChannel", {P(&dwChannel)}), 0);
+    EXPECT_EQ(call("PrCheckModelID", {}), 1);
+    EXPECT_EQ(call("PrGetTimerValue", {dwChannel, P(&nNetwork)}), 5);
+    EXPECT_EQ(nNetwork, 0);
+    EXPECT_EQ(call("PrGetStatus", {1, P(&a), P(&b), P(&c), P(&d), P(&e)}), 1);
+    EXPECT_EQ(d, 20) << "ink low";
+    EXPECT_EQ(call("PrMonitoringEnd", {}), 0);
     LumSimClear(Printer());
 }
 

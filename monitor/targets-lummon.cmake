@@ -31,7 +31,7 @@ if(LUM_WINDOWS)
         LIBS lummon_core lummonfixture lumsim)
     add_dependencies(lummonrun_test ${_lum_mon_runtime})
     lum_gtest(lummondll_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/lummondll_test.cpp
-        LIBS lumfound_mon lummonfixture lumsim)
+        LIBS lumfound_mon lummonfixture lumsim lumccall)
     add_dependencies(lummondll_test ${_lum_mon_runtime})
 endif()
 # Both install a printer and driver through Wine's spooler.

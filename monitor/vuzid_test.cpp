@@ -495,4 +495,38 @@ TEST(LumGuard, GuardsOnManyThreadsAtOnce) {
     EXPECT_EQ(nWrong.load(), 0);
 }
 
+// What the guard meets is what the processor raised inside the library: an
+// access violation by a write, not whatever else a platform might make of it.
+DWORD g_dwFirstFault = 0;
+ULONG_PTR g_ulpFaultAccess = ~ULONG_PTR(0);
+LONG CALLBACK RecordFirstFault(EXCEPTION_POINTERS* pInfo) {
+    const EXCEPTION_RECORD* pRecord = pInfo->ExceptionRecord;
+    if (!g_dwFirstFault && (pRecord->ExceptionCode >> 30) == 3) {
+        g_dwFirstFault = pRecord->ExceptionCode;
+        if (pRecord->NumberParameters >= 1) g_ulpFaultAccess = pRecord->ExceptionInformation[0];
+    }
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST_F(VuZidTest, AccessViolationInsideLibraryArrivesAsOne) {
+    int n = 0;
+    ASSERT_TRUE(LumGuardedCallVectored(Fine, &n)) << "the guard's own handler is in place first";
+    ASSERT_TRUE(LumSimSetPrinter(L"Faulty", LumSimPrinter{}));
+    ASSERT_TRUE(LumSimSetString(L"Faulty", L"FaultKind", L"av"));
+    ASSERT_TRUE(LumSimSetString(L"Faulty", L"Fault", L"NBGetAvailableChannel"));
+    g_dwFirstFault = 0;
+    void* hHandler = AddVectoredExceptionHandler(1, RecordFirstFault);
+    ASSERT_NE(hHandler, nullptr);
+    CVuZidBase base;
+    CVuZid user(&base);
+    ASSERT_TRUE(base.IsEnabled());
+    const int nResult = base.NBGetAvailableChannel(VUZID_NAME_PRINTER, L"Faulty");
+    RemoveVectoredExceptionHandler(hHandler);
+    EXPECT_EQ(nResult, VUZID_E_EXCEPTION);
+    EXPECT_EQ(g_dwFirstFault, DWORD(EXCEPTION_ACCESS_VIOLATION));
+    EXPECT_EQ(g_ulpFaultAccess, 1u) << "a write";
+    EXPECT_EQ(m_counters.Faults(), 1);
+    LumSimClear(L"Faulty");
+}
+
 }  // namespace

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Everything from a fresh Debian machine to a full test run:
 # installs what is missing, builds native, x64 and x86, runs the native tests,
-# the x64 tests under Wine (with Xvfb for the window tests) and the host-side
-# checks of the x86 build (exports, imports). Ends with one summary line.
+# the x64 tests under Wine (with Xvfb for the window tests), then the x86 tests
+# (i386 programs under Wine's 32-bit loader, emulated: scripts/i386-env.sh) and
+# the host-side checks of the x86 build (exports, imports). Ends with one
+# summary line.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="${LUM_BUILD_ROOT:-$root/build}"
@@ -10,8 +12,15 @@ out="${LUM_BUILD_ROOT:-$root/build}"
 "$root/scripts/build.sh" native x64 x86
 jobs="$(nproc)"
 status=0 passed=0 failed=0
+# The i386 programs get a prefix of their own and the emulator registered for
+# their child processes only while they run; both go when the script ends.
+start_i386_env() {
+    trap '"$root/scripts/i386-env.sh" stop "$out/x86/wineprefix"; "$root/scripts/wine-env.sh" stop "$out/x64/wineprefix"' EXIT
+    eval "$("$root/scripts/i386-env.sh" start "$out/x86/wineprefix")"
+}
 run_ctest() {   # run_ctest <build kind> [ctest args]
     local kind="$1"; shift
+    [ "$kind" != x86 ] || start_i386_env
     local log="$out/$kind/ctest-summary.log"
     ctest --test-dir "$out/$kind" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || status=1
     local line total nfail

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "engine/kolt_api.h"
+#include "engine/kolt_getvalue.h"
 #include "foundation/handles.h"
+#include "tests/ccall/ccall.h"
 
 namespace {
 
@@ -214,6 +216,49 @@ TEST_F(CKoltDll, AbortInTheMiddleOfAPage) {
     ASSERT_EQ(pStartPage(job, 0, ids), 0);
     pAbortJob(job);
     EXPECT_TRUE(drv.live.empty());
+}
+
+// The query export of the i386 DLL, found by its decorated name as the driver
+// finds it and called from C with the callee removing its three arguments
+// (stdcall); through the DLL it answers as the engine's own tests expect.
+TEST_F(CKoltDll, GetValueByItsExportedName) {
+    const FARPROC pfn = GetProcAddress(engine.Get(), "_KOLT_GetValue@12");
+#if defined(__i386__)
+    ASSERT_NE(pfn, nullptr);
+    EXPECT_EQ(pfn, GetProcAddress(engine.Get(), MAKEINTRESOURCEA(508)));
+    const auto call = [&](KOLT_Job* pJob, int32_t selector, KOLT_ValueRecord* pOut) {
+        const uintptr_t args[] = {reinterpret_cast<uintptr_t>(pJob), uintptr_t(selector),
+                                  reinterpret_cast<uintptr_t>(pOut)};
+        int cbPopped = -1;
+        const int n = LumCCall(pfn, args, 3, &cbPopped);
+        EXPECT_EQ(cbPopped, 12) << "selector " << selector;
+        return n;
+    };
+    const KOLT_Mode mode{0x70, 0};
+    const KOLT_Page page{64, 500, 4};
+    const int8_t planeAdjust[4] = {};
+    const KOLT_Adjust adjust{0, planeAdjust, 0};
+    KOLT_Resolution res{};
+    KOLT_Job* job = nullptr;
+    ASSERT_EQ(pStartJob(&job, &mode, &page, &adjust, &res, &cb), 0);
+    KOLT_ValueRecord out;
+    std::memset(&out, 0x5A, sizeof out);
+    const KOLT_ValueRecord before = out;
+    EXPECT_EQ(call(nullptr, 0, &out), 22);
+    EXPECT_EQ(call(job, 0, nullptr), 22);
+    EXPECT_EQ(call(job, 2, &out), 22);
+    EXPECT_EQ(call(job, 1, &out), 54) << "no page open";
+    EXPECT_EQ(call(job, 0, &out), 61) << "the shipped groups refuse queries";
+    const char ids[4] = {1, 2, 3, 0};
+    ASSERT_EQ(pStartPage(job, 0, ids), 0);
+    EXPECT_EQ(call(job, 1, &out), 61);
+    EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0) << "refusals leave the record alone";
+    EXPECT_EQ(pEndPage(job), 0);
+    pEndJob(job);
+#else
+    EXPECT_EQ(pfn, nullptr) << "exported by the i386 DLL only";
+    EXPECT_EQ(GetProcAddress(engine.Get(), MAKEINTRESOURCEA(508)), nullptr);
+#endif
 }
 
 }  // namespace
