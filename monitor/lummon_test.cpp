@@ -468,7 +468,10 @@ TEST(CartridgeFlagsTest, NormalViewFirstThen32BitView) {
     CMachineFlagKey wow(L"software\\NORVA\\" + sBoth + L" IC_JP", KEY_WOW64_32KEY, 2);
     CMachineFlagKey only32(L"software\\NORVA\\" + sOnly32 + L" IC_JP", KEY_WOW64_32KEY, 3);
     ASSERT_TRUE(normal.IsOk() && wow.IsOk() && only32.IsOk());
-    {
+    // A 64-bit process's normal view is the 64-bit one; a 32-bit process's
+    // normal view is the 32-bit view itself, so there both lookups meet it.
+    constexpr bool kNormalIs64 = sizeof(void*) == 8;
+    if (kNormalIs64) {
         // The two views must really differ here, or the test shows nothing.
         CRegistryKey k;
         ASSERT_EQ(k.OpenHklm32((L"software\\NORVA\\" + sOnly32 + L" IC_JP").c_str()), 1);
@@ -481,7 +484,7 @@ TEST(CartridgeFlagsTest, NormalViewFirstThen32BitView) {
         const std::wstring* pDriver;
         DWORD dwDisable;
         const char* pszWhy;
-    } kCases[] = {{&sBoth, 1, "the normal view wins"}, {&sOnly32, 3, "the 32-bit view when the normal lacks the key"}};
+    } kCases[] = {{&sBoth, kNormalIs64 ? 1u : 2u, "the normal view wins"}, {&sOnly32, 3, "the 32-bit view when the normal lacks the key"}};
     int i = 0;
     for (const auto& c : kCases) {
         const CRefString strTarget = CRefString(L"Software\\NORVA\\LUM3\\LUMData\\NVLTarget\\P000000000000000") +
