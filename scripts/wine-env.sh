@@ -17,15 +17,21 @@ start)
     if [ -n "$oldpid" ] && [ -n "$olddisp" ] && kill -0 "$oldpid" 2>/dev/null; then
         disp="$olddisp"
     elif command -v Xvfb >/dev/null; then
-        for n in $(seq 90 140); do
-            [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
+        for n in $(seq 90 190); do
+            lock="/tmp/.X$n-lock"
+            # A server that was killed leaves its lock and socket behind:
+            # a lock whose process is gone frees the slot.
+            if [ -f "$lock" ] && ! kill -0 "$(tr -d ' ' < "$lock" 2>/dev/null)" 2>/dev/null; then
+                rm -f "$lock" "/tmp/.X11-unix/X$n" 2>/dev/null || true
+            fi
+            [ -e "/tmp/.X11-unix/X$n" ] || [ -e "$lock" ] && continue
             Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
             pid=$!
             for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
             if kill -0 "$pid" 2>/dev/null; then disp=":$n"; echo "$pid $disp" > "$state"; break; fi
         done
     fi
-    [ -n "$disp" ] && export DISPLAY="$disp"
+    if [ -n "$disp" ]; then export DISPLAY="$disp"; else echo "wine-env: no display for Xvfb: window tests will fail" >&2; fi
     # Wine's service processes must not inherit our pipes, or the caller waits
     # forever; a server that already runs for this prefix is reused.
     wineserver -p </dev/null >/dev/null 2>&1 || true
