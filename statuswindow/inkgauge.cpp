@@ -153,6 +153,13 @@ LRESULT CALLBACK CRemainInkView::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LP
         SetWindowLongPtrW(hWnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pcs->lpCreateParams));
         break;
     }
+    case WM_NCDESTROY:
+        // The dialog usually goes before its panes: the object must not
+        // reach for a window that is gone.
+        if (auto* pView = reinterpret_cast<CRemainInkView*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA)))
+            pView->m_hWnd = nullptr;
+        SetWindowLongPtrW(hWnd, GWLP_USERDATA, 0);
+        break;
     case WM_PAINT: {
         CPaintScope paint(hWnd);
         if (auto* pView = reinterpret_cast<CRemainInkView*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA)))

@@ -338,3 +338,12 @@ TEST_F(CGaugeFixture, PaintingLeavesNoGdiObjects) {
     }
     EXPECT_EQ(counter.Live(), nBefore);
 }
+
+TEST(InkGaugeClass, ParentGoingFirstLeavesNoWindowBehind) {
+    auto host = std::make_unique<CHost>();
+    CSectorGraph g;
+    ASSERT_EQ(g.Create(host->m_hWnd, kPlaceholder), 1);
+    host.reset();
+    EXPECT_EQ(g.m_hWnd, nullptr);
+    EXPECT_EQ(g.Invalidate(), 0);
+}
