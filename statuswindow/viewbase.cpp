@@ -108,3 +108,24 @@ void ShowWindowByType(HWND hWnd, int nType) noexcept {
         break;
     }
 }
+
+void ApplyWindowFrame(HWND hWnd, const CPaneArrangement& a, UINT nFirstButton) noexcept {
+    if (HMENU hMenu = GetSystemMenu(hWnd, FALSE)) {
+        const bool fClose = a.fCloseByButton && nFirstButton == 1600;
+        EnableMenuItem(hMenu, SC_CLOSE, MF_BYCOMMAND | (fClose ? MF_ENABLED : MF_GRAYED));
+        EnableMenuItem(hMenu, SC_MINIMIZE, MF_BYCOMMAND | (a.fMinimizeBox ? MF_ENABLED : MF_GRAYED));
+    }
+    const LONG_PTR nStyle = GetWindowLongPtrW(hWnd, GWL_STYLE);
+    const LONG_PTR nNew = a.fMinimizeBox ? (nStyle | WS_MINIMIZEBOX) : (nStyle & ~static_cast<LONG_PTR>(WS_MINIMIZEBOX));
+    if (nNew != nStyle) {
+        SetWindowLongPtrW(hWnd, GWL_STYLE, nNew);
+        SetWindowPos(hWnd, nullptr, 0, 0, 0, 0,
+                     SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+std::wstring ViewTitle(int nType, const std::wstring& sPrinter, const std::wstring& sPort,
+                       const std::wstring& sCaption) {
+    if (nType == LUM_DLGTYPE_PROGRESS) return sPrinter.empty() ? sPort : sPrinter + L" - " + sPort;
+    return sCaption + L" : " + (sPrinter.empty() ? sPort : sPrinter);
+}

@@ -82,3 +82,13 @@ int StackPanes(HWND hWnd, CBaseView* const (&panes)[PANE_COUNT]) noexcept;
 
 // Shows the window as the dialog type wants it.
 void ShowWindowByType(HWND hWnd, int nType) noexcept;
+
+// The system menu and minimise box of a dialog type: SC_CLOSE follows the
+// first button (enabled only for the close caption 1600) in types 1 and 2
+// and is greyed in types 3 and 4, where the window can be minimised.
+void ApplyWindowFrame(HWND hWnd, const CPaneArrangement& arrangement, UINT nFirstButton) noexcept;
+
+// The window title: "printer - port" in the progress window, else
+// string 1100 + " : " + the printer (the port when there is no printer name).
+std::wstring ViewTitle(int nType, const std::wstring& sPrinter, const std::wstring& sPort,
+                       const std::wstring& sCaption);

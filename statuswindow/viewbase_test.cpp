@@ -173,3 +173,34 @@ TEST(PaneStack, ShowByType) {
     }
     DestroyWindow(hWnd);
 }
+
+TEST(PaneStack, SystemMenuAndMinimiseBoxByType) {
+    struct Case { int type; UINT first; bool closeEnabled; bool minimize; };
+    const Case cases[] = {
+        {1, 1600, true, false}, {1, 1601, false, false}, {2, 1600, true, false}, {2, 1617, false, false},
+        {3, 1600, false, true}, {4, 1600, false, true},  {1, 1600, true, false},   // box removed again
+    };
+    HWND hWnd = MakeHost();
+    ASSERT_NE(hWnd, nullptr);
+    for (const Case& c : cases) {
+        ApplyWindowFrame(hWnd, PaneArrangementFor(c.type), c.first);
+        HMENU hMenu = GetSystemMenu(hWnd, FALSE);
+        ASSERT_NE(hMenu, nullptr);
+        EXPECT_EQ((GetMenuState(hMenu, SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) == 0, c.closeEnabled) << c.type;
+        EXPECT_EQ((GetMenuState(hMenu, SC_MINIMIZE, MF_BYCOMMAND) & MF_GRAYED) == 0, c.minimize) << c.type;
+        EXPECT_EQ((GetWindowLongW(hWnd, GWL_STYLE) & WS_MINIMIZEBOX) != 0, c.minimize) << c.type;
+    }
+    DestroyWindow(hWnd);
+}
+
+TEST(ViewTitle, ByType) {
+    struct Case { int type; const wchar_t* printer; const wchar_t* port; const wchar_t* expected; };
+    const Case cases[] = {
+        {3, L"Lumen 3", L"USB001", L"Lumen 3 - USB001"},
+        {3, L"", L"USB001", L"USB001"},
+        {1, L"Lumen 3", L"USB001", L"Status : Lumen 3"},
+        {2, L"", L"USB001", L"Status : USB001"},
+        {4, L"Lumen 3", L"USB001", L"Status : Lumen 3"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ViewTitle(c.type, c.printer, c.port, L"Status"), c.expected) << c.type;
+}
