@@ -16,6 +16,8 @@
 #include "statuswindow/dialogbase.h"
 #include "statuswindow/dlgitem.h"
 #include "statuswindow/drawbutton.h"
+#include "statuswindow/inkgauge.h"
+#include "statuswindow/inklevelbar.h"
 #include "statuswindow/versiondlg.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/winharness/winharness.h"
@@ -131,6 +133,85 @@ int ShowAndCapture(const wchar_t* pszName, const char* pszWhat, UINT uSettleMs, 
     return 0;
 }
 
+LRESULT CALLBACK GalleryProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
+    return DefWindowProcW(hWnd, uMsg, wParam, lParam);
+}
+
+// A plain window holding cCols placeholders of cx x cy in one row, ids 1000 up.
+HWND MakeGallery(const wchar_t* pszTitle, int cCols, int cx, int cy) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = GalleryProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.hbrBackground = reinterpret_cast<HBRUSH>(static_cast<INT_PTR>(COLOR_BTNFACE + 1));
+    wc.lpszClassName = L"LumDemoGallery";
+    RegisterClassW(&wc);
+    HWND hWnd = CreateWindowExW(0, L"LumDemoGallery", pszTitle, WS_POPUP | WS_CAPTION | WS_VISIBLE, 20, 20,
+                                cCols * (cx + 10) + 20, cy + 50, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (int i = 0; i < cCols; ++i)
+        CreateWindowExW(0, L"STATIC", L"", WS_CHILD, 10 + i * (cx + 10), 10, cx, cy, hWnd,
+                        reinterpret_cast<HMENU>(static_cast<UINT_PTR>(1000 + i)), GetModuleHandleW(nullptr), nullptr);
+    return hWnd;
+}
+
+int CaptureGallery(HWND hWnd, const wchar_t* pszName, const char* pszWhat) {
+    CPicture pic;
+    std::wstring sPath;
+    if (CaptureWindow(hWnd, pic)) sPath = SavePicture(pic, pszName);
+    DestroyWindow(hWnd);
+    if (sPath.empty()) {
+        std::printf("%-28s no picture\n", pszWhat);
+        return 1;
+    }
+    std::printf("%-28s %ls\n", pszWhat, sPath.c_str());
+    return 0;
+}
+
+// The gauge form of the ink pane in each of its looks, left to right: not
+// set, ready at 0, 50 and 100 %, low, out, cartridge error, unreadable
+// cartridge, no valid status.
+int ShowGauges(HMODULE hRes) {
+    HWND hWnd = MakeGallery(L"Ink gauge", 9, 120, 80);
+    CSectorGraph gauges[9];
+    const int levels[9] = {0, 0, 50, 100, 15, 3, 50, 50, 50};
+    for (int i = 0; i < 9; ++i) {
+        gauges[i].m_hIconModule = hRes;
+        gauges[i].Create(hWnd, 1000 + i);
+        gauges[i].SetWarningLevel(20);
+        int a[kInkLevelArraySize] = {2, 0, levels[i]};
+        gauges[i].SetInkLevels(a);
+    }
+    gauges[1].SetReady();
+    gauges[2].SetReady();
+    gauges[3].SetReady();
+    gauges[4].SetLow();
+    gauges[5].SetOut();
+    gauges[6].SetError();
+    gauges[7].SetErrorNoIcon();
+    gauges[8].SetNoStatus();
+    return CaptureGallery(hWnd, L"ink_gauge_form", "ink pane, gauge form");
+}
+
+// The bar form: 10 % low with its icon, 50 %, 100 %, out (empty, out icon).
+int ShowBars(HMODULE hRes) {
+    HWND hWnd = MakeGallery(L"Ink bar", 4, 120, 200);
+    CInkLevelBar bars[4];
+    const int levels[4] = {8, 47, 100, 0};
+    for (int i = 0; i < 4; ++i) {
+        bars[i].m_hModule = hRes;
+        bars[i].m_nWarningLevel = 20;
+        HWND hBar = GetDlgItem(hWnd, 1000 + i);
+        ShowWindow(hBar, SW_SHOW);
+        bars[i].Attach(hBar);
+        bars[i].OnSize();
+        int a[kInkLevelArraySize] = {2, 0, levels[i]};
+        bars[i].SetLevel(a);
+    }
+    bars[0].SetIcon(&CInkLevelBar::kLowIcon);
+    bars[3].SetIcon(&CInkLevelBar::kOutIcon);
+    const int nResult = CaptureGallery(hWnd, L"ink_bar_form", "ink pane, bar form");
+    return nResult;
+}
+
 // A crash ends the demo with code 3 instead of starting the debugger.
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) { ExitProcess(3); }
 
@@ -172,6 +253,8 @@ int wmain() {
         CVersionDlg dlg;
         return dlg.DoModal();
     });
+    nFailed += ShowGauges(hRes);
+    nFailed += ShowBars(hRes);
     LumSetDialogModule(nullptr);
     FreeLibrary(hRes);
     info.PrinterName.Clear();
