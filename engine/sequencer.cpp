@@ -404,9 +404,16 @@ int BlankSkip(KOLT_Job* job, KoltSequencer* s) {
 int EdgeSearch(KOLT_Job* job, KoltSequencer* s) {
     const KoltModeRecord& m = *job->mode;
     if (!m.planeMaskFlag) return KOLT_OK;
-    const int32_t span = int32_t(std::min<int64_t>(2ll * m.gapLength, INT32_MAX / 2));
+    // A new plan's first passes lie above its switch line: searching there
+    // again would find the previous stretch's gap or ink and switch back for
+    // ever. Starting at the switch line makes every switch line lie below
+    // the one before it, so the page ends on any table.
+    const int64_t end = int64_t(job->curY) + std::min<int64_t>(2ll * m.gapLength, INT32_MAX / 2);
+    const int32_t from = std::max(job->curY, s->yBase);
+    if (end <= from) return KOLT_OK;
+    const int32_t span = int32_t(std::min<int64_t>(end - from, INT32_MAX / 2));
     if (job->edgeState == 1) {
-        const int32_t gap = KoltStoreFirstGap(job->store, job->curY, span);
+        const int32_t gap = KoltStoreFirstGap(job->store, from, span);
         if (gap < 0) return KOLT_OK;
         int32_t lastY = 0;
         if (int rc = Replan(job, s, 1, gap, &lastY)) return rc;
@@ -414,7 +421,7 @@ int EdgeSearch(KOLT_Job* job, KoltSequencer* s) {
         job->edgeState = 2;
         s->edgeWrite ^= 1;
     } else if (job->edgeState == 3) {
-        const int32_t line = KoltStoreFirstSelected(job->store, job->curY, span);
+        const int32_t line = KoltStoreFirstSelected(job->store, from, span);
         if (line < 0) return KOLT_OK;
         int32_t lastY = 0;
         if (int rc = Replan(job, s, 0, line, &lastY)) return rc;

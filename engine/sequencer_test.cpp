@@ -370,3 +370,70 @@ TEST(Sequencer, DrawDataAllocatesNothingWithoutReplan) {
 }
 
 }  // namespace
+
+namespace {
+
+// Give up on a page that keeps writing or re-planning far past any real
+// page's length, so that an endless pass loop fails here instead of hanging
+// the run.
+int g_boundedCalls = 0;
+KOLT_PFN_WRITE g_boundedPassOn = nullptr;
+constexpr int kWriteBound = 2000000;
+constexpr int kAllocBound = 200000;
+uint8_t KOLT_CALL BoundedWrite(void* ctx, const uint8_t* b, uint32_t n, int32_t end) {
+    if (++g_boundedCalls > kWriteBound) return 0;
+    return g_boundedPassOn(ctx, b, n, end);
+}
+
+struct CEdgeCase {
+    uint8_t key;
+    int32_t gap;         // the caller's table's edge-search gap, lines
+    int32_t blankFrom;   // first blank line
+    int32_t blankTo;     // first inked line after the blank stretch
+    const char* why;
+};
+
+class CEdgeSearchTest : public ::testing::TestWithParam<CEdgeCase> {};
+
+// A caller's table may hold any gap length: after a plan switch the new
+// plan's first passes lie above the switch line, and a search that looked
+// there again found the previous stretch's gap or ink and switched back for
+// ever. Whatever the weave, the page must end: printed, or failed with a code.
+TEST_P(CEdgeSearchTest, PageEnds) {
+    const CEdgeCase& c = GetParam();
+    COpenJob j(c.key, 4);
+    g_boundedPassOn = j.host.callbacks.Write;
+    j.host.callbacks.Write = BoundedWrite;
+    g_boundedCalls = 0;
+    j.host.failAllocAt = kAllocBound;
+    ASSERT_EQ(j.Start(), 0);
+    j.job->tables->mode->gapLength = c.gap;
+    ASSERT_NE(j.job->mode->planeMaskFlag, 0) << "variant 4 searches for edges";
+    int rc = KOLT_StartPage(j.job, 0, kIds);
+    ASSERT_EQ(rc, 0);
+    std::vector<uint8_t> ink(24 * 4), zero(24 * 4, 0);
+    for (size_t i = 0; i < ink.size(); ++i) ink[i] = uint8_t(i * 37 + 11);
+    for (int y = 0; y < 1400 && rc == 0; ++y) {
+        const bool blank = y >= c.blankFrom && y < c.blankTo;
+        const uint8_t* lines[1] = {blank ? zero.data() : ink.data()};
+        KOLT_DrawRecord rec{lines, 24, 1, y};
+        rc = KOLT_DrawData(j.job, &rec);
+    }
+    if (rc == 0) rc = KOLT_EndPage(j.job);
+    EXPECT_LE(g_boundedCalls, kWriteBound) << c.why << ": the pass loop never ended";
+    EXPECT_LT(j.host.allocCalls, kAllocBound) << c.why << ": the pass loop re-planned without end";
+    // A weave whose end phase cannot fit the stretch before the gap fails
+    // the page with the plan's fitting code.
+    EXPECT_TRUE(rc == 0 || rc == KOLT_E_SEQ_NO_BODY) << c.why << ": code " << rc;
+    EXPECT_NE(j.job->state, KOLT_STATE_PAGE) << c.why;
+}
+
+const CEdgeCase kEdgeCases[] = {
+    {0x74, 86 * 6 / 2, 250, 1000, "half a head span, long blank stretch"},
+    {0x74, 86 * 6 / 2, 600, 1300, "half a head span, blank stretch further down"},
+    {0x74, 24, 250, 1000, "short gap"},
+    {0xD1, 86 * 6 / 2, 250, 1000, "2880 dpi, half a head span"},
+};
+INSTANTIATE_TEST_SUITE_P(CallerTables, CEdgeSearchTest, ::testing::ValuesIn(kEdgeCases));
+
+}  // namespace
