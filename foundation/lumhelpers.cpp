@@ -8,6 +8,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/registrykey.h"
+#include "foundation/uicalls.h"
 
 namespace {
 constexpr int kPathUnits = 260;
@@ -175,7 +176,7 @@ UINT MessageBoxRtlType(LPCWSTR pszText, LPCWSTR pszCaption, UINT uType) noexcept
 }
 
 int MessageBoxRtl(HWND hOwner, LPCWSTR pszText, LPCWSTR pszCaption, UINT uType) noexcept {
-    return MessageBoxW(hOwner, pszText, pszCaption, MessageBoxRtlType(pszText, pszCaption, uType));
+    return UiCalls().pfnMessageBox(hOwner, pszText, pszCaption, MessageBoxRtlType(pszText, pszCaption, uType));
 }
 
 int IsLumInvalid(LPCWSTR pszPrinter) noexcept {

@@ -10,6 +10,10 @@ out="${LUM_BUILD_ROOT:-$root/build}"
 eval "$("$root/scripts/wine-env.sh" start "$out/x64/wineprefix")"
 trap '"$root/scripts/wine-env.sh" stop "$out/x64/wineprefix"' EXIT
 cd "$out/x64/bin"
+# Demos that show windows write each one as a PNG here (Wine sees / as Z:).
+pictures="$out/x64/demo-pictures"
+mkdir -p "$pictures"
+export LUM_PICTURE_DIR="Z:$pictures"
 shopt -s nullglob
 demos=(*demo*.exe)
 if ((${#demos[@]} == 0)); then
@@ -20,3 +24,4 @@ for d in "${demos[@]}"; do
     echo "===== $d"
     /usr/lib/wine/wine64 "./$d" "$@" </dev/null
 done
+echo "===== pictures of the windows shown: $pictures"

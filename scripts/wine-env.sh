@@ -25,6 +25,10 @@ start)
     # forever; a server that already runs for this prefix is reused.
     wineserver -p </dev/null >/dev/null 2>&1 || true
     /usr/lib/wine/wine64 wineboot -i </dev/null >/dev/null 2>&1 || true
+    # No window manager runs on Xvfb: unmanaged windows get Wine's own frames
+    # and captions (pictures show them), and hiding a window does not wait
+    # two seconds for a window manager that never answers.
+    /usr/lib/wine/wine64 reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1 || true
     echo "export WINEPREFIX='$prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mshtml=;mscoree='"
     [ -n "$disp" ] && echo "export DISPLAY='$disp'"
     ;;

@@ -1,0 +1,16 @@
+# Tests of the window foundation: real dialogs under Xvfb, driven by the
+# window test harness, captured and probed.
+if(LUM_WINDOWS)
+    lum_gtest(winbase_test WINDOW
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogbase_test.cpp ${CMAKE_CURRENT_LIST_DIR}/controls_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/versiondlg_test.cpp ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/uiseams_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/winbase_test.rc
+        LIBS lumwinharness lumwinbase lummon_core lumprinterfixture)
+    target_link_libraries(winbase_test PRIVATE winmm)
+    add_dependencies(winbase_test lumres lummon sim_VUZID drvaux_standin langmod_standin nvset_standin gourl_standin)
+endif()
+if(LUM_RUN_WINDOWS_TESTS)
+    # Installs a printer through Wine's spooler for the version dialog.
+    set_tests_properties(winbase_test PROPERTIES RESOURCE_LOCK lum_spooler)
+endif()

@@ -1,0 +1,117 @@
+// Dialog watch and the timer script that drives windows during a call.
+#include "tests/winharness/winharness.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace winharness {
+namespace {
+
+thread_local CDialogWatch* t_pWatch = nullptr;   // the innermost watch of the thread
+thread_local CUiScript* t_pScript = nullptr;
+
+bool IsDialogClass(HWND hWnd) noexcept {
+    wchar_t sz[16] = {};
+    return GetClassNameW(hWnd, sz, 16) > 0 && wcscmp(sz, L"#32770") == 0;
+}
+
+}  // namespace
+
+// ------------------------------------------------------------ watch
+
+CDialogWatch::CDialogWatch() {
+    m_pOuter = t_pWatch;
+    t_pWatch = this;
+    // The outermost watch owns the thread's hook; it reports to every watch.
+    if (!m_pOuter) m_hHook = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
+}
+
+CDialogWatch::~CDialogWatch() {
+    if (m_hHook) UnhookWindowsHookEx(m_hHook);
+    if (t_pWatch == this) t_pWatch = m_pOuter;
+}
+
+LRESULT CALLBACK CDialogWatch::HookProc(int nCode, WPARAM wParam, LPARAM lParam) {
+    if (nCode == HCBT_CREATEWND && t_pWatch) {
+        const HWND hWnd = reinterpret_cast<HWND>(wParam);
+        // Every watch of the thread sees the dialog (an outer run's too).
+        if (IsDialogClass(hWnd))
+            for (CDialogWatch* p = t_pWatch; p; p = p->m_pOuter) p->m_created.push_back(hWnd);
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+HWND CDialogWatch::Latest() const noexcept {
+    for (auto it = m_created.rbegin(); it != m_created.rend(); ++it)
+        if (IsWindow(*it)) return *it;
+    return nullptr;
+}
+
+// ------------------------------------------------------------ script
+
+CUiScript::CUiScript(UINT uPeriodMs, UINT uLimitMs) : m_uPeriod(uPeriodMs), m_uLimit(uLimitMs) {}
+
+CUiScript::~CUiScript() {
+    if (m_uTimer) KillTimer(nullptr, m_uTimer);
+    if (t_pScript == this) t_pScript = m_pOuter;
+}
+
+CUiScript& CUiScript::Then(Step step) {
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+CUiScript& CUiScript::Wait(UINT uMs) {
+    auto pStart = std::make_shared<DWORD>(0);
+    return Then([pStart, uMs](CUiScript&) {
+        if (*pStart == 0) *pStart = GetTickCount() | 1;
+        return GetTickCount() - *pStart >= uMs;
+    });
+}
+
+void CUiScript::Start() {
+    m_pOuter = t_pScript;
+    t_pScript = this;
+    m_dwStart = GetTickCount();
+    m_uTimer = SetTimer(nullptr, 0, m_uPeriod, TimerProc);
+}
+
+void CALLBACK CUiScript::TimerProc(HWND, UINT, UINT_PTR uId, DWORD) {
+    // Each script's timer drives that script, whichever runs innermost.
+    for (CUiScript* p = t_pScript; p; p = p->m_pOuter)
+        if (p->m_uTimer == uId) return p->Tick();
+}
+
+void CUiScript::Tick() {
+    // A step that opens a nested loop (a dialog of its own) gets ticks from
+    // inside it; they must not re-enter the step that is still running.
+    if (m_fInStep) return;
+    ++m_nTicks;
+    if (GetTickCount() - m_dwStart > m_uLimit && !Finished()) {
+        m_fTimedOut = true;
+        m_nNext = m_steps.size();
+        for (HWND h : m_watch.Created())
+            if (IsWindow(h)) EndDialog(h, kTimedOut);
+        PostQuitMessage(kTimedOut);
+    }
+    if (Finished()) {
+        KillTimer(nullptr, m_uTimer);
+        m_uTimer = 0;
+        return;
+    }
+    m_fInStep = true;
+    const bool fDone = m_steps[m_nNext](*this);
+    m_fInStep = false;
+    if (fDone) ++m_nNext;
+}
+
+void DrainQuit() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE)) {}
+}
+
+void Click(HWND hDlg, int nControlId) {
+    if (HWND h = GetDlgItem(hDlg, nControlId)) SendMessageW(h, BM_CLICK, 0, 0);
+}
+
+}  // namespace winharness

@@ -1,0 +1,181 @@
+// Window demo. Installs a demo printer, then shows the windows of the window
+// foundation the way the status window will: a status pane made of the
+// custom controls (banner, animated printer, bold heading, coloured status
+// text, shortened document name, progress bar, owner-drawn ink-order button)
+// and the version dialog. Each window is captured from inside the process
+// when it has painted, written as a PNG into the picture folder
+// (LUM_PICTURE_DIR, else "pictures" beside the program) and its path printed.
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "statuswindow/animimage.h"
+#include "statuswindow/bargraph.h"
+#include "statuswindow/dialogbase.h"
+#include "statuswindow/dlgitem.h"
+#include "statuswindow/drawbutton.h"
+#include "statuswindow/versiondlg.h"
+#include "tests/printerfixture/lumenfixture.h"
+#include "tests/winharness/winharness.h"
+#include "tools/windemo/windemo_ids.h"
+
+using namespace winharness;
+
+namespace {
+
+class CStatusParts : public CModelessDialog {
+public:
+    explicit CStatusParts(HMODULE hResources)
+        : CModelessDialog(GetModuleHandleW(nullptr), IDD_DEMO_PARTS), m_hResources(hResources) {}
+
+    void AttachControls(HWND hWnd) noexcept override {
+        m_logo.Attach(GetDlgItem(hWnd, IDC_DEMO_LOGO));
+        m_printer.Attach(GetDlgItem(hWnd, IDC_DEMO_PRINTER));
+        m_heading.m_hWnd = GetDlgItem(hWnd, IDC_DEMO_HEADING);
+        m_status.m_hWnd = GetDlgItem(hWnd, IDC_DEMO_STATUS);
+        m_document.m_hWnd = GetDlgItem(hWnd, IDC_DEMO_DOCUMENT);
+        m_pages.m_hWnd = GetDlgItem(hWnd, IDC_DEMO_PAGES);
+        m_bar.Attach(GetDlgItem(hWnd, IDC_DEMO_BAR));
+        m_order.Attach(GetDlgItem(hWnd, IDC_DEMO_ORDER));
+    }
+
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept override {
+        switch (uMsg) {
+        case WM_INITDIALOG: {
+            m_logo.m_hModule = m_printer.m_hModule = m_hResources;
+            m_logo.m_cx = 120;
+            m_logo.m_cy = 42;
+            const UINT logo = 595;
+            m_logo.SetAnimation(1, &logo);
+            m_printer.m_cx = 111;
+            m_printer.m_cy = 88;
+            const UINT frames[] = {589, 590, 591};
+            m_printer.SetAnimation(3, frames);
+            m_heading.m_fBold = 1;
+            m_heading.ApplyFont();
+            m_status.m_crText = RGB(160, 0, 0);
+            m_status.SetBkColor(255, 250, 220);
+            m_status.ApplyFont();
+            m_document.SetEllipsisText(L"Quarterly report for the regional offices, final version with appendix.docx");
+            SetWindowTextW(m_pages.m_hWnd, L"Page 3 of 5");
+            m_bar.m_crBar = GetSysColor(COLOR_ACTIVECAPTION);
+            m_bar.m_crBack = RGB(255, 255, 255);
+            m_bar.m_nPos = 60;
+            m_order.m_backBrush.Reset(CreateSolidBrush(0x00CCFF));
+            m_order.m_strCaption = L"Order ink";
+            m_order.m_nWeight = 700;
+            m_order.m_nIconMargin = 6;
+            m_order.m_cxIcon = m_order.m_cyIcon = 16;
+            m_order.m_hIcon1 = static_cast<HICON>(LoadImageW(m_hResources, MAKEINTRESOURCEW(15110), IMAGE_ICON, 16, 16, 0));
+            m_order.ApplyFont();
+            SendMessageW(hWnd, WM_SETICON, ICON_SMALL,
+                         reinterpret_cast<LPARAM>(LoadImageW(m_hResources, MAKEINTRESOURCEW(621), IMAGE_ICON, 16, 16, 0)));
+            ShowWindow(hWnd, SW_SHOW);
+            return TRUE;
+        }
+        case WM_CTLCOLORSTATIC:
+            if (reinterpret_cast<HWND>(lParam) == m_status.m_hWnd)
+                return reinterpret_cast<INT_PTR>(m_status.OnCtlColor(reinterpret_cast<HDC>(wParam)));
+            return FALSE;
+        case WM_DRAWITEM:
+            if (wParam != IDC_DEMO_ORDER) return FALSE;
+            m_order.DrawItem(reinterpret_cast<const DRAWITEMSTRUCT*>(lParam));
+            return TRUE;
+        case WM_COMMAND:
+            if (LOWORD(wParam) != IDOK && LOWORD(wParam) != IDCANCEL) return FALSE;
+            m_printer.StopAnimation();
+            EndModeless(LOWORD(wParam));
+            return TRUE;
+        case WM_DESTROY:
+            if (m_order.m_hIcon1) DestroyIcon(m_order.m_hIcon1);
+            m_order.m_hIcon1 = nullptr;
+            return FALSE;
+        default:
+            return FALSE;
+        }
+    }
+
+private:
+    HMODULE m_hResources;
+    CAnimatedImage m_logo, m_printer;
+    CBoldStatic m_heading;
+    CColorStatic m_status;
+    CDlgItem m_document, m_pages;
+    CBarGraph m_bar;
+    COwnerDrawButton m_order;
+};
+
+// Shows a window through run(), captures it once it has painted (after
+// uSettleMs), saves it as <name>.png, prints the path and closes it.
+template <class TRun>
+int ShowAndCapture(const wchar_t* pszName, const char* pszWhat, UINT uSettleMs, TRun run) {
+    CUiScript script(30, 20000);
+    std::wstring sPath;
+    script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
+    script.Wait(uSettleMs);
+    script.Then([&](CUiScript& s) {
+        CPicture pic;
+        if (CaptureWindow(s.Dialog(), pic)) sPath = SavePicture(pic, pszName);
+        Click(s.Dialog(), IDOK);
+        return true;
+    });
+    script.Start();
+    const int nResult = run();
+    if (sPath.empty()) {
+        std::printf("%-28s no picture (result %d)\n", pszWhat, nResult);
+        return 1;
+    }
+    std::printf("%-28s %ls\n", pszWhat, sPath.c_str());
+    return 0;
+}
+
+// A crash ends the demo with code 3 instead of starting the debugger.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) { ExitProcess(3); }
+
+}  // namespace
+
+int wmain() {
+    SetUnhandledExceptionFilter(EndOnCrash);
+    const std::wstring sDir = PictureDir();
+    std::printf("window demo: pictures go to %ls\n", sDir.c_str());
+
+    CLumenFixtureOptions opt;
+    opt.sBase = L"Lumen Demo";
+    opt.modelKeys = {{L"NVWVER", L"3.10.2"}};
+    opt.driverValues = {{L"LumEnvExe", L"\"lumres.dll\""}, {L"LumRcvExe", L"\"lumres.dll\""}};
+    CLumenFixtureSpec lumen(opt);
+    CPrinterFixture fx;
+    if (!fx.Install(lumen.spec)) {
+        std::printf("could not install the demo printer\n");
+        return 1;
+    }
+    CBaseInfo& info = BaseInfo();
+    info.PrinterName = fx.PrinterName().c_str();
+    info.DriverName = fx.DriverName().c_str();
+    info.ModelID = lumen.sModel.c_str();
+
+    const HMODULE hRes = LoadLibraryW((fx.InstallDir() + L"\\lumres.dll").c_str());
+    if (!hRes) {
+        std::printf("could not load the resource library\n");
+        return 1;
+    }
+    LumSetDialogModule(hRes);
+
+    int nFailed = 0;
+    nFailed += ShowAndCapture(L"status_parts", "status pane controls", 1300, [&] {
+        CStatusParts parts(hRes);
+        return parts.DoModal();
+    });
+    nFailed += ShowAndCapture(L"version_dialog", "version dialog", 200, [&] {
+        CVersionDlg dlg;
+        return dlg.DoModal();
+    });
+    LumSetDialogModule(nullptr);
+    FreeLibrary(hRes);
+    info.PrinterName.Clear();
+    info.DriverName.Clear();
+    info.ModelID.Clear();
+    return nFailed ? 1 : 0;
+}
