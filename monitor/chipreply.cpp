@@ -1,5 +1,6 @@
 #include "monitor/chipreply.h"
 
+#include "monitor/printerproto.h"
 #include "monitor/replyreader.h"
 
 namespace {
@@ -117,8 +118,18 @@ int ParseIRReply(const uint8_t* pb, size_t cb, int& nCount1, int& nCount2) noexc
     return 1;
 }
 
+namespace {
+// The logo's bytes against a brand text, one character per byte.
+bool SameText(const std::string& s, const wchar_t* psz) noexcept {
+    size_t i = 0;
+    for (; psz[i]; ++i)
+        if (i >= s.size() || static_cast<unsigned char>(s[i]) != static_cast<unsigned>(psz[i])) return false;
+    return i == s.size();
+}
+}  // namespace
+
 bool IsChipBrandText(const std::string& strLogo) noexcept {
-    return strLogo == LUM_CHIP_BRAND_SHORT || strLogo == LUM_CHIP_BRAND_LONG;
+    return SameText(strLogo, LUM_CHIP_BRAND_SHORT) || SameText(strLogo, LUM_CHIP_BRAND_LONG);
 }
 
 int ChipLogoError(const VrexIIInfo& info) noexcept {

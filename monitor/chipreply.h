@@ -31,10 +31,8 @@ int ParseIIReply(const uint8_t* pb, size_t cb, VrexIIInfo& info, int nSlot) noex
 // 1 parsed, 0 not an "IR:" reply or no data ("NAVL"/"BUSY"), -1 malformed.
 int ParseIRReply(const uint8_t* pb, size_t cb, int& nCount1, int& nCount2) noexcept;
 
-// The maker's brand texts a genuine chip carries (5 and 10 characters).
-inline constexpr char LUM_CHIP_BRAND_SHORT[] = "NORVA";
-inline constexpr char LUM_CHIP_BRAND_LONG[] = "NORVA INKS";
-// True when the logo text is one of the brand texts, compared whole.
+// True when the logo text is one of the brand texts (LUM_CHIP_BRAND_SHORT,
+// LUM_CHIP_BRAND_LONG), compared whole and case-sensitive.
 bool IsChipBrandText(const std::string& strLogo) noexcept;
 // The genuine-cartridge decision on one parsed chip reply: 1 logo error, 0 none.
 // A format version 0 chip carries no marking and is never an error.
