@@ -177,7 +177,7 @@ class ChipCheckWindowTest : public ChipCheckTest {
 protected:
     void SetUp() override {
         ChipCheckTest::SetUp();
-        m_hRes.Reset(LoadLibraryExW(L"lumres.dll", nullptr, LOAD_LIBRARY_AS_DATAFILE));
+        m_hRes.Reset(LoadLibraryW(L"lumres.dll"));
         ASSERT_TRUE(m_hRes.IsValid());
         m_hBefore = LumDialogModule();
         LumSetDialogModule(m_hRes.Get());
