@@ -209,3 +209,23 @@ TEST(ChipRules, IsCheckDueTable) {
 }
 
 }  // namespace
+
+namespace {
+TEST(ChipRules, DeviceIdModelTable) {
+    const struct {
+        const wchar_t* pszId;
+        const wchar_t* pszModel;
+    } cases[] = {
+        {L"MFG:NORVA;MDL:LM-300;CMD:ESC;", L"LM-300"},
+        {L"MFG:NORVA;MDL:LM-300", L""},   // no ";" after the model
+        {L"MDL:;", L""},
+        {L"MDL:", L""},
+        {L"ABCLM;", L"LM"},               // no "MDL:": from the fourth character
+        {L"AB", L""},
+        {L"ABC", L""},
+        {L"", L""},
+        {L"MFG:X;MDL:A;MDL:B;", L"A"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(DeviceIdModelText(c.pszId), c.pszModel) << c.pszId;
+}
+}  // namespace

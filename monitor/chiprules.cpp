@@ -129,3 +129,12 @@ int IsCheckDue(int nCheckType, int32_t nRC, const std::optional<ChipDate>& last,
         return nRC == 0 || (nRC != -1 && (nRC & 3) != 0) ? 1 : 0;
     }
 }
+
+std::wstring DeviceIdModelText(const std::wstring& strDeviceId) {
+    const size_t nTag = strDeviceId.find(L"MDL:");
+    const size_t nStart = nTag == std::wstring::npos ? 3 : nTag + 4;
+    if (nStart >= strDeviceId.size()) return std::wstring();
+    const size_t nEnd = strDeviceId.find(L';', nStart);
+    if (nEnd == std::wstring::npos) return std::wstring();
+    return strDeviceId.substr(nStart, nEnd - nStart);
+}

@@ -36,3 +36,8 @@ int ChipDayOfYear(const ChipDate& d) noexcept;
 // date, 3 always; any other type by the RC code (0, or not -1 with bit 0 or
 // 1 set). No stored date makes types 1 and 2 due.
 int IsCheckDue(int nCheckType, int32_t nRC, const std::optional<ChipDate>& last, const ChipDate& today) noexcept;
+
+// The model text of a device identifier: from 4 characters after "MDL:"
+// (absent: from the fourth character) up to the next ";"; empty when there
+// is no ";" or the start lies past the end. Never reads past the text.
+std::wstring DeviceIdModelText(const std::wstring& strDeviceId);

@@ -4,3 +4,5 @@
 list(APPEND LUM_MONITOR_NATIVE
     ${CMAKE_CURRENT_LIST_DIR}/chipreply.cpp
     ${CMAKE_CURRENT_LIST_DIR}/chiprules.cpp)
+list(APPEND LUM_MONITOR_SOURCES
+    ${CMAKE_CURRENT_LIST_DIR}/getprnstatus.cpp)
