@@ -2,7 +2,8 @@
 # dialogs. Linked whole into lummon.
 if(LUM_WINDOWS)
     add_library(lumchipcheck STATIC
-        ${CMAKE_CURRENT_LIST_DIR}/vrexcheck.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/vrexcheck.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/genuinecore.cpp)
     target_include_directories(lumchipcheck PUBLIC ${PROJECT_SOURCE_DIR})
     # It builds on lumwinbase and lummon_core, which lummon links whole; a
     # program that links it names both after it.

@@ -147,10 +147,36 @@ TEST_F(OneShotStatusTest, ResultCodes) {
 }
 
 TEST_F(OneShotStatusTest, GenuineByteOnlyWhenAskedFor) {
-    BYTE by = 0x55;
-    EXPECT_GT(CallW(&by), 0);
-    EXPECT_EQ(by, 0);   // no check in this library build answers: unknown
+    const struct {
+        const char* pszWhat;
+        const wchar_t* pszValue;
+        const wchar_t* pszText;
+        int nNumber;
+        BYTE byExpected;
+    } cases[] = {
+        {"genuine chip", L"ChipState", L"genuine", 0, 2},
+        {"non-genuine chip", L"ChipState", L"nongenuine", 0, 1},
+        {"status flags the first cartridge", L"LogoWord", nullptr, 1, 1},
+        {"status clears it", L"LogoWord", nullptr, 0, 2},
+        {"chip reply never comes", L"SendResult", nullptr, -3, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        SetPrinter(L"local");
+        if (c.pszText) {
+            ASSERT_TRUE(LumSimSetString(Printer(), c.pszValue, c.pszText));
+        } else {
+            ASSERT_TRUE(LumSimSetNumber(Printer(), c.pszValue, c.nNumber));
+        }
+        BYTE by = 0x55;
+        EXPECT_GT(CallW(&by), 0);
+        EXPECT_EQ(by, c.byExpected);
+    }
+    // Without the byte no check runs: the chip is never asked.
+    SetPrinter(L"local");
+    LumSimDeleteValue(Printer(), L"Received");
     EXPECT_GT(CallW(nullptr), 0);
+    EXPECT_TRUE(LumSimReceived(Printer()).empty());
 }
 
 TEST_F(OneShotStatusTest, ReleaseTakesNull) {
