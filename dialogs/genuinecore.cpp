@@ -1,5 +1,9 @@
 #include "dialogs/genuinecore.h"
 
+#include <memory>
+#include <new>
+
+#include "dialogs/genuinecheck.h"
 #include "dialogs/vrexcheck.h"
 #include "foundation/tracelog.h"
 #include "monitor/getprnstatus.h"
@@ -48,12 +52,17 @@ GenuineOutcome RunGenuineChecks(LPCWSTR pszPrinter, bool fWindowed, LPCWSTR pszI
 
 namespace {
 
-// The verdict PrGetPrinterStatus2 hands back: 2 no logo error, 1 a logo
-// error, 0 when the check did not complete.
+// The verdict PrGetPrinterStatus2 hands back: the genuine-cartridge check
+// without a window, asked for its detail size first. 2 no logo error, 1 a
+// logo error, 0 when the check did not complete.
 BYTE GenuineVerdict(LPCWSTR pszPrinter) {
-    const GenuineOutcome o = RunGenuineChecks(pszPrinter, false);
-    if (o.nError != 0) return 0;
-    return o.nLogoValue == 0 ? 2 : 1;
+    uint32_t cb = 0;
+    GenuineResult result{};
+    if (CCheckGenuineCartridge::ProcMain(pszPrinter, &result, nullptr, &cb, 0) != GENUINE_ERR_BUFFSIZE) return 0;
+    std::unique_ptr<uint8_t[]> pDetail(new (std::nothrow) uint8_t[cb]());
+    if (!pDetail) return 0;
+    if (CCheckGenuineCartridge::ProcMain(pszPrinter, &result, pDetail.get(), &cb, 0) != 0) return 0;
+    return result.nLogoError == 0 ? 2 : 1;
 }
 
 const bool g_fVerdictSet = (LumSetGenuineVerdict(GenuineVerdict), true);

@@ -28,6 +28,7 @@ public:
         g_pPrinter = std::make_unique<CLumMonPrinter>();
         CLumMonPrinterOptions options;
         options.sBase = L"Lumen3 One Shot";
+        options.sBitmapLibrary = L"lumres.dll";
         g_fInstalled = g_pPrinter->Install(options);
     }
     void TearDown() override { g_pPrinter.reset(); }

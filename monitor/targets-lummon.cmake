@@ -8,7 +8,8 @@ if(LUM_WINDOWS)
     set(LUM_LUMMON_EXPORTS
         PrMonitoringStart PrGetChannel PrCheckModelID PrGetTimerValue PrGetStatus PrMonitoringEnd
         PrSetRegDefaultValue PrReleaseRegistry
-        PrGetPrinterStatus PrGetPrinterStatus2 PrReleasePrinterStatus)
+        PrGetPrinterStatus PrGetPrinterStatus2 PrReleasePrinterStatus
+        PrCheckGenuineCartridgeA PrCheckGenuineCartridgeW)
     lum_check_binary(lummon ${LUM_LUMMON_EXPORTS})
 endif()
 
