@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "dialogs/chipwarning.h"
 #include "dialogs/vrexcheck.h"
 #include "foundation/drvaux.h"
 #include "foundation/handles.h"
@@ -17,8 +18,6 @@
 #include "monitor/vuzidbase.h"
 
 namespace {
-
-std::atomic<PFN_LUMCHIPWARNING> g_pfnWarning{nullptr};
 
 // The library-wide modules a check switches to its own resource and bitmap
 // libraries; given back before those libraries are freed, so that nothing
@@ -71,8 +70,6 @@ std::unique_ptr<wchar_t[]> Widen(LPCSTR psz) noexcept {
 }
 
 }  // namespace
-
-void LumSetChipWarning(PFN_LUMCHIPWARNING pfn) noexcept { g_pfnWarning.store(pfn); }
 
 int CheckModelID(LPCWSTR pszPrinter, LPCWSTR pszModel) noexcept {
     CTraceLog log(L"CheckModelID");
@@ -155,8 +152,9 @@ void CBaxterWaitDlg::DispError(int nLogoValue) noexcept {
         EndWait(IDOK);
         return;
     }
-    const PFN_LUMCHIPWARNING pfn = g_pfnWarning.load();
-    const int nRet = pfn ? pfn(m_hWnd, 0, nLogoValue) : -1;
+    int nHelp = 0;
+    const int nDesign = ChooseWarningDesign(BaseInfo().ProfileName, nHelp);
+    const int nRet = RunChipWarning(nDesign, m_hWnd, nHelp, nLogoValue);
     log.Print(L"Warning result : iRet = %s\n", nRet == 1 ? L"IDOK" : nRet == 2 ? L"IDCANCEL" : L"OtherID");
     if (nRet == IDCANCEL) {
         m_nUserAnswer = 2;

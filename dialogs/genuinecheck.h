@@ -53,11 +53,6 @@ enum : int {
     GENUINE_ERR_BUFFSIZE = -62,
 };
 
-// Runs a chip warning for a logo error (partner window, help flag, logo
-// value) and gives its result: 1 OK, 2 cancel, 16 dropped, -1 none shown.
-using PFN_LUMCHIPWARNING = int (*)(HWND hPartner, int nHelp, int nLogoValue);
-void LumSetChipWarning(PFN_LUMCHIPWARNING pfn) noexcept;
-
 class CBaxterWaitDlg : public CModelessDialog {
 public:
     explicit CBaxterWaitDlg(bool fWithWindow) noexcept;

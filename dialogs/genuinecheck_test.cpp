@@ -13,6 +13,9 @@
 #include "foundation/handles.h"
 #include "monitor/monfixture.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/winharness/winharness.h"
+
+using namespace winharness;
 
 namespace {
 
@@ -118,7 +121,8 @@ TEST_F(GenuineTest, OtherModelGivesMinusOne) {
     EXPECT_EQ(m_pfnW(Printer(), &res, detail, &cb), GENUINE_ERR_MODEL);
 }
 
-// Without a warning dialog answering, a logo error keeps the user answer 1.
+// A logo error shows the warning (design 0: the printer's profile does not
+// switch the country designs on); the user's button decides the answer.
 TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
     const struct {
         const char* pszWhat;
@@ -126,16 +130,19 @@ TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
         const wchar_t* pszInk;
         int nResult;
         int nLogoError;   // record and entry
+        int nButton;      // the warning's button, 0: no warning expected
+        int nAnswer;
     } cases[] = {
-        {"genuine chip", {{L"ChipState", L"genuine", 0}}, nullptr, 0, 0},
-        {"non-genuine chip", {{L"ChipState", L"nongenuine", 0}}, nullptr, 0, 1},
-        {"unknown chip", {{L"ChipState", L"unknown", 0}}, nullptr, 0, 0},
-        {"LOGO 1, RC 3", {{L"LogoWord", nullptr, 1}, {L"RcWord", nullptr, 3}}, nullptr, 0, 1},
-        {"LOGO 2, RC 3", {{L"LogoWord", nullptr, 2}, {L"RcWord", nullptr, 3}}, nullptr, 0, 0},
-        {"RC 0 counts as 3", {{L"LogoWord", nullptr, 1}, {L"RcWord", nullptr, 0}}, nullptr, 0, 1},
-        {"RC 4", {{L"LogoWord", nullptr, 1}, {L"RcWord", nullptr, 4}}, nullptr, -64, 0},
-        {"three inks", {}, L"80,70,60", -63, 0},
-        {"chip never answers", {{L"SendResult", nullptr, -3}}, nullptr, -65, 0},
+        {"genuine chip", {{L"ChipState", L"genuine", 0}}, nullptr, 0, 0, 0, 1},
+        {"non-genuine chip, Continue", {{L"ChipState", L"nongenuine", 0}}, nullptr, 0, 1, 32102, 1},
+        {"non-genuine chip, Cancel", {{L"ChipState", L"nongenuine", 0}}, nullptr, 0, 1, IDCANCEL, 2},
+        {"unknown chip", {{L"ChipState", L"unknown", 0}}, nullptr, 0, 0, 0, 1},
+        {"LOGO 1, RC 3, Cancel", {{L"LogoWord", nullptr, 1}, {L"RcWord", nullptr, 3}}, nullptr, 0, 1, IDCANCEL, 2},
+        {"LOGO 2, RC 3", {{L"LogoWord", nullptr, 2}, {L"RcWord", nullptr, 3}}, nullptr, 0, 0, 0, 1},
+        {"RC 0 counts as 3", {{L"LogoWord", nullptr, 1}, {L"RcWord", nullptr, 0}}, nullptr, 0, 1, 32102, 1},
+        {"RC 4", {{L"LogoWord", nullptr, 1}, {L"RcWord", nullptr, 4}}, nullptr, -64, 0, 0, 1},
+        {"three inks", {}, L"80,70,60", -63, 0, 0, 1},
+        {"chip never answers", {{L"SendResult", nullptr, -3}}, nullptr, -65, 0, 0, 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
@@ -144,14 +151,31 @@ TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
         alignas(8) uint8_t detail[64];
         memset(detail, 0xCD, sizeof detail);
         uint32_t cb = sizeof detail;
+        bool fWarned = false;
+        std::unique_ptr<CUiScript> script;
+        if (c.nButton) {
+            script = std::make_unique<CUiScript>(30, 30000);
+            script->Then([&](CUiScript& s) {
+                HWND h = s.Dialog();
+                if (!h || !GetDlgItem(h, 32102) || !IsWindowVisible(h)) return false;
+                fWarned = true;
+                Click(h, c.nButton);
+                return true;
+            });
+            script->Start();
+        }
         ASSERT_EQ(m_pfnA(Narrow(Printer()).c_str(), &res, detail, &cb), c.nResult);
+        EXPECT_EQ(fWarned, c.nButton != 0);
+        if (script) {
+            EXPECT_FALSE(script->TimedOut());
+        }
         EXPECT_EQ(cb, sizeof detail);
         if (c.nResult != 0) {
             EXPECT_EQ(res.nLogoError, -7);
             continue;
         }
         EXPECT_EQ(res.nLogoError, c.nLogoError);
-        EXPECT_EQ(res.nUserAnswer, 1);
+        EXPECT_EQ(res.nUserAnswer, c.nAnswer);
         const auto* pOut = reinterpret_cast<const GenuineDetail*>(detail);
         EXPECT_EQ(pOut->dwCount, 1u);
         EXPECT_EQ(reinterpret_cast<const uint8_t*>(pOut->pEntries), detail + offsetof(GenuineDetail, entry));
