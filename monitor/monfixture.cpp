@@ -47,6 +47,7 @@ bool CLumMonPrinter::Install(const CLumMonPrinterOptions& options) {
     CIniText profile;
     auto& model = profile.Section(kLumMonModel);
     if (options.fMonitorLibrary) model.Key(L"PrnDll", LumMonLibraryName());
+    if (!options.sBitmapLibrary.empty()) model.Key(L"BmpDll", options.sBitmapLibrary);
     model.Key(L"SoundNotifyEnable", std::to_wstring(kLumMonSoundNotify))
         .Key(L"TrayIconEnable", std::to_wstring(kLumMonTrayIconEnable))
         .Key(L"TrayIconSelected", std::to_wstring(kLumMonTrayIconSelected))

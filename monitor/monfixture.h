@@ -27,6 +27,7 @@ struct CLumMonPrinterOptions {
     std::wstring sLocalTimer;     // install-script "LocalMonitoringTimer"; empty: none
     std::wstring sNetworkTimer;   // "NetworkMonitoringTimer"; empty: none
     bool fMonitorLibrary = true;  // copy lummon<bits>.dll into the install folder as "PrnDll"
+    std::wstring sBitmapLibrary;  // profile "BmpDll" (a file of the install folder); empty: none
 };
 
 class CLumMonPrinter {

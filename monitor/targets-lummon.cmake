@@ -7,7 +7,9 @@ if(LUM_WINDOWS)
     target_link_libraries(lummon PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,lummon_core>" lumfound_mon)
     set(LUM_LUMMON_EXPORTS
         PrMonitoringStart PrGetChannel PrCheckModelID PrGetTimerValue PrGetStatus PrMonitoringEnd
-        PrSetRegDefaultValue PrReleaseRegistry)
+        PrSetRegDefaultValue PrReleaseRegistry
+        PrGetPrinterStatus PrGetPrinterStatus2 PrReleasePrinterStatus
+        PrCheckGenuineCartridgeA PrCheckGenuineCartridgeW)
     lum_check_binary(lummon ${LUM_LUMMON_EXPORTS})
 endif()
 

@@ -32,7 +32,12 @@
 //       "LogoWord", "RcWord" DWORD  when present, the status reply carries them
 //       "ChipLogo" SZ  the chip's "LOG:" text (default "NORVA"); "ChipVersion"
 //                      DWORD the "II:" format version (default 1);
-//                      "ChipMalformed" DWORD 1 = a cut-off chip reply;
+//                      "ChipMalformed" DWORD 1 = a cut-off chip reply,
+//                      2 = a field running past the end, 3 = no end mark,
+//                      4 = a format version that is not hex;
+//                      "ChipState" SZ  genuine | nongenuine | unknown |
+//                      refilled | mixed (SimApplyChipState; read after the
+//                      values above, so it wins over them);
 //                      "IrCounts" SZ  the two remaining counts of the "ir"
 //                      reply, eight characters (default "00640032")
 //       "Channels" SZ  replaces the kind's channel list: "id:mode" pairs,

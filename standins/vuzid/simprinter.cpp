@@ -152,12 +152,16 @@ std::vector<uint8_t> Unescape(const uint8_t* pb, size_t cb) {
 std::vector<uint8_t> ChipReply(const CSimPrinter& p) {
     std::vector<uint8_t> v;
     Append(v, LUM_PS_HEADER);
-    if (p.fChipMalformed) {
-        Append(v, "II:0");   // cut off in the middle of the format version
-        return v;
+    switch (p.nChipMalformed) {
+    case 0: break;
+    case 2: Append(v, "II:01;PDY:1A;IC1:01"); return v;      // a four-digit field past the end
+    case 3: Append(v, "II:01;PDY:1A;LOG:NORVA;"); return v;  // no end mark
+    case 4: Append(v, "II:0Z;LOG:NORVA;"); v.push_back(LUM_END_FF_PAGE); return v;
+    default: Append(v, "II:0"); return v;                    // cut off in the middle of the format version
     }
     char sz[160];
-    snprintf(sz, sizeof(sz), "II:%02X;PDY:1A;PDM:05;IC1:0102;IC2:0304;IK1:01;IK2:02;LOG:", p.bChipVersion);
+    snprintf(sz, sizeof(sz), "II:%02X;PDY:1A;PDM:05;IC1:0102;IC2:0304;IK1:%02X;IK2:%02X;LOG:", p.bChipVersion,
+             p.byChipIK, p.byChipIK == 0xFF ? 0xFF : p.byChipIK + 1);
     Append(v, sz);
     Append(v, p.strChipLogo.c_str());
     v.push_back(';');
@@ -166,6 +170,29 @@ std::vector<uint8_t> ChipReply(const CSimPrinter& p) {
 }
 
 }  // namespace
+
+bool SimApplyChipState(const std::string& text, CSimPrinter& p) {
+    if (text == "genuine") {
+        p.strChipLogo = "NORVA";
+        p.bChipVersion = 1;
+    } else if (text == "nongenuine") {
+        p.strChipLogo = "ACME INK";
+        p.bChipVersion = 1;
+    } else if (text == "unknown") {
+        p.strChipLogo.clear();
+        p.bChipVersion = 0;
+    } else if (text == "refilled") {
+        p.strChipLogo = "NORVA INKS";
+        p.bChipVersion = 1;
+        p.byChipIK = 0xFF;
+    } else if (text == "mixed") {
+        p.logoWord = 2;
+        if (!p.rcWord) p.rcWord = 3;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 uint32_t SimParseFaultList(const std::string& text) noexcept {
     uint32_t mask = 0;

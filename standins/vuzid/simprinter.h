@@ -28,7 +28,8 @@ struct CSimPrinter {
     std::optional<uint32_t> rcWord;
     std::string strChipLogo = "NORVA";
     uint8_t bChipVersion = 1;
-    bool fChipMalformed = false;
+    uint32_t nChipMalformed = 0;           // 1 cut off, 2 a field past the end, 3 no end mark, 4 not hex
+    uint8_t byChipIK = 0x01;               // IK1 and IK2 (0xFF: the ink key was cleared by a refill)
     std::string strIrCounts = "00640032";   // "ir" reply: two counts (or "NAVL", "BUSY")
     uint32_t dwReceiveWaitMs = 50;
     std::optional<uint32_t> sizeAnswer;    // size told on a first call (a broken library's lie)
@@ -50,6 +51,10 @@ bool SimParseScenario(const std::string& text, ESimScenario& out) noexcept;
 // "0x10000005:0x0007,4:0x8007" (id:mode pairs) to channel entries; false on a bad item.
 bool SimParseChannels(const std::string& text, std::vector<ChannelEntry>& out);
 bool SimParseKind(const std::string& text, ESimKind& out) noexcept;
+// A named cartridge-chip state to the chip fields: genuine, nongenuine,
+// unknown (format version 0), refilled (genuine marking, ink key cleared),
+// mixed (status LOGO word: the second cartridge is not genuine); false when unknown.
+bool SimApplyChipState(const std::string& text, CSimPrinter& p);
 // The scenario's own ink levels when none are given.
 std::vector<uint8_t> SimDefaultInks(ESimScenario e);
 

@@ -98,7 +98,8 @@ CSimPrinter ReadPrinter(const std::string& strName) {
     if (auto n = ReadNumber(hKey, L"LogoWord")) p.logoWord = *n;
     if (auto n = ReadNumber(hKey, L"RcWord")) p.rcWord = *n;
     if (auto n = ReadNumber(hKey, L"ChipVersion")) p.bChipVersion = uint8_t(*n);
-    if (auto n = ReadNumber(hKey, L"ChipMalformed")) p.fChipMalformed = *n != 0;
+    if (auto n = ReadNumber(hKey, L"ChipMalformed")) p.nChipMalformed = *n;
+    if (ReadString(hKey, L"ChipState", s)) SimApplyChipState(s, p);
     if (auto n = ReadNumber(hKey, L"SizeAnswer")) p.sizeAnswer = *n;
     if (auto n = ReadNumber(hKey, L"CountAnswer")) p.countAnswer = int32_t(*n);
     if (auto n = ReadNumber(hKey, L"ReceiveWaitMs")) p.dwReceiveWaitMs = std::min<uint32_t>(*n, 60000);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "dialogs/chipwarning.h"
 #include "statuswindow/animimage.h"
 #include "statuswindow/bargraph.h"
 #include "statuswindow/dialogbase.h"
@@ -255,6 +256,23 @@ int wmain() {
     });
     nFailed += ShowGauges(hRes);
     nFailed += ShowBars(hRes);
+    // The chip warnings, one picture per design; Continue closes each.
+    for (int nDesign = 0; nDesign <= 3; ++nDesign) {
+        CUiScript script(30, 20000);
+        std::wstring sPath;
+        script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
+        script.Wait(200);
+        script.Then([&](CUiScript& s) {
+            CPicture pic;
+            if (CaptureWindow(s.Dialog(), pic)) sPath = SavePicture(pic, L"chip_warning_design" + std::to_wstring(nDesign));
+            Click(s.Dialog(), IDC_VREX_OK);
+            return true;
+        });
+        script.Start();
+        RunChipWarning(nDesign, nullptr, 0, 0);
+        std::printf("%-28s %ls\n", "chip warning design", sPath.empty() ? L"no picture" : sPath.c_str());
+        if (sPath.empty()) ++nFailed;
+    }
     LumSetDialogModule(nullptr);
     FreeLibrary(hRes);
     info.PrinterName.Clear();

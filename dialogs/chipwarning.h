@@ -1,0 +1,72 @@
+// The cartridge-chip warning: one of four designs (templates 132-135),
+// chosen per country when the model profile switches it on, with its texts
+// from the resource library; the user goes on (OK) or cancels.
+#pragma once
+#include <windows.h>
+
+#include "foundation/refstring.h"
+#include "statuswindow/dialogbase.h"
+
+enum : int {
+    IDC_VREX_OK = 32102,
+    IDC_VREX_HELP = 32103,
+    IDC_VREX_HOWTOBUY = 32104,
+    IDC_VREX_TEXT1 = 32110,
+    IDC_VREX_HIDDEN = 32111,
+    IDC_VREX_TEXT2 = 32900,
+    IDC_VREX_TEXT3 = 32112,
+    IDS_VREX_CAPTION = 32122,
+    IDS_VREX_HOWTOBUY = 33012,
+};
+inline constexpr int LUM_WARNING_DROPPED = 16;
+
+class CVrexFY06WrDlg : public CModalDialog {
+public:
+    CVrexFY06WrDlg() noexcept : CVrexFY06WrDlg(0) {}
+    ~CVrexFY06WrDlg() override = default;
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept override;
+
+    int GetDesign() const noexcept { return m_nDesign; }
+    int TextCount() const noexcept { return m_nDesign >= 2 ? 6 : 5; }
+    const CRefString& Text(int k) const noexcept { return m_texts[k >= 1 && k <= 6 ? k - 1 : 0]; }
+    const CRefString& HowToBuy() const noexcept { return m_strHowToBuy; }
+
+    HWND m_hPartner = nullptr;
+    int m_nHelp = 0;
+    int m_nLogoValue = 0;
+    CRefString m_strCartridge;   // caption of the first cartridge, shown for a logo error
+
+protected:
+    explicit CVrexFY06WrDlg(int nDesign) noexcept;
+
+private:
+    void OnInitDialog(HWND hWnd) noexcept;
+    void OnHowToBuy() noexcept;
+    void EndWarning(int nCode) noexcept;
+
+    int m_nDesign;
+    CRefString m_texts[6];
+    CRefString m_strHowToBuy;
+};
+
+class CVrexFY06WrDlg2 : public CVrexFY06WrDlg {
+public:
+    CVrexFY06WrDlg2() noexcept : CVrexFY06WrDlg(1) {}
+};
+class CVrexFY06WrDlg3 : public CVrexFY06WrDlg {
+public:
+    CVrexFY06WrDlg3() noexcept : CVrexFY06WrDlg(2) {}
+};
+class CVrexFY06WrDlg4 : public CVrexFY06WrDlg {
+public:
+    CVrexFY06WrDlg4() noexcept : CVrexFY06WrDlg(3) {}
+};
+
+// True for an address the shell may open: "http://" or "https://" (any case).
+bool IsWebAddress(LPCWSTR psz) noexcept;
+// Design and help flag: from the country table when the profile's "VREX"
+// MKIWT is 1 (NT family) and a country is set; else -1 and 0.
+int ChooseWarningDesign(LPCWSTR pszProfile, int& nHelp) noexcept;
+// Runs the design's class when the resource module holds its template,
+// else (or when it cannot be made) design 0. The dialog's result.
+int RunChipWarning(int nDesign, HWND hPartner, int nHelp, int nLogoValue) noexcept;
