@@ -126,7 +126,8 @@ bool VersionDialog::s_fInstalled = false;
 }  // namespace
 
 TEST(FileProductVersion, ReadsTheVersionResource) {
-    EXPECT_EQ(ProductVersion(BinFile(L"lummon64.dll")), L"3.10") << "the monitor library carries its version";
+    const wchar_t* pszMonitor = sizeof(void*) == 8 ? L"lummon64.dll" : L"lummon32.dll";
+    EXPECT_EQ(ProductVersion(BinFile(pszMonitor)), L"3.10") << "the monitor library carries its version";
     EXPECT_EQ(ProductVersion(BinFile(L"lumres.dll")), L"3.10");
     wchar_t szSelf[MAX_PATH] = {};
     GetModuleFileNameW(nullptr, szSelf, MAX_PATH);
