@@ -46,6 +46,10 @@ register() {
 case "$cmd" in
 start)
     unregister   # one left behind by a run that was killed
+    # Registered before the prefix boots: its first boot registers the i386
+    # half of the system by starting i386 programs, and a prefix booted
+    # without them stays half set up (no 32-bit COM classes, no image codecs).
+    register
     "$here/wine-env.sh" start "$prefix"
     # wineboot of a 64-bit Wine cannot start the 32-bit half of the set-up;
     # the i386 programs find Wine's own i386 DLLs here instead. Copies, not
@@ -58,7 +62,6 @@ start)
     else
         echo "i386-env: $dlls missing (wine32:i386)" >&2
     fi
-    register
     ;;
 stop)
     unregister
