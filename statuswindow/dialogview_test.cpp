@@ -356,3 +356,23 @@ TEST(PaneRules, BarLookByStatus) {
         EXPECT_EQ(l.fEmpty, c.fEmpty) << c.nReal << "/" << c.w << "/" << c.nCode;
     }
 }
+
+TEST_F(DialogViewTest, InkOrderButtonsOnlyWithTheDriversKey) {
+    struct Case { int nType; int nId; };
+    const Case cases[] = {{LUM_DLGTYPE_POPUP, IDC_BUTTON_INKORDER}, {LUM_DLGTYPE_DETAIL, IDC_BUTTON_INKORDER},
+                          {LUM_DLGTYPE_PROGRESS, IDC_PROGRESS_INKORDER}};
+    for (const Case& c : cases) {
+        CStatusWindowHost h(Resources(), ctx);
+        h.Show(c.nType, nullptr, nullptr);
+        EXPECT_FALSE(Visible(h.Window(), c.nId)) << c.nType;
+        h.View().SetInkOrderButtons(1, L"Buy Ink Online");
+        EXPECT_TRUE(Visible(h.Window(), c.nId)) << c.nType;
+        EXPECT_TRUE(Enabled(h.Window(), c.nId)) << c.nType;
+        EXPECT_STREQ(h.View().m_buttonView.m_inkOrder.m_strCaption, L"Buy Ink Online");
+        h.View().SetInkOrderButtons(0, nullptr);
+        EXPECT_FALSE(Visible(h.Window(), c.nId)) << c.nType;
+        EXPECT_STREQ(h.View().m_progressView.m_inkOrder.m_strCaption, L"Buy Ink Online");
+    }
+    // Without the driver's caption the button keeps string 31299.
+    EXPECT_STREQ(V().m_buttonView.m_inkOrder.m_strCaption, L"Order Ink");
+}

@@ -6,6 +6,7 @@ if(LUM_WINDOWS)
     target_link_libraries(lumviewhost PUBLIC lumdialogview lumviewbase luminkgauge lumwinbase lummon_core)
     lum_gtest(dialogview_test WINDOW
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogview_test.cpp ${CMAKE_CURRENT_LIST_DIR}/dialogpanes_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/dialogpictures_test.cpp
         LIBS lumwinharness lumviewhost lumdialogview lumviewbase luminkgauge lumwinbase lummon_core)
     add_dependencies(dialogview_test lumres)
 endif()
