@@ -67,7 +67,7 @@ CShot Take(int nType, const CStatusSpec& spec, const wchar_t* pszName) {
 
 TEST(StatusWindowPictures, PopupAndDetail) {
     for (int nType : {LUM_DLGTYPE_POPUP, LUM_DLGTYPE_DETAIL}) {
-        CShot s = Take(nType, CStatusSpec(), nType == 1 ? L"status_window_popup" : L"status_window_detail");
+        CShot s = Take(nType, CStatusSpec(), nType == 1 ? L"view_type1_popup" : L"view_type2_detail");
         ASSERT_FALSE(s.pic.IsEmpty());
         const RECT rcBanner = s.Rect(IDC_STATUS_BANNER);
         const RECT rcPrinter = s.Rect(IDC_STATUS_PRINTER);
@@ -86,7 +86,7 @@ TEST(StatusWindowPictures, PopupAndDetail) {
 
 TEST(StatusWindowPictures, ProgressAndHiddenProgress) {
     for (int nType : {LUM_DLGTYPE_PROGRESS, LUM_DLGTYPE_HIDEPROGRESS}) {
-        CShot s = Take(nType, CStatusSpec(), nType == 3 ? L"status_window_progress" : L"status_window_hidden");
+        CShot s = Take(nType, CStatusSpec(), nType == 3 ? L"view_type3_progress" : L"view_type4_hidden");
         ASSERT_FALSE(s.pic.IsEmpty());
         const RECT rcBar = s.Rect(IDC_PROGRESS_BAR);
         // 3 of 12: about a quarter of the bar in the bar colour, the rest white.
@@ -108,10 +108,10 @@ TEST(StatusWindowPictures, InkForms) {
     low.nIconState = 8;
     struct Case { const CStatusSpec* pSpec; int nShutOff; const wchar_t* pszName; bool fBar; COLORREF cr; };
     const Case cases[] = {
-        {&ready, 0, L"ink_pane_gauge", false, kGreen},
-        {&low, 0, L"ink_pane_gauge_low", false, kYellow},
-        {&ready, 1, L"ink_pane_bar", true, kGreen},
-        {&low, 1, L"ink_pane_bar_low", true, kYellow},
+        {&ready, 0, L"view_ink_gauge", false, kGreen},
+        {&low, 0, L"view_ink_gauge_low", false, kYellow},
+        {&ready, 1, L"view_ink_bar", true, kGreen},
+        {&low, 1, L"view_ink_bar_low", true, kYellow},
     };
     for (const Case& c : cases) {
         CStatusSpec spec = *c.pSpec;
