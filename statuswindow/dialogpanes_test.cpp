@@ -378,3 +378,70 @@ TEST_F(PaneTest, InkControlsMoveOnceWithThePane) {
         }
     }
 }
+
+// ------------------------------------------------------------ status pane
+
+TEST_F(PaneTest, StatusPictureAndItsBlinkingOverlay) {
+    CStatusView& st = V().m_statusView;
+    host->Show(LUM_DLGTYPE_DETAIL, nullptr, nullptr);
+    struct Step { int nIconState; UINT nFrame; int nOverlay; bool fBlinking; const char* pszWhy; };
+    const Step steps[] = {
+        {3, 512, 824, true, "overlay starts blinking"},
+        {3, 512, 824, true, "the same status keeps it blinking"},
+        {9, 512, 825, true, "another overlay on the same picture"},
+        {1, 511, 0, false, "no overlay: still picture"},
+        {3, 512, 824, true, "new picture and overlay"},
+        {5, 510, 0, false, "overlay removed with the picture change"},
+    };
+    for (const Step& s : steps) {
+        CStatusSpec spec;
+        spec.nIconState = s.nIconState;
+        auto p = MakeStatus(spec);
+        V().SetViewStatus(p.get(), nullptr);
+        EXPECT_EQ(st.m_printer.m_nCurrent, s.nFrame) << s.pszWhy;
+        EXPECT_EQ(st.m_printer.m_overlay.nIconId, s.nOverlay) << s.pszWhy;
+        EXPECT_EQ(st.m_printer.m_uTimer != 0, s.fBlinking) << s.pszWhy;
+    }
+}
+
+TEST_F(PaneTest, TroubleshootingButtonOnlyForAStatusWithAGuide) {
+    host->Show(LUM_DLGTYPE_DETAIL, nullptr, nullptr);
+    struct Case { DWORD dwTs; bool fShown; };
+    const Case cases[] = {{2, true}, {0, false}, {3, true}, {4, true}, {0, false}};
+    for (const Case& c : cases) {
+        CStatusSpec spec;
+        spec.dwTsType = c.dwTs;
+        auto p = MakeStatus(spec);
+        V().SetViewStatus(p.get(), nullptr);
+        for (int nId : {IDC_TROUBLE_SHOOT_BTN, IDC_STATUS_ICON}) {
+            EXPECT_EQ(IsPaneItemVisible(W(), nId), c.fShown) << c.dwTs << " " << nId;
+            EXPECT_EQ(IsPaneItemEnabled(W(), nId), c.fShown) << c.dwTs << " " << nId;
+        }
+    }
+    // Texts of the status.
+    EXPECT_EQ(ItemText(W(), IDC_STATUS_TEXT), ResString(3004));
+    EXPECT_EQ(ItemText(W(), IDC_STATUS_OUTLINE), ResString(3504));
+}
+
+TEST_F(PaneTest, LayoutTwoMovesTheStatusTextUpToThePicture) {
+    CStatusView& st = V().m_statusView;
+    host->Show(LUM_DLGTYPE_POPUP, nullptr, nullptr);
+    RECT rcText{}, rcPicture{};
+    auto top = [&](int nId, RECT& rc) {
+        GetWindowRect(GetDlgItem(W(), nId), &rc);
+        return rc.top;
+    };
+    EXPECT_GT(top(IDC_STATUS_TEXT, rcText), top(IDC_STATUS_PRINTER, rcPicture));
+    V().ChangeDialogType(LUM_DLGTYPE_DETAIL);
+    EXPECT_EQ(top(IDC_STATUS_TEXT, rcText), top(IDC_STATUS_PRINTER, rcPicture));
+    EXPECT_EQ(st.m_nMode, 2);
+    V().ChangeDialogType(LUM_DLGTYPE_POPUP);
+    EXPECT_GT(top(IDC_STATUS_TEXT, rcText), top(IDC_STATUS_PRINTER, rcPicture));
+    // The document line is empty after each layout change and filled by the next status.
+    EXPECT_EQ(ItemText(W(), IDC_STATUS_DOCUMENT), L"");
+    CProgressInfo progress;
+    MakeProgress(CJobSpec(), progress);
+    auto p = MakeStatus(CStatusSpec());
+    V().SetViewStatus(p.get(), &progress);
+    EXPECT_EQ(ItemText(W(), IDC_STATUS_DOCUMENT), L"Holiday pictures.pdf");
+}
