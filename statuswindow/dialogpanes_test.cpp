@@ -3,10 +3,12 @@
 // switch between them.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "monitor/globalinfo.h"
 #include "standins/resdll/statusdlg_ids.h"
 #include "statuswindow/panecontrols.h"
 #include "statuswindow/viewhost.h"
@@ -444,4 +446,71 @@ TEST_F(PaneTest, LayoutTwoMovesTheStatusTextUpToThePicture) {
     auto p = MakeStatus(CStatusSpec());
     V().SetViewStatus(p.get(), &progress);
     EXPECT_EQ(ItemText(W(), IDC_STATUS_DOCUMENT), L"Holiday pictures.pdf");
+}
+
+// ------------------------------------------------------------ what the context gives
+
+namespace {
+
+std::wstring TempProfile(const char* pszText) {
+    wchar_t szDir[MAX_PATH], szPath[MAX_PATH];
+    GetTempPathW(MAX_PATH, szDir);
+    GetTempFileNameW(szDir, L"lvw", 0, szPath);
+    HANDLE h = CreateFileW(szPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    DWORD cb = 0;
+    WriteFile(h, pszText, static_cast<DWORD>(strlen(pszText)), &cb, nullptr);
+    CloseHandle(h);
+    return szPath;
+}
+
+}  // namespace
+
+TEST(ViewContext, ProfileGivesTheInkCountAndTheDefaultForm) {
+    const std::wstring sProfile = TempProfile("[MODEL9]\r\nINKCOLORNUM=3\r\nShutOffDefON=1\r\n");
+    CViewContext ctx;
+    ctx.pszProfile = sProfile.c_str();
+    ctx.pszModel = L"MODEL9";
+    ctx.pszPrinter = L"Lumen Test";
+    CStatusWindowHost host(Res(), ctx);
+    ASSERT_EQ(host.Initialized(), 1);
+    CInkTankViewSwitch& s = host.View().m_inkView;
+    EXPECT_EQ(s.m_nDefaultForm, CInkTankViewSwitch::FORM_BAR);
+    EXPECT_EQ(s.m_gaugeForm.m_nInkColors, 3);
+    EXPECT_EQ(s.m_barForm.m_nInkColors, 3);
+    // A status of three inks is this model's own; shut-off mode 2 asks for the default.
+    auto p = MakeStatus(InkSpec({40, 30, 50}, 0, 2));
+    host.Show(LUM_DLGTYPE_DETAIL, p.get(), nullptr);
+    EXPECT_EQ(s.m_nForm, CInkTankViewSwitch::FORM_BAR);
+    auto p3 = MakeStatus(InkSpec({40, 30, 50}, 0, 0));
+    host.View().SetViewStatus(p3.get(), nullptr);
+    EXPECT_EQ(s.m_gaugeForm.m_gauge.DrawnLevel(), 30);
+    EXPECT_EQ(s.m_gaugeForm.m_gauge.State(), GAUGE_READY);
+    DeleteFileW(sProfile.c_str());
+    // Without a profile: the library's ink count and the gauge form.
+    EXPECT_EQ(ContextInkColorCount(nullptr), GlobalInfo().INKCOLORNUM);
+    EXPECT_EQ(ContextShutOffDefault(nullptr), 0);
+}
+
+TEST(ViewContext, DisplayTipsOfThePrinterKey) {
+    const wchar_t* kKey = L"Software\\LumViewTest\\Printer";
+    struct Case { DWORD dwValue; bool fWrite; int fTips; };
+    const Case cases[] = {{0, true, 0}, {1, true, 1}, {0, false, 1}};
+    for (const Case& c : cases) {
+        RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+        HKEY hKey = nullptr;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &hKey, nullptr),
+                  ERROR_SUCCESS);
+        if (c.fWrite)
+            RegSetValueExW(hKey, L"DisplayTips", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&c.dwValue), sizeof(DWORD));
+        RegCloseKey(hKey);
+        CViewContext ctx;
+        ctx.pszPrinterKey = kKey;
+        EXPECT_EQ(ContextDisplayTips(&ctx), c.fTips);
+        CStatusWindowHost host(Res(), ctx);
+        EXPECT_EQ(host.View().m_tipView.m_fTipsShown, c.fTips);
+        host.Show(LUM_DLGTYPE_PROGRESS, nullptr, nullptr);
+        EXPECT_EQ(IsPaneItemVisible(host.Window(), IDC_TIPS_TEXT), c.fTips == 1);
+    }
+    RegDeleteKeyW(HKEY_CURRENT_USER, kKey);
+    RegDeleteKeyW(HKEY_CURRENT_USER, L"Software\\LumViewTest");
 }
