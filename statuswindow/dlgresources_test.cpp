@@ -81,7 +81,9 @@ void RegisterMeterStandIn() {
 void PrepareControlClasses() {
     static bool fDone = false;
     if (fDone) return;
-    INITCOMMONCONTROLSEX icc{sizeof(icc), ICC_LISTVIEW_CLASSES};
+    INITCOMMONCONTROLSEX icc{};
+    icc.dwSize = sizeof(icc);
+    icc.dwICC = ICC_LISTVIEW_CLASSES;
     InitCommonControlsEx(&icc);
     LoadLibraryW(L"RichEd32.Dll");   // registers "RichEdit" for the double-sided notice
     RegisterMeterStandIn();
