@@ -310,6 +310,47 @@ TEST(DialogPictures, PreferenceIconsLoadAtTheirSizes) {
     }
 }
 
+// The colour of a pixel of a 24-bit bottom-up picture read within its size.
+COLORREF PixelOf(const CBitmapResourceInfo& info, int x, int y) {
+    const size_t cbRow = (static_cast<size_t>(info.cx) * 3 + 3) & ~size_t{3};
+    const BYTE* p = static_cast<const BYTE*>(info.pBits) + cbRow * static_cast<size_t>(info.cy - 1 - y) + 3 * x;
+    return RGB(p[2], p[1], p[0]);
+}
+
+// The meters draw a mark's mask with MERGEPAINT and the mark with SRCAND:
+// wherever the mask leaves the meter as it is (white), the mark must be
+// white too, or it would tint the meter around its shape. The four sizes
+// run from the largest down, so the first that fits is the largest that fits.
+TEST(DialogPictures, MeterMarksMatchTheirMasks) {
+    for (UINT uBase : {UINT{IDB_METER_WARNING}, UINT{IDB_METER_END}}) {
+        int cxBefore = 1 << 30;
+        for (UINT uStep = 0; uStep < 4; ++uStep) {
+            const UINT uMark = uBase + 4 * uStep;
+            const CResourceBytes mark = FindBytes(uMark, RT_BITMAP), mask = FindBytes(uMark + 2, RT_BITMAP);
+            CBitmapResourceInfo im, ik;
+            ASSERT_TRUE(mark.p && mask.p && ReadBitmapResource(mark.p, mark.cb, im) && ReadBitmapResource(mask.p, mask.cb, ik))
+                << uMark;
+            ASSERT_EQ(im.pInfo->bmiHeader.biBitCount, 24) << uMark;
+            ASSERT_EQ(ik.pInfo->bmiHeader.biBitCount, 24) << uMark;
+            ASSERT_TRUE(im.cx == ik.cx && im.cy == ik.cy) << uMark;
+            EXPECT_LT(im.cx, cxBefore) << uMark;
+            cxBefore = im.cx;
+            int nShape = 0;
+            for (int y = 0; y < im.cy; ++y) {
+                for (int x = 0; x < im.cx; ++x) {
+                    const COLORREF crMask = PixelOf(ik, x, y);
+                    ASSERT_TRUE(crMask == RGB(255, 255, 255) || crMask == RGB(0, 0, 0)) << uMark << " at " << x << "," << y;
+                    if (crMask == RGB(255, 255, 255))
+                        ASSERT_EQ(PixelOf(im, x, y), RGB(255, 255, 255)) << uMark << " at " << x << "," << y;
+                    else
+                        ++nShape;
+                }
+            }
+            EXPECT_GT(nShape, im.cx * im.cy / 3) << uMark;
+        }
+    }
+}
+
 BOOL CALLBACK CollectName(HMODULE, LPCWSTR, LPWSTR pszName, LONG_PTR lParam) {
     if (IS_INTRESOURCE(pszName))
         reinterpret_cast<std::vector<UINT>*>(lParam)->push_back(static_cast<UINT>(reinterpret_cast<UINT_PTR>(pszName)));

@@ -26,6 +26,10 @@
 // Main messages by order type 3-7: with the shut-off switch on, and off.
 #define IDS_INKORDER_MSG_SHUTOFF 31250
 #define IDS_INKORDER_MSG 31065
+// The meters' marks: warning 15000 and end 15001 in four sizes (id + 4, + 8,
+// + 12: 32, 24, 16, 12 pixels), each with its mask at id + 2.
+#define IDB_METER_WARNING 15000
+#define IDB_METER_END 15001
 // The gauge layout is the library's own (English) template 140. The meter
 // layout, which has no gauge place, is the Japanese-language template 140:
 // a system in that language gets the meters.

@@ -11,7 +11,7 @@ import math
 import os
 import struct
 
-from mkart import FACE, FONT, HERE, Canvas, printer, write_bmp, write_ico
+from mkart import FACE, FONT, HERE, Canvas, inside, printer, write_bmp, write_ico
 
 FONT.update({
     '0': [".###.", "#...#", "#..##", "#.#.#", "##..#", "#...#", ".###."],
@@ -256,6 +256,42 @@ def list_images():
         cv.rect(x, y, x + 1, y + 2, WHITE)
     write_bmp("notify_onoff.bmp", cv)
 
+# ------------------------------------------------------------ ink-meter marks
+
+
+def meter_marks():
+    """The ink meters' warning (15000) and end (15001) marks in four sizes
+    (ids + 4, + 8, + 12), each with its mask at id + 2: the mask is black
+    where the mark is and white around it (drawn with MERGEPAINT), the mark
+    is white around its shape (drawn with SRCAND)."""
+    for step, size in enumerate((32, 24, 16, 12)):
+        for kind, colour in ((0, (255, 200, 0)), (1, (210, 30, 30))):
+            mark = Canvas(size, size, WHITE)
+            mask = Canvas(size, size, WHITE)
+            s = size / 32.0
+            shape = [(16 * s, 1.5 * s), (30.5 * s, 29.5 * s), (1.5 * s, 29.5 * s)] if kind == 0 else None
+            for cv, fill in ((mark, colour), (mask, (0, 0, 0))):
+                if shape:
+                    hard_polygon(cv, shape, fill)
+                else:
+                    hard_circle(cv, 16 * s, 16 * s, 14.5 * s, fill)
+            bar = (30, 30, 30) if kind == 0 else WHITE
+            if kind == 0:
+                mark.rect(int(14.5 * s), int(10 * s), int(17.5 * s) + 1, int(21 * s), bar)
+                mark.rect(int(14.5 * s), int(23 * s), int(17.5 * s) + 1, int(26 * s) + 1, bar)
+            else:
+                mark.rect(int(8 * s), int(14 * s), int(24 * s) + 1, int(18 * s) + 1, bar)
+            base = 15000 + kind + 4 * step
+            write_bmp("meter_%d.bmp" % base, mark)
+            write_bmp("meter_%d.bmp" % (base + 2), mask)
+
+
+def hard_polygon(cv, pts, c):
+    for y in range(cv.h):
+        for x in range(cv.w):
+            if inside(pts, x + 0.5, y + 0.5):
+                cv.put(x, y, c)
+
 # ------------------------------------------------------------ cartridge pictures (96 x 96, 256 colours)
 
 
@@ -324,6 +360,7 @@ def main():
     write_ico("prefs_sound.ico", icon_sound)
     list_images()
     cartridges()
+    meter_marks()
 
 
 if __name__ == '__main__':
