@@ -599,5 +599,5 @@ TEST(GdiObjects, ManyRepaintsLeaveNoObjectBehind) {
             EXPECT_EQ(counter.Live(), nAfterFirst) << "painting made objects it did not delete";
             return true;
         },
-    });
+    }, 120000);   // the 300 repaints take most of 25 s in the emulated i386 run beside other tests
 }

@@ -23,6 +23,7 @@
 #include "statuswindow/viewhost.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/winharness/winharness.h"
+#include "tools/windemo/templatedemo.h"
 #include "tools/windemo/windemo_ids.h"
 
 using namespace winharness;
@@ -331,6 +332,7 @@ int wmain() {
         std::printf("%-28s %ls\n", "chip warning design", sPath.empty() ? L"no picture" : sPath.c_str());
         if (sPath.empty()) ++nFailed;
     }
+    nFailed += ShowDialogTemplates(hRes);
     LumSetDialogModule(nullptr);
     FreeLibrary(hRes);
     info.PrinterName.Clear();
