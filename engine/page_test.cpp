@@ -48,6 +48,7 @@ struct CPageResult {
     std::vector<int> headCodes;
     // The sequencer after the last line: the re-plans the page went through.
     int planKind = 0;
+    int yBase = 0;   // first line of the last stretch a plan started at
 };
 
 // Drives one page through the exports (lines one or two per call) and reads
@@ -76,6 +77,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
         r.draw = kolt::test::DrawImage(job, img, [&](int) { return pairs; });
         r.pageEnd = job->pageEnd;
         r.planKind = s->planKind;
+        r.yBase = s->yBase;
         r.endPage = KOLT_EndPage(job);
     }
     KOLT_EndJob(job);
@@ -115,7 +117,8 @@ struct CModeCase {
     const char* name;
 };
 const CModeCase kModes[] = {{0x70, "112"}, {0x71, "113"}, {0x72, "114"}, {0x73, "115"},
-                             {0xD0, "208"}, {0x74, "116"}, {0xD1, "209"}};
+                             {0xD0, "208"}, {0x74, "116"}, {0xD1, "209"},
+                             {0x75, "117"}, {0xD2, "210"}};
 
 class CPageSweep : public ::testing::TestWithParam<std::tuple<CModeCase, int>> {};
 
@@ -304,5 +307,75 @@ TEST(FailedPage, EndsAtABandBoundary) {
     }
     EXPECT_GT(failedInsideABand, 0) << "some page failed after its band had begun";
 }
+
+}  // namespace
+
+namespace {
+
+// Pages with blank stretches longer than a head span: the restart modes
+// re-plan below them (blank skip in variant 1) or switch plans at the edges
+// of colour-free gaps (edge search in variant 4), and every page still
+// rebuilds exactly the sent dots at every x offset.
+struct CStretchCase {
+    const char* name;
+    int lines;
+    std::vector<std::pair<int, int>> blank;   // [from, to) blank in the colour planes
+    bool blackInGaps;                         // the excluded plane keeps its dots there
+};
+
+CPageImage StretchImage(const CStretchCase& c, uint32_t seed) {
+    CPageImage img = MakeImage(20, c.lines, 4, seed, 60);
+    for (const auto& [from, to] : c.blank)
+        for (int y = from; y < std::min(to, c.lines); ++y)
+            for (int p = 0; p < 4; ++p)
+                if (!(c.blackInGaps && p == 3)) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
+    return img;
+}
+
+const CStretchCase kStretches[] = {
+    {"one stretch", 1800, {{250, 1000}}, false},
+    {"black in the gap", 1800, {{250, 1000}}, true},
+    {"two stretches", 2400, {{200, 800}, {1100, 1750}}, false},
+    {"blank top", 1500, {{0, 700}}, false},
+    {"blank foot", 1500, {{600, 1500}}, false},
+    {"black in two gaps", 2400, {{200, 800}, {1100, 1750}}, true},
+    {"short gaps only", 1600, {{300, 520}, {700, 900}}, false},
+};
+
+class CRestartPages : public ::testing::TestWithParam<std::tuple<uint8_t, int>> {};
+
+TEST_P(CRestartPages, RebuildTheSentDots) {
+    const auto [key, variant] = GetParam();
+    const bool searching = variant == 1 || variant == 4;
+    int replanned = 0;
+    for (const CStretchCase& c : kStretches) {
+        const CPageImage img = StretchImage(c, 77u + key + variant);
+        for (int x = 0; x < 64; x += searching ? 3 : 21) {
+            const std::string at = std::string(c.name) + " x " + std::to_string(x);
+            CTestHost host;
+            host.tables = ShippedTables();
+            const CPageResult r = RunPage(host, key, variant, x, img, x % 2 == 1);
+            ASSERT_EQ(r.startPage, 0) << at;
+            ASSERT_EQ(r.draw, 0) << at;
+            ASSERT_EQ(r.endPage, 0) << at;
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+            EXPECT_TRUE(host.live.empty()) << at;
+            if (r.yBase > 0) ++replanned;
+            if (HasFailure()) return;
+        }
+    }
+    if (searching) EXPECT_GT(replanned, 0) << "no page re-planned below a blank stretch";
+    else EXPECT_EQ(replanned, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(RestartModes, CRestartPages,
+                         ::testing::Combine(::testing::Values(uint8_t(0x75), uint8_t(0xD2)), ::testing::Range(0, 5)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == 0x75 ? "mode117" : "mode210") +
+                                    "_variant" + std::to_string(std::get<1>(info.param));
+                         });
 
 }  // namespace

@@ -37,6 +37,7 @@ struct KoltSequencer {
     int32_t bottomY;               // where the bottom plan ends
     int32_t passY;                 // line of the current pass
     int32_t yBase;                 // first line of the current plan's stretch
+    int32_t startLine;             // first line the current stretch's plans print
     int32_t passCount;             // current pass in its plan
     int32_t planKind;              // kind of the current plan (0..3)
     kolt::CPlan plan;              // current plan (owned lists)
