@@ -321,6 +321,7 @@ struct CStretchCase {
     int lines;
     std::vector<std::pair<int, int>> blank;   // [from, to) blank in the colour planes
     bool blackInGaps;                         // the excluded plane keeps its dots there
+    bool longStretch;                         // a stretch longer than a head span and the search
 };
 
 CPageImage StretchImage(const CStretchCase& c, uint32_t seed) {
@@ -333,13 +334,13 @@ CPageImage StretchImage(const CStretchCase& c, uint32_t seed) {
 }
 
 const CStretchCase kStretches[] = {
-    {"one stretch", 1800, {{250, 1000}}, false},
-    {"black in the gap", 1800, {{250, 1000}}, true},
-    {"two stretches", 2400, {{200, 800}, {1100, 1750}}, false},
-    {"blank top", 1500, {{0, 700}}, false},
-    {"blank foot", 1500, {{600, 1500}}, false},
-    {"black in two gaps", 2400, {{200, 800}, {1100, 1750}}, true},
-    {"short gaps only", 1600, {{300, 520}, {700, 900}}, false},
+    {"one stretch", 1800, {{250, 1000}}, false, true},
+    {"black in the gap", 1800, {{250, 1000}}, true, true},
+    {"two stretches", 2400, {{200, 800}, {1100, 1750}}, false, true},
+    {"blank top", 1500, {{0, 700}}, false, true},
+    {"blank foot", 1500, {{600, 1500}}, false, true},
+    {"black in two gaps", 2400, {{200, 800}, {1100, 1750}}, true, true},
+    {"short gaps only", 1600, {{300, 520}, {700, 900}}, false, false},
 };
 
 class CRestartPages : public ::testing::TestWithParam<std::tuple<uint8_t, int>> {};
@@ -347,8 +348,16 @@ class CRestartPages : public ::testing::TestWithParam<std::tuple<uint8_t, int>> 
 TEST_P(CRestartPages, RebuildTheSentDots) {
     const auto [key, variant] = GetParam();
     const bool searching = variant == 1 || variant == 4;
-    int replanned = 0;
     for (const CStretchCase& c : kStretches) {
+        // Blank skip needs every plane blank and ink below the stretch; the
+        // edge search needs the colour planes blank only, and a gap that
+        // starts below the passes already written (not at the page top,
+        // where the search window starts inside it).
+        const bool inkBelow = c.blank.back().second < c.lines;
+        const bool gapBelowTop = c.blank.front().first > 0;
+        const bool expect = c.longStretch && ((variant == 4 && gapBelowTop) ||
+                                              (variant == 1 && !c.blackInGaps && inkBelow));
+        int replanned = 0;
         const CPageImage img = StretchImage(c, 77u + key + variant);
         for (int x = 0; x < 64; x += searching ? 3 : 21) {
             const std::string at = std::string(c.name) + " x " + std::to_string(x);
@@ -366,9 +375,10 @@ TEST_P(CRestartPages, RebuildTheSentDots) {
             if (r.yBase > 0) ++replanned;
             if (HasFailure()) return;
         }
+        if (expect) EXPECT_GT(replanned, 0) << c.name << ": no page re-planned below its blank stretch";
+        else EXPECT_EQ(replanned, 0) << c.name << ": a re-plan where none can be sound";
     }
-    if (searching) EXPECT_GT(replanned, 0) << "no page re-planned below a blank stretch";
-    else EXPECT_EQ(replanned, 0);
+    (void)searching;
 }
 
 INSTANTIATE_TEST_SUITE_P(RestartModes, CRestartPages,
