@@ -60,7 +60,7 @@ TEST(Tables, TinyModelValues) {
 TEST(Tables, ShippedValues) {
     CTestHost host;
     host.tables = ShippedTables();
-    EXPECT_EQ(host.tables.at(256).size(), 362u + 2 * 5) << "seven selector records";
+    EXPECT_EQ(host.tables.at(256).size(), 362u + 4 * 5) << "nine selector records";
     EXPECT_EQ(host.tables.at(257).size(), 26u);
     KoltTableSet* set = nullptr;
     ASSERT_EQ(Load(host, 0x70, 2, &set), 0);
@@ -148,7 +148,7 @@ TEST(Tables, ShippedValues) {
 // Each shipped table is needed to its last byte: without it the load fails.
 TEST(Tables, ShippedTablesParseToTheirLastByte) {
     const KoltTables shipped = ShippedTables();
-    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0xD1}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
+    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0xD2}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
                                                    {115, 0x73}, {116, 0x74}, {117, 0x75}, {208, 0xD0},
                                                    {209, 0xD1}, {210, 0xD2}};
     for (auto [id, key] : tables) {
