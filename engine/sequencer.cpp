@@ -214,20 +214,7 @@ bool LineReadable(const KOLT_Job* job, int32_t line) {
 
 int ConverterSlot(const KOLT_Job* job, const kolt::CPassRecord& rec, uint8_t state) {
     const KoltModeRecord& m = *job->mode;
-    switch (state) {
-    case kolt::NOZZLE_PLAIN: return kolt::CONV_PLAIN;
-    case kolt::NOZZLE_OVERLAP: return rec.subPass == 1 ? kolt::CONV_SPLIT_A : kolt::CONV_SPLIT_B;
-    case kolt::NOZZLE_COMBINED_B: return m.mask2Used ? kolt::CONV_MASK2 : kolt::CONV_SPLIT_A;
-    case kolt::NOZZLE_COMBINED_A: return m.mask2Used ? kolt::CONV_MASK2_INV : kolt::CONV_SPLIT_B;
-    default: break;
-    }
-    const bool alt = rec.altPhase == 1;
-    if (m.mask1Used) {
-        if (m.dotStateFlag) return state == kolt::NOZZLE_EDGE_A ? kolt::CONV_MASK1 : kolt::CONV_MASK1_INV;
-        return alt ? kolt::CONV_MASK1_INV : kolt::CONV_MASK1;
-    }
-    if (m.dotStateFlag) return state == kolt::NOZZLE_EDGE_A ? kolt::CONV_SPLIT_A : kolt::CONV_SPLIT_B;
-    return alt ? kolt::CONV_SPLIT_B : kolt::CONV_SPLIT_A;
+    return KoltSeqConverterSlot(state, rec.subPass, rec.altPhase, m.mask1Used, m.mask2Used, m.dotStateFlag != 0);
 }
 
 // The stored line of slot `slot` that nozzle k prints in this pass, or null:
@@ -329,6 +316,24 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
 }
 
 }  // namespace
+
+int KoltSeqConverterSlot(uint8_t state, uint16_t subPass, int16_t altPhase, bool mask1, bool mask2,
+                         bool dotState) noexcept {
+    switch (state) {
+    case kolt::NOZZLE_PLAIN: return kolt::CONV_PLAIN;
+    case kolt::NOZZLE_OVERLAP: return subPass == 1 ? kolt::CONV_SPLIT_A : kolt::CONV_SPLIT_B;
+    case kolt::NOZZLE_COMBINED_B: return mask2 ? kolt::CONV_MASK2 : kolt::CONV_SPLIT_A;
+    case kolt::NOZZLE_COMBINED_A: return mask2 ? kolt::CONV_MASK2_INV : kolt::CONV_SPLIT_B;
+    default: break;
+    }
+    const bool alt = altPhase == 1;
+    if (mask1) {
+        if (dotState) return state == kolt::NOZZLE_EDGE_A ? kolt::CONV_MASK1 : kolt::CONV_MASK1_INV;
+        return alt ? kolt::CONV_MASK1_INV : kolt::CONV_MASK1;
+    }
+    if (dotState) return state == kolt::NOZZLE_EDGE_A ? kolt::CONV_SPLIT_A : kolt::CONV_SPLIT_B;
+    return alt ? kolt::CONV_SPLIT_B : kolt::CONV_SPLIT_A;
+}
 
 int KoltSeqSendRow(KOLT_Job* job, kolt::CCmdWriter& w, int32_t got, int64_t rowBytes) noexcept {
     if (got < 0) return w.Row(nullptr);
