@@ -54,11 +54,11 @@ struct CPageResult {
 // Drives one page through the exports (lines one or two per call) and reads
 // the output back with a printer set up from the job's head geometry.
 CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs,
-                    int64_t columnOrigin = 0) {
+                    int64_t columnOrigin = 0, int pageLines = 0) {
     CPageResult r;
     CJobArgs args;
     args.mode = {key, variant};
-    args.page = {img.bytesPerLine, img.lines, int16_t(img.planes)};
+    args.page = {img.bytesPerLine, pageLines > 0 ? pageLines : img.lines, int16_t(img.planes)};
     KOLT_Job* job = nullptr;
     r.startJob = KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks);
     if (r.startJob) return r;
@@ -387,5 +387,41 @@ INSTANTIATE_TEST_SUITE_P(RestartModes, CRestartPages,
                              return std::string(std::get<0>(info.param) == 0x75 ? "mode117" : "mode210") +
                                     "_variant" + std::to_string(std::get<1>(info.param));
                          });
+
+}  // namespace
+
+namespace {
+
+// A continuous page (variant 3) whose plan restarted below a blank stretch:
+// each growth of the page re-plans from the restart line (the plan's base),
+// and the page still rebuilds exactly. The restart modes' variant 3 does not
+// skip blanks; here it does, with the ring of the blank-skip variant.
+TEST(RestartModes, ContinuousPageGrowsFromTheRestartLine) {
+    for (uint8_t key : {0x75, 0xD2}) {
+        const uint32_t id = key == 0x75 ? 117 : 210;
+        CStretchCase c{"continuous", 2600, {{350, 1100}, {1500, 2150}}, false, true};
+        const CPageImage img = StretchImage(c, 5u + key);
+        for (int x : {0, 7, 30}) {
+            const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+            CTestHost host;
+            host.tables = ShippedTables();
+            std::vector<uint8_t>& mode = host.tables.at(id);
+            const size_t variant1 = 64 + 14 * 1, variant3 = 64 + 14 * 3;
+            mode[variant3] = 1;                                                     // blank-skip flag
+            std::copy(mode.begin() + variant1 + 6, mode.begin() + variant1 + 10, mode.begin() + variant3 + 6);   // ring
+            const CPageResult r = RunPage(host, key, 3, x, img, x % 2 == 1, 0, 500);
+            ASSERT_EQ(r.startPage, 0) << at;
+            ASSERT_EQ(r.draw, 0) << at;
+            ASSERT_EQ(r.endPage, 0) << at;
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_GE(r.pageEnd, img.lines) << at << ": the page grew to hold every line";
+            EXPECT_GT(r.yBase, 0) << at << ": no restart below a blank stretch";
+            EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+            EXPECT_TRUE(host.live.empty()) << at;
+        }
+    }
+}
 
 }  // namespace
