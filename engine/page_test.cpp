@@ -378,7 +378,6 @@ TEST_P(CRestartPages, RebuildTheSentDots) {
         if (expect) EXPECT_GT(replanned, 0) << c.name << ": no page re-planned below its blank stretch";
         else EXPECT_EQ(replanned, 0) << c.name << ": a re-plan where none can be sound";
     }
-    (void)searching;
 }
 
 INSTANTIATE_TEST_SUITE_P(RestartModes, CRestartPages,
