@@ -187,6 +187,44 @@ uint8_t KOLT_CALL BandMeasuringWrite(void*, const uint8_t*, uint32_t n, int32_t 
     return 1;
 }
 
+// The restart modes re-plan below blank stretches: plans are released and
+// laid out again, and the live blocks still stay within the figures.
+TEST(GetMemorySize, SizesCoverTheRestartModesReplans) {
+    for (uint8_t key : {0x75, 0xD2}) {
+        for (int variant = 0; variant < 5; ++variant) {
+            const std::string at = "key " + std::to_string(key) + " variant " + std::to_string(variant);
+            CTestHost host;
+            host.tables = ShippedTables();
+            host.callbacks.Write = BandMeasuringWrite;
+            g_bandBytes = g_largestBand = 0;
+            CJobArgs a;
+            a.mode = {key, variant};
+            a.page = {64, 2000, 4};
+            KOLT_MemorySize size{};
+            ASSERT_EQ(KOLT_GetMemorySize(&a.mode, &a.page, &a.adjust, &size, &host.callbacks), 0) << at;
+            host.peakLiveBytes = 0;
+            KOLT_Job* job = nullptr;
+            ASSERT_EQ(KOLT_StartJob(&job, &a.mode, &a.page, &a.adjust, &a.resolution, &host.callbacks), 0) << at;
+            const char ids[4] = {1, 2, 3, 0};
+            ASSERT_EQ(KOLT_StartPage(job, 7, ids), 0) << at;
+            std::vector<uint8_t> line(4 * 64);
+            for (int y = 0; y < 2000; ++y) {
+                const bool blank = y >= 300 && y < 1100;
+                for (size_t i = 0; i < line.size(); ++i) line[i] = !blank && (y * 5 + i * 3) % 7 ? 0x41 : 0;
+                const uint8_t* ptrs[1] = {line.data()};
+                KOLT_DrawRecord rec{ptrs, 64, 1, y};
+                ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at << " line " << y;
+            }
+            ASSERT_EQ(KOLT_EndPage(job), 0) << at;
+            KOLT_EndJob(job);
+            EXPECT_TRUE(host.live.empty()) << at;
+            EXPECT_GE(host.peakLiveBytes, uint64_t(size.lineStoreBytes)) << at << ": the ring alone";
+            EXPECT_LE(host.peakLiveBytes, uint64_t(size.lineStoreBytes) + size.workBytes) << at;
+            EXPECT_LE(g_largestBand, size.outputBytes) << at;
+        }
+    }
+}
+
 TEST(GetMemorySize, SizesCoverTheLiveBlocksOfAWholePage) {
     for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0}) {
         for (int variant = 0; variant < 5; ++variant) {

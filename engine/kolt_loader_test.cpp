@@ -60,7 +60,7 @@ TEST(Tables, TinyModelValues) {
 TEST(Tables, ShippedValues) {
     CTestHost host;
     host.tables = ShippedTables();
-    EXPECT_EQ(host.tables.at(256).size(), 362u + 2 * 5) << "seven selector records";
+    EXPECT_EQ(host.tables.at(256).size(), 362u + 4 * 5) << "nine selector records";
     EXPECT_EQ(host.tables.at(257).size(), 26u);
     KoltTableSet* set = nullptr;
     ASSERT_EQ(Load(host, 0x70, 2, &set), 0);
@@ -116,6 +116,25 @@ TEST(Tables, ShippedValues) {
         KoltReleaseTables(host.callbacks, set);
     }
 
+    // The restart modes: one body group for every plan kind, searches that
+    // look further than a head span, and rings that hold what they search.
+    for (uint8_t key : {0x75, 0xD2}) {
+        for (int variant : {1, 4}) {
+            ASSERT_EQ(Load(host, key, variant, &set), 0);
+            const KoltPhaseSet& ph = *set->phases;
+            EXPECT_EQ(ph.groupCount, 1);
+            EXPECT_EQ(ph.groups[0].passTableCount, 1);
+            EXPECT_EQ(ph.groups[0].passTables[0].type, 1);
+            const int32_t span = 6 * (ph.groups[0].maxEndNozzle - 1);
+            const int32_t search = variant == 1 ? set->mode->blankSkipReach : 2 * set->mode->gapLength;
+            EXPECT_GT(set->mode->blankSkipReach, span);
+            EXPECT_GT(set->mode->gapLength, span);
+            EXPECT_GT(set->mode->ringLines, search);
+            EXPECT_EQ(set->mode->passPeriod, 1);
+            KoltReleaseTables(host.callbacks, set);
+        }
+    }
+
     ASSERT_EQ(Load(host, 0xD0, 4, &set), 0);
     EXPECT_EQ(set->mode->gather, 4);
     EXPECT_EQ(set->mode->interleaveWidth, 4);
@@ -129,8 +148,9 @@ TEST(Tables, ShippedValues) {
 // Each shipped table is needed to its last byte: without it the load fails.
 TEST(Tables, ShippedTablesParseToTheirLastByte) {
     const KoltTables shipped = ShippedTables();
-    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0xD1}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
-                                                   {115, 0x73}, {116, 0x74}, {208, 0xD0}, {209, 0xD1}};
+    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0xD2}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
+                                                   {115, 0x73}, {116, 0x74}, {117, 0x75}, {208, 0xD0},
+                                                   {209, 0xD1}, {210, 0xD2}};
     for (auto [id, key] : tables) {
         for (int variant = 0; variant < 5; ++variant) {
             CTestHost host;

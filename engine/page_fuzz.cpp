@@ -43,11 +43,11 @@ const KoltTables& Tables() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CReader r{data, size};
-    static const uint8_t keys[] = {0x70, 0x71, 0x72, 0x73, 0xD0, 0x74, 0xD1};
+    static const uint8_t keys[] = {0x70, 0x71, 0x72, 0x73, 0xD0, 0x74, 0xD1, 0x75, 0xD2};
     CTestHost host;
     host.tables = Tables();
     CJobArgs a;
-    a.mode = {keys[r.Byte() % 7], r.Byte() % 5};
+    a.mode = {keys[r.Byte() % 9], r.Byte() % 5};
     a.page.bytesPerLine = 1 + r.Byte() % 48;
     a.page.linesPerPage = 1 + r.Word() % 1600;
     a.page.planeCount = int16_t(1 + r.Byte() % 4);
@@ -96,6 +96,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     while (rc == 0 && r.n > 0 && y < a.page.linesPerPage + 4) {
         const uint8_t op = r.Byte();
         y += op & 7 ? 0 : r.Byte() % 64;   // a gap of blank lines
+        // A blank stretch longer than a head span: the restart modes re-plan below it.
+        if ((op & 0xF0) == 0xF0) y += 500 + r.Byte() * 4;
         const int count = (op & 8) ? 2 : 1;
         const uint8_t pattern = r.Byte();
         for (size_t i = 0; i < lines.size(); ++i)

@@ -48,16 +48,17 @@ struct CPageResult {
     std::vector<int> headCodes;
     // The sequencer after the last line: the re-plans the page went through.
     int planKind = 0;
+    int yBase = 0;   // first line of the last stretch a plan started at
 };
 
 // Drives one page through the exports (lines one or two per call) and reads
 // the output back with a printer set up from the job's head geometry.
 CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs,
-                    int64_t columnOrigin = 0) {
+                    int64_t columnOrigin = 0, int pageLines = 0) {
     CPageResult r;
     CJobArgs args;
     args.mode = {key, variant};
-    args.page = {img.bytesPerLine, img.lines, int16_t(img.planes)};
+    args.page = {img.bytesPerLine, pageLines > 0 ? pageLines : img.lines, int16_t(img.planes)};
     KOLT_Job* job = nullptr;
     r.startJob = KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks);
     if (r.startJob) return r;
@@ -76,6 +77,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
         r.draw = kolt::test::DrawImage(job, img, [&](int) { return pairs; });
         r.pageEnd = job->pageEnd;
         r.planKind = s->planKind;
+        r.yBase = s->yBase;
         r.endPage = KOLT_EndPage(job);
     }
     KOLT_EndJob(job);
@@ -115,7 +117,8 @@ struct CModeCase {
     const char* name;
 };
 const CModeCase kModes[] = {{0x70, "112"}, {0x71, "113"}, {0x72, "114"}, {0x73, "115"},
-                             {0xD0, "208"}, {0x74, "116"}, {0xD1, "209"}};
+                             {0xD0, "208"}, {0x74, "116"}, {0xD1, "209"},
+                             {0x75, "117"}, {0xD2, "210"}};
 
 class CPageSweep : public ::testing::TestWithParam<std::tuple<CModeCase, int>> {};
 
@@ -303,6 +306,121 @@ TEST(FailedPage, EndsAtABandBoundary) {
         }
     }
     EXPECT_GT(failedInsideABand, 0) << "some page failed after its band had begun";
+}
+
+}  // namespace
+
+namespace {
+
+// Pages with blank stretches longer than a head span: the restart modes
+// re-plan below them (blank skip in variant 1) or switch plans at the edges
+// of colour-free gaps (edge search in variant 4), and every page still
+// rebuilds exactly the sent dots at every x offset.
+struct CStretchCase {
+    const char* name;
+    int lines;
+    std::vector<std::pair<int, int>> blank;   // [from, to) blank in the colour planes
+    bool blackInGaps;                         // the excluded plane keeps its dots there
+    bool longStretch;                         // a stretch longer than a head span and the search
+};
+
+CPageImage StretchImage(const CStretchCase& c, uint32_t seed) {
+    CPageImage img = MakeImage(20, c.lines, 4, seed, 60);
+    for (const auto& [from, to] : c.blank)
+        for (int y = from; y < std::min(to, c.lines); ++y)
+            for (int p = 0; p < 4; ++p)
+                if (!(c.blackInGaps && p == 3)) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
+    return img;
+}
+
+const CStretchCase kStretches[] = {
+    {"one stretch", 1800, {{250, 1000}}, false, true},
+    {"black in the gap", 1800, {{250, 1000}}, true, true},
+    {"two stretches", 2400, {{200, 800}, {1100, 1750}}, false, true},
+    {"blank top", 1500, {{0, 700}}, false, true},
+    {"blank foot", 1500, {{600, 1500}}, false, true},
+    {"black in two gaps", 2400, {{200, 800}, {1100, 1750}}, true, true},
+    {"short gaps only", 1600, {{300, 520}, {700, 900}}, false, false},
+};
+
+class CRestartPages : public ::testing::TestWithParam<std::tuple<uint8_t, int>> {};
+
+TEST_P(CRestartPages, RebuildTheSentDots) {
+    const auto [key, variant] = GetParam();
+    const bool searching = variant == 1 || variant == 4;
+    for (const CStretchCase& c : kStretches) {
+        // Blank skip needs every plane blank and ink below the stretch; the
+        // edge search needs the colour planes blank only, and a gap that
+        // starts below the passes already written (not at the page top,
+        // where the search window starts inside it).
+        const bool inkBelow = c.blank.back().second < c.lines;
+        const bool gapBelowTop = c.blank.front().first > 0;
+        const bool expect = c.longStretch && ((variant == 4 && gapBelowTop) ||
+                                              (variant == 1 && !c.blackInGaps && inkBelow));
+        int replanned = 0;
+        const CPageImage img = StretchImage(c, 77u + key + variant);
+        for (int x = 0; x < 64; x += searching ? 3 : 21) {
+            const std::string at = std::string(c.name) + " x " + std::to_string(x);
+            CTestHost host;
+            host.tables = ShippedTables();
+            const CPageResult r = RunPage(host, key, variant, x, img, x % 2 == 1);
+            ASSERT_EQ(r.startPage, 0) << at;
+            ASSERT_EQ(r.draw, 0) << at;
+            ASSERT_EQ(r.endPage, 0) << at;
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+            EXPECT_TRUE(host.live.empty()) << at;
+            if (r.yBase > 0) ++replanned;
+            if (HasFailure()) return;
+        }
+        if (expect) EXPECT_GT(replanned, 0) << c.name << ": no page re-planned below its blank stretch";
+        else EXPECT_EQ(replanned, 0) << c.name << ": a re-plan where none can be sound";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(RestartModes, CRestartPages,
+                         ::testing::Combine(::testing::Values(uint8_t(0x75), uint8_t(0xD2)), ::testing::Range(0, 5)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == 0x75 ? "mode117" : "mode210") +
+                                    "_variant" + std::to_string(std::get<1>(info.param));
+                         });
+
+}  // namespace
+
+namespace {
+
+// A continuous page (variant 3) whose plan restarted below a blank stretch:
+// each growth of the page re-plans from the restart line (the plan's base),
+// and the page still rebuilds exactly. The restart modes' variant 3 does not
+// skip blanks; here it does, with the ring of the blank-skip variant.
+TEST(RestartModes, ContinuousPageGrowsFromTheRestartLine) {
+    for (uint8_t key : {0x75, 0xD2}) {
+        const uint32_t id = key == 0x75 ? 117 : 210;
+        CStretchCase c{"continuous", 2600, {{350, 1100}, {1500, 2150}}, false, true};
+        const CPageImage img = StretchImage(c, 5u + key);
+        for (int x : {0, 7, 30}) {
+            const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+            CTestHost host;
+            host.tables = ShippedTables();
+            std::vector<uint8_t>& mode = host.tables.at(id);
+            const size_t variant1 = 64 + 14 * 1, variant3 = 64 + 14 * 3;
+            mode[variant3] = 1;                                                     // blank-skip flag
+            std::copy(mode.begin() + variant1 + 6, mode.begin() + variant1 + 10, mode.begin() + variant3 + 6);   // ring
+            const CPageResult r = RunPage(host, key, 3, x, img, x % 2 == 1, 0, 500);
+            ASSERT_EQ(r.startPage, 0) << at;
+            ASSERT_EQ(r.draw, 0) << at;
+            ASSERT_EQ(r.endPage, 0) << at;
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_GE(r.pageEnd, img.lines) << at << ": the page grew to hold every line";
+            EXPECT_GT(r.yBase, 0) << at << ": no restart below a blank stretch";
+            EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
+            std::string first;
+            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+            EXPECT_TRUE(host.live.empty()) << at;
+        }
+    }
 }
 
 }  // namespace

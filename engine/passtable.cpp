@@ -682,9 +682,10 @@ bool Assign(CPlan& plan, int32_t n, int32_t planeOffset, int32_t period) noexcep
     }
 
     rec.y = Clamp32(int64_t(rec.y) + planeOffset);
+    const int64_t firstLine = std::max<int32_t>(0, plan.startLine);
     for (int i = 0; i < N; ++i) {
         const int64_t line = int64_t(rec.y) + int64_t(c.pitch) * i;
-        if (line < 0 || line >= plan.pageEnd) rec.state[i] = NOZZLE_OFF;
+        if (line < firstLine || line >= plan.pageEnd) rec.state[i] = NOZZLE_OFF;
     }
     if (phase == 2 || phase == 3) {
         rec.altPhase = int16_t(AltFromIndex(local, period));

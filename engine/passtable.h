@@ -95,7 +95,11 @@ struct CPlanMemory {
 struct CPlan {
     CPhaseGroup group;           // copy; group.tables points at 'tables'
     CPassTable* tables;          // owned copy of the group's tables
-    int32_t pageEnd;             // lines [0, pageEnd) may be printed
+    int32_t pageEnd;             // lines [startLine, pageEnd) may be printed
+    // First line the plan may print: 0, or the line a re-started plan takes
+    // over at. The plan before printed every line above it (the lines above
+    // are complete, or blank), so rows there would print their dots twice.
+    int32_t startLine;
     int32_t minOffset;           // smallest plane offset when negative, else 0
     int32_t topPasses;
     int32_t bodyPasses;

@@ -1,9 +1,13 @@
 #include "engine/passtable.h"
 
+#include "engine/convert.h"
+#include "engine/sequencer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <map>
+#include <string>
 #include <vector>
 
 namespace kolt {
@@ -233,6 +237,141 @@ TEST(Assign, BodyOverlapWithTheBottomStopsAtItsLastLine) {
             EXPECT_EQ(p.rec.state[i], want) << "offset " << c.planeOffset << " nozzle " << i;
         }
     }
+}
+
+// A plan that takes over at a line (a restart below a blank stretch, a switch
+// at a gap's edge) lays its passes out from a head span above that line and
+// prints no row above it: every line from there on is printed once per
+// selector, for every plane offset, and nothing above it.
+TEST(Assign, PlanPrintsFromItsStartLine) {
+    for (int32_t start : {0, 5, 13, 40}) {
+        for (int32_t planeOffset : {0, -2, -3}) {
+            // 7 nozzles at pitch 4, two selectors per position, feed 7; the
+            // y offset puts the first pass's last nozzle on the start line.
+            CGroupFixture f(4, 24, {{PASS_BODY, start, 0, {0, 7}, {0, 7, 0, 7}, {1, 2}, {1}}});
+            const int32_t pageEnd = start + 90;
+            ASSERT_EQ(f.Plan(pageEnd, planeOffset), 0);
+            f.plan().startLine = start;
+            const CCoverage cov = Cover(f.plan(), planeOffset);
+            const std::string at = "start " + std::to_string(start) + " offset " + std::to_string(planeOffset);
+            for (const auto& [key, states] : cov.states)
+                EXPECT_GE(key.first, start) << at << ": row above the start line";
+            for (int line = start; line < pageEnd; ++line)
+                for (int sel : {1, 2}) {
+                    const auto it = cov.states.find({line, sel});
+                    ASSERT_NE(it, cov.states.end()) << at << " line " << line << " sel " << sel;
+                    EXPECT_EQ(it->second.size(), 1u) << at << " line " << line << " sel " << sel;
+                }
+        }
+    }
+}
+
+// The states Assign gives the rows of edge-band, overlap and combined tables,
+// and the converter each state prints with (shipped mode flags: no mask
+// tables, dot-state flag set).
+struct CStateCase {
+    const char* name;
+    std::vector<CTableSpec> tables;
+    int32_t pageEnd;
+    int32_t pass;                 // pass number in the plan
+    std::vector<uint8_t> states;  // per nozzle
+    std::vector<int> slots;       // converter slot per nozzle (-1: idle)
+};
+
+TEST(Assign, NozzleStatesAndTheirConverters) {
+    const int off = -1;
+    const CStateCase cases[] = {
+        // Body pass 2 on line 16: the type-3 band (nozzles 0, 1) is edge A,
+        // the type-4 band (6, 7) edge B.
+        {"edge bands in the body",
+         {{PASS_BODY, 0, 0, {8}, {0, 8}, {1}, {0, 1}},
+          {PASS_EDGE_TOP, 0, 0, {8}, {0, 2}, {1}, {0, 1}},
+          {PASS_EDGE_END, 0, 0, {8}, {6, 8}, {1}, {0, 1}}},
+         64, 2,
+         {2, 2, 1, 1, 1, 1, 3, 3},
+         {CONV_SPLIT_A, CONV_SPLIT_A, CONV_PLAIN, CONV_PLAIN, CONV_PLAIN, CONV_PLAIN, CONV_SPLIT_B, CONV_SPLIT_B}},
+        // Top pass 0 (lines 0..7): lines 4 and 5 are printed by the later
+        // type-3 pass on line 4 too, so they take edge state B.
+        {"later edge pass in the top",
+         {{PASS_TOP, 0, 15, {8}, {0, 8}, {1}, {0}}, {PASS_EDGE_TOP, 4, 0, {8}, {0, 2}, {1}, {0}}},
+         64, 0,
+         {1, 1, 1, 1, 3, 3, 1, 1},
+         {CONV_PLAIN, CONV_PLAIN, CONV_PLAIN, CONV_PLAIN, CONV_SPLIT_B, CONV_SPLIT_B, CONV_PLAIN, CONV_PLAIN}},
+        // Body pass 3 (lines 24..31) of dot phase 1 shares lines 24..27 with
+        // the bottom pass on line 20: overlap rows, split A for phase 1.
+        {"overlap with the bottom",
+         {{PASS_BODY, 0, 0, {8}, {0, 8}, {1}, {1}}, {PASS_BOTTOM, 4, 27, {8}, {0, 8}, {1}, {1}}},
+         64, 3,
+         {5, 5, 5, 5, 1, 1, 1, 1},
+         {CONV_SPLIT_A, CONV_SPLIT_A, CONV_SPLIT_A, CONV_SPLIT_A, CONV_PLAIN, CONV_PLAIN, CONV_PLAIN, CONV_PLAIN}},
+        // Body pass 1 (lines 8..15, dot phase 0) meets the type-7 pass on
+        // line 4 (phase 1, lines 4..11) and the one on line 12: combined A.
+        {"combined with a type-7 table",
+         {{PASS_BODY, 0, 0, {8}, {0, 8}, {1}, {0}}, {PASS_COMBINED_A, 4, 0, {8}, {0, 8}, {1}, {1}}},
+         64, 1,
+         {7, 7, 7, 7, 7, 7, 7, 7},
+         {CONV_SPLIT_B, CONV_SPLIT_B, CONV_SPLIT_B, CONV_SPLIT_B, CONV_SPLIT_B, CONV_SPLIT_B, CONV_SPLIT_B,
+          CONV_SPLIT_B}},
+        // A type-8 table of half-width passes (lines 4..7, 12..15, ...):
+        // the rows it shares are combined B, the others stay plain.
+        {"combined with a type-8 table",
+         {{PASS_BODY, 0, 0, {8}, {0, 8}, {1}, {0}}, {PASS_COMBINED_B, 4, 0, {8}, {0, 4}, {1}, {1}}},
+         64, 1,
+         {1, 1, 1, 1, 6, 6, 6, 6},
+         {CONV_PLAIN, CONV_PLAIN, CONV_PLAIN, CONV_PLAIN, CONV_SPLIT_A, CONV_SPLIT_A, CONV_SPLIT_A, CONV_SPLIT_A}},
+    };
+    for (const CStateCase& c : cases) {
+        CGroupFixture f(1, 0, c.tables);
+        ASSERT_EQ(f.Plan(c.pageEnd), 0) << c.name;
+        CPlan& p = f.plan();
+        ASSERT_TRUE(Assign(p, c.pass, 0, 12)) << c.name;
+        ASSERT_EQ(size_t(p.nozzleCount), c.states.size()) << c.name;
+        for (int i = 0; i < p.nozzleCount; ++i) {
+            EXPECT_EQ(int(p.rec.state[i]), int(c.states[i])) << c.name << " nozzle " << i;
+            const int slot = p.rec.state[i] == NOZZLE_OFF
+                                 ? off
+                                 : KoltSeqConverterSlot(p.rec.state[i], p.rec.subPass, p.rec.altPhase, false, false, true);
+            EXPECT_EQ(slot, c.slots[i]) << c.name << " nozzle " << i;
+        }
+    }
+}
+
+// The converter choice for every state against the mode's mask tables,
+// dot-state flag, the pass's dot phase and its alternate phase.
+TEST(ConverterChoice, EveryStateAndModeFlag) {
+    struct CCase {
+        uint8_t state;
+        uint16_t subPass;
+        int16_t altPhase;
+        bool mask1, mask2, dotState;
+        int slot;
+    };
+    const CCase cases[] = {
+        {NOZZLE_PLAIN, 0, -1, true, true, false, CONV_PLAIN},
+        {NOZZLE_OVERLAP, 1, -1, false, false, true, CONV_SPLIT_A},
+        {NOZZLE_OVERLAP, 0, -1, true, true, true, CONV_SPLIT_B},
+        {NOZZLE_OVERLAP, 2, 1, false, false, false, CONV_SPLIT_B},
+        {NOZZLE_COMBINED_B, 0, -1, false, true, true, CONV_MASK2},
+        {NOZZLE_COMBINED_B, 1, -1, true, false, true, CONV_SPLIT_A},
+        {NOZZLE_COMBINED_A, 0, -1, false, true, false, CONV_MASK2_INV},
+        {NOZZLE_COMBINED_A, 1, 0, true, false, false, CONV_SPLIT_B},
+        // Edge rows with mask table 1: the dot-state flag picks by state,
+        // else the alternate phase picks.
+        {NOZZLE_EDGE_A, 0, 1, true, false, true, CONV_MASK1},
+        {NOZZLE_EDGE_B, 0, 0, true, false, true, CONV_MASK1_INV},
+        {NOZZLE_EDGE_A, 0, 1, true, false, false, CONV_MASK1_INV},
+        {NOZZLE_EDGE_B, 0, 0, true, false, false, CONV_MASK1},
+        {NOZZLE_EDGE_B, 0, -1, true, false, false, CONV_MASK1},
+        // Without mask table 1: the split converters the same way.
+        {NOZZLE_EDGE_A, 0, 0, false, true, true, CONV_SPLIT_A},
+        {NOZZLE_EDGE_B, 0, 1, false, false, true, CONV_SPLIT_B},
+        {NOZZLE_EDGE_A, 0, 1, false, false, false, CONV_SPLIT_B},
+        {NOZZLE_EDGE_B, 0, 0, false, false, false, CONV_SPLIT_A},
+    };
+    for (const CCase& c : cases)
+        EXPECT_EQ(KoltSeqConverterSlot(c.state, c.subPass, c.altPhase, c.mask1, c.mask2, c.dotState), c.slot)
+            << "state " << int(c.state) << " sub-pass " << c.subPass << " alt " << c.altPhase << " mask1 " << c.mask1
+            << " mask2 " << c.mask2 << " dot state " << c.dotState;
 }
 
 }  // namespace

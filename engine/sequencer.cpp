@@ -153,6 +153,7 @@ int LayPlan(KOLT_Job* job, KoltSequencer* s, int gi, int32_t shift, int32_t page
     // PlanCopyGroup starts from an empty plan: give the record back to it.
     p.rec = rec;
     p.recCapacity = cap;
+    p.startLine = s->startLine;
     if (rc) return rc == kolt::PLAN_ALLOC_FAILED ? KOLT_E_SEQ_ALLOC_PLAN : rc;
     s->pageOpen = true;
     for (int32_t i = 0; i < p.group.tableCount; ++i)
@@ -179,6 +180,9 @@ int Replan(KOLT_Job* job, KoltSequencer* s, int kind, int32_t line, int32_t* las
         s->yBase = line;
         s->passCount = 0;
         shift = line;
+        // The lagging planes start their rows up to the smallest offset above
+        // the restart line; every plane is blank from there (the blank search).
+        s->startLine = std::max<int32_t>(0, line + LayoutMinOffset(s));
         break;
     default:
         shift = s->yBase > 0 ? s->yBase : 0;
@@ -210,20 +214,7 @@ bool LineReadable(const KOLT_Job* job, int32_t line) {
 
 int ConverterSlot(const KOLT_Job* job, const kolt::CPassRecord& rec, uint8_t state) {
     const KoltModeRecord& m = *job->mode;
-    switch (state) {
-    case kolt::NOZZLE_PLAIN: return kolt::CONV_PLAIN;
-    case kolt::NOZZLE_OVERLAP: return rec.subPass == 1 ? kolt::CONV_SPLIT_A : kolt::CONV_SPLIT_B;
-    case kolt::NOZZLE_COMBINED_B: return m.mask2Used ? kolt::CONV_MASK2 : kolt::CONV_SPLIT_A;
-    case kolt::NOZZLE_COMBINED_A: return m.mask2Used ? kolt::CONV_MASK2_INV : kolt::CONV_SPLIT_B;
-    default: break;
-    }
-    const bool alt = rec.altPhase == 1;
-    if (m.mask1Used) {
-        if (m.dotStateFlag) return state == kolt::NOZZLE_EDGE_A ? kolt::CONV_MASK1 : kolt::CONV_MASK1_INV;
-        return alt ? kolt::CONV_MASK1_INV : kolt::CONV_MASK1;
-    }
-    if (m.dotStateFlag) return state == kolt::NOZZLE_EDGE_A ? kolt::CONV_SPLIT_A : kolt::CONV_SPLIT_B;
-    return alt ? kolt::CONV_SPLIT_B : kolt::CONV_SPLIT_A;
+    return KoltSeqConverterSlot(state, rec.subPass, rec.altPhase, m.mask1Used, m.mask2Used, m.dotStateFlag != 0);
 }
 
 // The stored line of slot `slot` that nozzle k prints in this pass, or null:
@@ -326,6 +317,24 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
 
 }  // namespace
 
+int KoltSeqConverterSlot(uint8_t state, uint16_t subPass, int16_t altPhase, bool mask1, bool mask2,
+                         bool dotState) noexcept {
+    switch (state) {
+    case kolt::NOZZLE_PLAIN: return kolt::CONV_PLAIN;
+    case kolt::NOZZLE_OVERLAP: return subPass == 1 ? kolt::CONV_SPLIT_A : kolt::CONV_SPLIT_B;
+    case kolt::NOZZLE_COMBINED_B: return mask2 ? kolt::CONV_MASK2 : kolt::CONV_SPLIT_A;
+    case kolt::NOZZLE_COMBINED_A: return mask2 ? kolt::CONV_MASK2_INV : kolt::CONV_SPLIT_B;
+    default: break;
+    }
+    const bool alt = altPhase == 1;
+    if (mask1) {
+        if (dotState) return state == kolt::NOZZLE_EDGE_A ? kolt::CONV_MASK1 : kolt::CONV_MASK1_INV;
+        return alt ? kolt::CONV_MASK1_INV : kolt::CONV_MASK1;
+    }
+    if (dotState) return state == kolt::NOZZLE_EDGE_A ? kolt::CONV_SPLIT_A : kolt::CONV_SPLIT_B;
+    return alt ? kolt::CONV_SPLIT_B : kolt::CONV_SPLIT_A;
+}
+
 int KoltSeqSendRow(KOLT_Job* job, kolt::CCmdWriter& w, int32_t got, int64_t rowBytes) noexcept {
     if (got < 0) return w.Row(nullptr);
     if (got < rowBytes) std::memset(job->rowBuffer + got, 0, size_t(rowBytes - got));
@@ -348,6 +357,9 @@ int Advance(KOLT_Job* job, KoltSequencer* s) {
 int SwitchAt(KOLT_Job* job, KoltSequencer* s, const KoltEdgeEntry& e) {
     const KoltPhaseSet& ph = Phases(job);
     // The next stretch starts at the switch line and runs to the page's end.
+    // The plan before printed every line above the switch line; the new one
+    // starts its rows there.
+    s->startLine = std::max<int32_t>(0, e.switchLine);
     int rc = LayPlan(job, s, ph.planKind[e.kind], e.switchLine, e.lastLine + 1);
     if (rc) return rc;
     s->planKind = e.kind;
@@ -358,6 +370,15 @@ int SwitchAt(KOLT_Job* job, KoltSequencer* s, const KoltEdgeEntry& e) {
     job->edgeState = e.kind == 1 ? 3 : 1;
     s->edgeRead ^= 1;
     return KOLT_OK;
+}
+
+// Whether a plan that takes over at `line` (printing its rows from there)
+// leaves the passes already written alone: those lie at or above the current
+// pass `curY`, and reach a head span below it.
+bool ClearOfWrittenPasses(const KoltSequencer* s, int32_t curY, int64_t line) {
+    const int64_t reach = int64_t(curY) + int64_t(s->plan.group.pitch) * std::max<int32_t>(s->plan.nozzleCount - 1, 0) +
+                          std::max<int32_t>(s->maxOffset, 0);
+    return line > reach;
 }
 
 int BlankSkip(KOLT_Job* job, KoltSequencer* s) {
@@ -387,6 +408,7 @@ int BlankSkip(KOLT_Job* job, KoltSequencer* s) {
         job->skipPasses = int16_t(D);
         return KOLT_OK;
     }
+    const int32_t inked = e;
     if (f < 0) {
         const int32_t gmax = std::min<int32_t>(job->count - e - 1, -f);
         int32_t grow = gmax;
@@ -398,6 +420,13 @@ int BlankSkip(KOLT_Job* job, KoltSequencer* s) {
         }
         e += grow;
     }
+    // The restarted plan prints every line from e + f on in full. That is
+    // sound only when the passes already written reach no line there and
+    // the lines the old plan left unfinished (from the current pass's
+    // lowest row on) hold no dots: otherwise rows print twice or are lost.
+    const int32_t low = job->curY + std::min<int32_t>(f, 0);
+    if (!ClearOfWrittenPasses(s, job->curY, int64_t(e) + std::min<int32_t>(f, 0))) return KOLT_OK;
+    if (inked > low && KoltStoreFirstInked(job->store, low, inked - low) >= 0) return KOLT_OK;
     return Replan(job, s, 2, e, nullptr);
 }
 
@@ -408,13 +437,18 @@ int EdgeSearch(KOLT_Job* job, KoltSequencer* s) {
     // again would find the previous stretch's gap or ink and switch back for
     // ever. Starting at the switch line makes every switch line lie below
     // the one before it, so the page ends on any table.
-    const int64_t end = int64_t(job->curY) + std::min<int64_t>(2ll * m.gapLength, INT32_MAX / 2);
+    // Lines past the stored ones are not read: their ring slots still hold
+    // lines a ring length above.
+    const int64_t end = std::min<int64_t>(int64_t(job->curY) + std::min<int64_t>(2ll * m.gapLength, INT32_MAX / 2),
+                                          job->count);
     const int32_t from = std::max(job->curY, s->yBase);
     if (end <= from) return KOLT_OK;
     const int32_t span = int32_t(std::min<int64_t>(end - from, INT32_MAX / 2));
     if (job->edgeState == 1) {
         const int32_t gap = KoltStoreFirstGap(job->store, from, span);
-        if (gap < 0) return KOLT_OK;
+        // The plan ends at the gap and the next one prints from there: the
+        // passes already written must not reach it, or its rows print twice.
+        if (gap < 0 || !ClearOfWrittenPasses(s, job->curY, gap)) return KOLT_OK;
         int32_t lastY = 0;
         if (int rc = Replan(job, s, 1, gap, &lastY)) return rc;
         s->edges[s->edgeWrite] = {1, lastY, gap, job->pageEnd - 1};
@@ -422,7 +456,7 @@ int EdgeSearch(KOLT_Job* job, KoltSequencer* s) {
         s->edgeWrite ^= 1;
     } else if (job->edgeState == 3) {
         const int32_t line = KoltStoreFirstSelected(job->store, from, span);
-        if (line < 0) return KOLT_OK;
+        if (line < 0 || !ClearOfWrittenPasses(s, job->curY, line)) return KOLT_OK;
         int32_t lastY = 0;
         if (int rc = Replan(job, s, 0, line, &lastY)) return rc;
         s->edges[s->edgeWrite] = {0, lastY, line, job->pageEnd - 1};
@@ -543,6 +577,7 @@ int KoltSeqStartPage(KOLT_Job* job) noexcept {
     s->edgeWrite = s->edgeRead = 0;
     s->cycleIndex = s->cycleCount = 0;
     s->planKind = 0;
+    s->startLine = 0;
     if (int rc = LayPlan(job, s, ph.planKind[0], 0, job->pageEnd)) return rc;
     if (kolt::PlanPasses(s->plan) <= 0) {
         job->finished = 1;   // nothing to print: only the page header goes out

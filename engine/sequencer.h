@@ -37,6 +37,7 @@ struct KoltSequencer {
     int32_t bottomY;               // where the bottom plan ends
     int32_t passY;                 // line of the current pass
     int32_t yBase;                 // first line of the current plan's stretch
+    int32_t startLine;             // first line the current stretch's plans print
     int32_t passCount;             // current pass in its plan
     int32_t planKind;              // kind of the current plan (0..3)
     kolt::CPlan plan;              // current plan (owned lists)
@@ -66,6 +67,11 @@ int KoltSeqFeedStart(KOLT_Job* job) noexcept;
 uint64_t KoltSeqSize(const KOLT_Job* job) noexcept;
 // Whether a nozzle may read a line: stored and not yet overwritten in the ring.
 bool KoltSeqLineReadable(const KOLT_Job* job, int32_t line) noexcept;
+// The converter slot that prints a nozzle of the given state in a pass of
+// this dot phase (subPass) and alternate phase, by the mode's mask tables
+// and dot-state flag.
+int KoltSeqConverterSlot(uint8_t state, uint16_t subPass, int16_t altPhase, bool mask1, bool mask2,
+                         bool dotState) noexcept;
 // Sends the row converted into the job's row buffer (got bytes, zero-padded to
 // rowBytes), or the blank row when the converter refused it (got < 0), so a
 // refused row never sends stale bytes.

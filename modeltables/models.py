@@ -41,7 +41,8 @@ HEAD = dict(
     dot_mask_order=_ORDER_HEAD + [v for v in range(1, 32) if v not in _ORDER_HEAD],  # M = 31
     dot_mask_row_shifts=[22, 11, 0],   # H = 3
     color_table_id=257,
-    selectors=[(0x70, 112), (0x71, 113), (0x72, 114), (0x73, 115), (0xD0, 208), (0x74, 116), (0xD1, 209)],
+    selectors=[(0x70, 112), (0x71, 113), (0x72, 114), (0x73, 115), (0xD0, 208), (0x74, 116), (0xD1, 209),
+               (0x75, 117), (0xD2, 210)],
 )
 
 COLOR = dict(ids=[1, 2, 3, 0], codes=[2, 1, 4, 0])
@@ -203,6 +204,46 @@ MODES = [
     _mode(209, 2880, True, features=dict(end_periods=[6, 6, 7], query=1,
                                          bottom_distance=-250)),
 ]
+
+# ---------------------------------------------------------------- restart modes
+# Modes whose plans start and end at any line, so that a page may re-plan
+# below a blank stretch (blank skip, variant 1) and switch plans at the edges
+# of colour-free gaps (edge search, variant 4).
+#
+# One group, one table: the body cycle itself, from one head span above the
+# stretch's first line (first y 0 with the y offset (N - 1) x 6) to the
+# stretch's last line (last y 0). Every line of a stretch then meets its g
+# passes, however long the stretch: the engine leaves out the rows above the
+# stretch's first line (the plan before finished them) and at or below its
+# end. With no top, end or continuation table nothing depends on where a
+# stretch starts or ends, and a plan that ends at a gap keeps the lines and
+# numbers of its passes (a switch keeps the current pass number).
+#
+# The engine re-plans only where the passes already written reach no line of
+# the new stretch, so the blank search and the gap search must look further
+# than a head span below the current pass: the blank-skip reach and the gap
+# length are a head span plus one feed (plus a margin for the head offsets),
+# the search runs at every pass (pass period 1), and the variants that search
+# keep a ring long enough to hold every line searched.
+def _restart_mode(table_id, hres, bottom_distance=-250):
+    m = _mode(table_id, hres, True)
+    gather = hres // 720
+    feed, nozzles = (43, 86) if gather == 2 else (19, 76)
+    selectors = [1, 1, 2, 2] if gather == 2 else [1, 1, 2, 2, 3, 3, 4, 4]
+    margin = 16
+    reach = nozzles * 6 + feed + margin
+    gap = nozzles * 6 + feed + margin
+    group = dict(pitch=6, y_offset=(nozzles - 1) * 6, end_gap=0, query=1, query_options=0, row_offsets=[0],
+                 align=dict(end=[], bottom=[]),
+                 tables=[pass_table(1, 0, 0, [feed], [[0, nozzles]], selectors, [0, 1])])
+    variants = _variants(bottom_distance=bottom_distance)
+    variants[1]["ring"] = reach + 2 * margin
+    variants[4]["ring"] = 2 * gap + 2 * margin
+    m.update(pass_period=1, variants=variants, blank_skip_reach=reach, gap_length=gap, groups=[group],
+             plan_kinds=[[0, -1, -1, -1], [0, -1, 0, -1], [0, -1, 0, 0], [0, -1, 0, -1], [0, 0, 0, -1]])
+    return m
+
+MODES += [_restart_mode(117, 1440), _restart_mode(210, 2880)]
 
 # ---------------------------------------------------------------- tiny model
 # One row of three nozzles at pitch 2 with feed 3 (each line printed once; the
