@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "foundation/registrykey.h"
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/traywindow.h"
@@ -139,6 +140,36 @@ TEST_F(CTrayFrameTest, DisabledIconGivesMinusOneAndDisableIconRegWritesZero) {
     EXPECT_EQ(frame->DisableIconReg(), 1);
     EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 0u);
     frame->DestroyWindow();
+}
+
+// An icon for a printer known only by its network port: no printer name,
+// so every driver value and the profile are found by the driver, and the
+// settings live in the port's network target.
+TEST_F(CTrayFrameTest, NetworkPortIconFindsItsModelByDriverAndPort) {
+    const std::wstring sPort = L"LUMNET_" + P().Printer();
+    wchar_t szKey[kTargetPathUnits] = {};
+    auto dropTarget = [&] {
+        if (GetTargetPrnKey(sPort.c_str(), TRUE, szKey, kTargetPathUnits) == 0) DeleteHkcuKeyTree(szKey);
+    };
+    dropTarget();
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create(GetModuleHandleW(nullptr)));
+    ASSERT_TRUE(frame->SetNames(P().Model().c_str(), L"", sPort.c_str(), P().Driver().c_str()));
+    EXPECT_EQ(frame->StartUp(), 1);
+    ASSERT_EQ(GetTargetPrnKey(sPort.c_str(), TRUE, szKey, kTargetPathUnits), 0) << "a network target of the port";
+    CRegistryKey key(HKEY_CURRENT_USER, szKey, FALSE, KEY_READ);
+    EXPECT_EQ(key.QueryDWORD(L"TrayIconEnable"), 1u) << "the monitor library wrote the defaults";
+    EXPECT_NE(frame->GetShownIcon(), nullptr);
+    HMENU hPopup = frame->GetMenu() ? GetSubMenu(frame->GetMenu(), 0) : nullptr;
+    ASSERT_NE(hPopup, nullptr);
+    wchar_t sz[260] = {};
+    GetMenuStringW(hPopup, 0, sz, 260, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(sz), sPort) << "the port names the icon's default item";
+    EXPECT_EQ(ExtraItems(hPopup),
+              (std::vector<int>{920, kSeparator, 921, 922, kSeparator, 923, 924, 930, 932, 933, 950, 960}))
+        << "the driver's extra items, found by driver";
+    frame->DestroyWindow();
+    dropTarget();
 }
 
 TEST_F(CTrayFrameTest, OwnerDrawnItemIsMeasuredAndDrawn) {
