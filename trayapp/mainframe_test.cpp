@@ -172,6 +172,86 @@ TEST_F(CTrayFrameTest, NetworkPortIconFindsItsModelByDriverAndPort) {
     dropTarget();
 }
 
+// What the menu loop sees of the popup: a timer of this thread runs inside
+// TrackPopupMenu's loop, notes the menu window and its menu, and picks the
+// first item with the keyboard (or closes the menu after 10 s when it
+// cannot).
+struct CMenuProbe {
+    HWND hMenuWnd = nullptr;
+    HMENU hShown = nullptr;
+    int nTicks = 0;
+    bool fPicked = false;
+};
+CMenuProbe g_menuProbe;
+
+std::wstring Counted(const wchar_t* pszSwitch, const std::wstring& s) {
+    return pszSwitch + std::to_wstring(s.size()) + L" \"" + s + L"\"";
+}
+
+BOOL CALLBACK FindMenuWindow(HWND hWnd, LPARAM) {
+    wchar_t szClass[32] = {};
+    GetClassNameW(hWnd, szClass, 32);
+    if (wcscmp(szClass, L"#32768") == 0 && IsWindowVisible(hWnd)) {
+        g_menuProbe.hMenuWnd = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK ProbeMenuLoop(HWND, UINT, UINT_PTR, DWORD) {
+    CMenuProbe& p = g_menuProbe;
+    if (++p.nTicks > 100) {
+        EndMenu();   // never leave the test inside a menu loop
+        return;
+    }
+    if (p.fPicked) return;
+    if (!p.hMenuWnd) EnumThreadWindows(GetCurrentThreadId(), FindMenuWindow, 0);
+    if (!p.hMenuWnd) return;
+    p.hShown = reinterpret_cast<HMENU>(SendMessageW(p.hMenuWnd, MN_GETHMENU, 0, 0));
+    // Step through the items until the first one is lit (the pointer may
+    // already rest on some item), then choose it.
+    if (p.hShown && (GetMenuState(p.hShown, 0, MF_BYPOSITION) & MF_HILITE)) {
+        PostMessageW(p.hMenuWnd, WM_KEYDOWN, VK_RETURN, 0);
+        p.fPicked = true;
+    } else {
+        PostMessageW(p.hMenuWnd, WM_KEYDOWN, VK_DOWN, 0);
+    }
+}
+
+// The right button on the icon shows the popup at the cursor and the item
+// chosen there runs its command: the first item opens the printer's status
+// through the host program.
+TEST_F(CTrayFrameTest, RightButtonShowsThePopupAndRunsTheChosenItem) {
+    auto frame = NewFrame();
+    ASSERT_EQ(frame->StartUp(), 1);
+    HMENU hPopup = GetSubMenu(frame->GetMenu(), 0);
+    ASSERT_NE(hPopup, nullptr);
+    g_menuProbe = CMenuProbe();
+    const UINT_PTR uTimer = SetTimer(nullptr, 0, 100, ProbeMenuLoop);
+    ASSERT_NE(uTimer, 0u);
+    frame->OnMessage(WM_USERTRAYICON, 0, WM_RBUTTONDOWN);   // returns when the menu has closed
+    KillTimer(nullptr, uTimer);
+    EXPECT_NE(g_menuProbe.hMenuWnd, nullptr) << "a popup menu window was shown";
+    EXPECT_EQ(g_menuProbe.hShown, hPopup) << "the popup is the resource menu's first one";
+    // WM_COMMAND reaches the window through its queue: pump it.
+    MSG msg;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            return HostRecCalls() >= 1;
+        },
+        10000))
+        << "the chosen first item started the host program";
+    CHostRecCall call;
+    ASSERT_TRUE(HostRecCall(1, call));
+    EXPECT_NE(call.sCommandLine.find(L"lumpanel1.EXE /FU "), std::wstring::npos) << call.sCommandLine;
+    EXPECT_EQ(call.argFile, ArgBytes(Counted(L"/P", P().Printer()) + L"\n" + Counted(L"/O", L"FILE:") + L"\n" +
+                                     Counted(L"/M", P().Model()) + L"\n"))
+        << "the status window's argument file (the preferences one ends with \"/E\")";
+    if (call.fHasArgFile) DeleteFileW(call.sArgFileName.c_str());
+    frame->DestroyWindow();
+}
+
 TEST_F(CTrayFrameTest, OwnerDrawnItemIsMeasuredAndDrawn) {
     auto frame = NewFrame();
     ASSERT_EQ(frame->StartUp(), 1);
