@@ -77,6 +77,7 @@ TEST_F(CTrayFrameTest, StartUpBuildsTheMenuFromResourcesAndMenuValues) {
     ASSERT_EQ(frame->StartUp(), 1);
     EXPECT_NE(frame->GetShownIcon(), nullptr);
     EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 1u) << "the monitor library wrote the defaults";
+    EXPECT_FALSE(frame->IsRtlMenu()) << "an English menu reads left to right";
 
     HMENU hPopup = GetSubMenu(frame->GetMenu(), 0);
     ASSERT_NE(hPopup, nullptr);
@@ -388,6 +389,110 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
 }
 
 // The logon-entry clean-up, without a printer.
+// A model whose resource library reads right to left (the preferences
+// item's text is Hebrew): the default and preferences items take
+// right-to-left order and alignment, and the extra items are drawn from the
+// right edge.
+class CTrayRtlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_pPrinter = new CTrayTestPrinter();
+        CTrayTestOptions opt;
+        opt.sBase = L"Lumen Tray Rtl";
+        opt.fRtlMenu = true;
+        s_fInstalled = s_pPrinter->Install(opt);
+    }
+    static void TearDownTestSuite() {
+        delete s_pPrinter;
+        s_pPrinter = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_fInstalled);
+        P().ClearTraces();
+    }
+    void TearDown() override { P().ClearTraces(); }
+    static CTrayTestPrinter& P() { return *s_pPrinter; }
+
+    static CTrayTestPrinter* s_pPrinter;
+    static bool s_fInstalled;
+};
+CTrayTestPrinter* CTrayRtlTest::s_pPrinter = nullptr;
+bool CTrayRtlTest::s_fInstalled = false;
+
+TEST_F(CTrayRtlTest, MenuReadsRightToLeft) {
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create(GetModuleHandleW(nullptr)));
+    ASSERT_TRUE(frame->SetNames(P().Model().c_str(), P().Printer().c_str(), L"FILE:", P().Driver().c_str()));
+    ASSERT_EQ(frame->StartUp(), 1);
+    EXPECT_TRUE(frame->IsRtlMenu());
+    HMENU hPopup = GetSubMenu(frame->GetMenu(), 0);
+    ASSERT_NE(hPopup, nullptr);
+    EXPECT_EQ(frame->IsRtlOS(hPopup), 1);
+    constexpr UINT kRtl = MFT_RIGHTORDER | MFT_RIGHTJUSTIFY;
+    for (const int nCmd : {kCmdStatus, kCmdPreferences}) {
+        MENUITEMINFOW mii{};
+        mii.cbSize = sizeof mii;
+        mii.fMask = MIIM_FTYPE | MIIM_STATE;
+        ASSERT_TRUE(GetMenuItemInfoW(hPopup, UINT(nCmd), FALSE, &mii));
+        EXPECT_EQ(mii.fType & kRtl, kRtl) << nCmd;
+        EXPECT_EQ((mii.fState & MFS_DEFAULT) != 0, nCmd == kCmdStatus) << nCmd;
+    }
+    wchar_t sz[260] = {};
+    GetMenuStringW(hPopup, 0, sz, 260, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(sz), P().Printer());
+
+    // The extra item: its bitmap at the right edge, the text ending left of it.
+    constexpr int kWidth = 200, kHeight = 24;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* pBits = nullptr;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HBITMAP hbm = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    ASSERT_NE(hbm, nullptr);
+    HGDIOBJ hOld = SelectObject(hdc, hbm);
+    const UINT uAlignBefore = GetTextAlign(hdc);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_MENU;
+    dis.itemID = 920;
+    dis.hDC = hdc;
+    dis.rcItem = {0, 0, kWidth, kHeight};
+    frame->OnDrawItem(&dis);
+    GdiFlush();
+    EXPECT_EQ(GetTextAlign(hdc), uAlignBefore) << "the former alignment is restored";
+    auto pixel = [&](int x, int y) {
+        const DWORD v = static_cast<const DWORD*>(pBits)[y * kWidth + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    // 16 x 16 bitmap at x = right - 16 - 4, vertically centred.
+    const int xBmp = kWidth - 16 - 4;
+    EXPECT_EQ(pixel(xBmp + 8, 4 + 5), RGB(40, 90, 180)) << "the bitmap sits at the right edge";
+    EXPECT_EQ(pixel(xBmp + 8, 4 + 7), RGB(255, 255, 255));
+    EXPECT_EQ(pixel(4 + 8, 4 + 5), GetSysColor(COLOR_MENU)) << "nothing at the left-to-right place";
+    // The text ends at right - (16 + 4) - 10 and starts no further left than its width.
+    SIZE ext{};
+    const std::wstring sText = frame->ExItem(920)->szText;
+    GetTextExtentPoint32W(hdc, sText.c_str(), int(sText.size()), &ext);
+    const int xEnd = kWidth - 20 - 10;
+    int xMin = kWidth, xMax = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < xBmp; ++x)
+            if (pixel(x, y) != GetSysColor(COLOR_MENU)) {
+                xMin = x < xMin ? x : xMin;
+                xMax = x > xMax ? x : xMax;
+            }
+    ASSERT_GE(xMax, 0) << "the text was drawn";
+    EXPECT_LE(xMax, xEnd) << "the text ends left of the bitmap's margin";
+    EXPECT_GE(xMax, xEnd - 3) << "the text ends at the margin: aligned right";
+    // Drawn from the left the text would start at x = 30; its width here
+    // keeps the two layouts apart.
+    EXPECT_NE(ext.cx, xEnd - 30) << "pick a text whose width tells the layouts apart";
+    EXPECT_GE(xMin, xEnd - ext.cx - 1) << "right-aligned, not drawn from the left";
+    SelectObject(hdc, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdc);
+    frame->DestroyWindow();
+}
+
 class CTrayStartupRegTest : public ::testing::Test {
 protected:
     void TearDown() override {
