@@ -169,3 +169,8 @@ int CDatReader::GetPrivateRegIntByDriver(const wchar_t* pszDriver, const wchar_t
                                          const wchar_t* pszName) const {
     return LookupInt(pszDriver, true, pszKeyPath, pszName);
 }
+CRefString CDatReader::GetPrivateRegStringFor(const wchar_t* pszPrinter, const wchar_t* pszDriver,
+                                              const wchar_t* pszKeyPath, const wchar_t* pszName) const {
+    if (pszPrinter && *pszPrinter) return LookupString(pszPrinter, false, pszKeyPath, pszName);
+    return LookupString(pszDriver, true, pszKeyPath, pszName);
+}

@@ -26,6 +26,10 @@ public:
                                            const wchar_t* pszName) const;
     int GetPrivateRegIntByDriver(const wchar_t* pszDriver, const wchar_t* pszKeyPath,
                                  const wchar_t* pszName) const;
+    // On behalf of the printer when one is named, else of the driver: a
+    // printer known only by its network port has no spooler entry to ask.
+    CRefString GetPrivateRegStringFor(const wchar_t* pszPrinter, const wchar_t* pszDriver,
+                                      const wchar_t* pszKeyPath, const wchar_t* pszName) const;
 };
 
 // Builds the table of one printer's (bByDriver: one driver's) install script;

@@ -241,12 +241,17 @@ int DeleteHkcuKeyTree(LPCWSTR pszPath) {
     return RegDeleteKeyW(HKEY_CURRENT_USER, pszPath) == ERROR_SUCCESS ? 0 : -1;
 }
 
-int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BOOL fNetwork, LPWSTR pszPath) {
+int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BOOL fNetwork, LPWSTR pszPath,
+                       LPCWSTR pszDriver) {
     CTraceLog log(L"CreateTargetPrnKey");
     PurgeTargetPrnKeys();
     if (AddTargetPrnKey(fNetwork ? pszPort : pszPrinter, fNetwork, pszPath, kTargetPathUnits) != 0) return 1;
 
-    const CRefString sDriver = GetPrnDriverName(pszPrinter);
+    // A port has no spooler entry to ask for its driver: the caller's driver
+    // stands in, and every lookup below then goes by driver.
+    const bool fNoPrinter = !pszPrinter || !*pszPrinter;
+    const CRefString sDriver =
+        fNoPrinter && pszDriver && *pszDriver ? CRefString(pszDriver) : GetPrnDriverName(pszPrinter);
     wchar_t szLibrary[kTargetPathUnits] = {};
     const int nFound = g_hooks.pfnMonitorLibrary
                            ? g_hooks.pfnMonitorLibrary(szLibrary, kTargetPathUnits, sDriver, pszModel, pszPrinter)
@@ -269,11 +274,11 @@ int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BO
 }
 
 int GetOrCreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BOOL* pfNetwork, LPWSTR pszPath,
-                            BOOL* pfCreated) {
+                            BOOL* pfCreated, LPCWSTR pszDriver) {
     const BOOL fNetwork = (!pszPrinter || !*pszPrinter) && pszPort && *pszPort;
     if (pfNetwork) *pfNetwork = fNetwork;
     if (GetTargetPrnKey(fNetwork ? pszPort : pszPrinter, fNetwork, pszPath, kTargetPathUnits) == 0) return 0;
-    const int nResult = CreateTargetPrnKey(pszPrinter, pszPort, pszModel, fNetwork, pszPath);
+    const int nResult = CreateTargetPrnKey(pszPrinter, pszPort, pszModel, fNetwork, pszPath, pszDriver);
     if (nResult == 0 && pfCreated) *pfCreated = TRUE;
     return nResult;
 }

@@ -13,13 +13,16 @@ inline constexpr int kTargetPathUnits = 260;
 int GetTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath);
 // The printer's target, or the port's network target when the printer name is
 // empty; created when missing (the created flag is then set). 0 when it exists,
-// else the result of CreateTargetPrnKey.
+// else the result of CreateTargetPrnKey (which receives the driver).
 int GetOrCreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BOOL* pfNetwork, LPWSTR pszPath,
-                            BOOL* pfCreated);
+                            BOOL* pfCreated, LPCWSTR pszDriver = nullptr);
 // Purges, adds the key (path of 260 units out) and has the model's monitor
 // library write the defaults: 1 add failed, 4 library not loaded, 5 no
-// PrSetRegDefaultValue, else its result.
-int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BOOL fNetwork, LPWSTR pszPath);
+// PrSetRegDefaultValue, else its result. The driver comes from the printer;
+// a caller that names no printer (an icon for a network port) gives the
+// driver it was started for, without which no monitor library is found.
+int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BOOL fNetwork, LPWSTR pszPath,
+                       LPCWSTR pszDriver = nullptr);
 // 0 added; 4 root; 6 key path too long; 3 key not created; 2 "Name" not
 // written; 5 path does not fit; 1 "Setting" does not read back as 0.
 int AddTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath);

@@ -160,8 +160,12 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCW
     CTraceLog log(L"CBaseInfo::SetPrinterInformation");
     if (pfCreated) *pfCreated = 0;
     m_nEnablePrnInfo = -1;
-    if (IsNoText(pszPrinter) || IsNoText(pszDriver) || IsNoText(pszPort) || IsNoText(pszModel)) {
-        log.Print(L"error : a printer, driver, port or model name is missing\n");
+    // An empty printer name is a printer known only by its (network) port:
+    // the port names its settings key (step 9), and every driver value is
+    // then looked up by driver. Refusing it would leave the port's key
+    // without its defaults and its tray icon unable to start.
+    if (IsNoText(pszDriver) || IsNoText(pszPort) || IsNoText(pszModel)) {
+        log.Print(L"error : a driver, port or model name is missing\n");
         return -1;
     }
     // A route left on for another driver would answer that driver's machine
@@ -209,7 +213,7 @@ int CBaseInfo::SetPrinterInformation(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCW
     wchar_t szKey[kTargetPathUnits] = {};
     BOOL fNetwork = FALSE, fCreated = FALSE;
     ++g_nStoreDepth;
-    GetOrCreateTargetPrnKey(pszPrinter, pszPort, pszModel, &fNetwork, szKey, &fCreated);
+    GetOrCreateTargetPrnKey(pszPrinter, pszPort, pszModel, &fNetwork, szKey, &fCreated, pszDriver);
     --g_nStoreDepth;
     CurrentUserKey = szKey;
     if (pfCreated) *pfCreated = fCreated ? 1 : 0;

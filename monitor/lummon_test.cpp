@@ -115,7 +115,8 @@ TEST(NoRunTest, NullOutputsAreRefused) {
 
 TEST(NoRunTest, MissingNamesGiveNoPrinterInformation) {
     const wchar_t* kCases[][4] = {
-        {L"P", L"D", L"", L"M"}, {L"", L"D", L"Port", L"M"}, {L"P", nullptr, L"Port", L"M"}, {L"P", L"D", L"Port", L""}};
+        {L"P", L"D", L"", L"M"}, {L"", L"D", L"", L"M"}, {nullptr, L"D", nullptr, L"M"}, {L"P", nullptr, L"Port", L"M"},
+        {L"P", L"D", L"Port", L""}};
     for (const auto& c : kCases) {
         CBaseInfo info;
         EXPECT_EQ(info.SetPrinterInformation(c[0], c[1], c[2], c[3], L"x.prf", L"x.dll", nullptr), -1);

@@ -422,15 +422,15 @@ TEST(WatchDogName, BackslashesBecomeSlashes) {
 // ------------------------------------------------- no thread or handle left
 
 TEST_F(StatusThreadTest, HundredStartsAndStopsLeaveNothingBehind) {
-#if !defined(_WIN64)
-    // Under the emulated i386 loader every round that opens a channel on a
-    // worker thread leaves two more handles in the system's table, while the
-    // same code on x86-64 leaves none and plain threads, thread storage,
-    // exceptions and the fault guard leave none on i386 either. Until the
-    // cause is found this count is checked on x86-64 only (README, i386 tests).
-    GTEST_SKIP() << "handle count not checked in the emulated i386 run";
-#endif
     SetPrinter(L"ready");
+    // The library stays loaded through every round, as it does while the
+    // monitor runs: what is counted is the threads' own handles. Without a
+    // user of its own the wrapper would free the library after each round,
+    // and an i386 library built with this tool chain leaves two handles and
+    // a thread-storage slot behind at every load (its thread run time keeps
+    // a record of the loading thread that nothing frees at unload); that
+    // cost belongs to loading, not to starting and stopping threads.
+    CVuZid holder(&m_base);
     const DWORD ids[] = {VUZID_CHANNEL_LOCAL, 0};
     auto oneRound = [&](CVuZidBase& base) {
         {

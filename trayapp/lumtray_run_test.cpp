@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "foundation/sharedmap.h"
+#include "foundation/targetkey.h"
 #include "foundation/traywindow.h"
 #include "trayapp/traytest_fixture.h"
 
@@ -287,6 +288,49 @@ TEST_F(CLumTrayRunTest, StatusAndPreferencesStartTheHostProgram) {
         EXPECT_EQ(call.sArgFileName.find(L"\\Q_L"), call.sArgFileName.rfind(L'\\')) << "a Q_L temporary file";
         DeleteFileW(call.sArgFileName.c_str());
     }
+}
+
+// An icon for a printer known only by its network port: started without a
+// printer name, it finds its model's libraries and menu by driver, keeps its
+// settings in the port's network target, and hands the port to the host
+// program with an empty printer line.
+TEST_F(CLumTrayRunTest, NetworkPortIconRunsByDriverAndPort) {
+    const std::wstring sPort = L"LUMNET_" + P().Printer();
+    auto portTarget = [&] {
+        wchar_t sz[kTargetPathUnits] = {};
+        return GetTargetPrnKey(sPort.c_str(), TRUE, sz, kTargetPathUnits) == 0 ? std::wstring(sz) : std::wstring();
+    };
+    auto dropTarget = [&] {
+        const std::wstring sKey = portTarget();
+        if (!sKey.empty()) DeleteHkcuKeyTree(sKey.c_str());
+    };
+    dropTarget();
+    CTrayProcess tray;
+    ASSERT_TRUE(StartRunning(tray, Counted(L"/D", P().Driver()) + L" " + Counted(L"/O", sPort) + L" " +
+                                       Counted(L"/M", P().Model())));
+    const std::wstring sKey = portTarget();
+    ASSERT_FALSE(sKey.empty()) << "the port's network target";
+    DWORD dw = 0, cb = sizeof dw;
+    EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, sKey.c_str(), L"TrayIconEnable", RRF_RT_DWORD, nullptr, &dw, &cb),
+              ERROR_SUCCESS);
+    EXPECT_EQ(dw, 1u) << "the monitor library wrote the defaults by driver";
+    EXPECT_TRUE(TargetKeyOf(P().Printer()).empty()) << "no local target is made for the port";
+
+    ASSERT_TRUE(tray.Post(WM_COMMAND, WPARAM(900)));
+    const CHostRecCall call = WaitHostCall(1);
+    ASSERT_TRUE(call.fHasArgFile);
+    EXPECT_EQ(call.argFile,
+              ArgBytes(L"/P0 \"\"\n" + Counted(L"/O", sPort) + L"\n" + Counted(L"/M", P().Model()) + L"\n"));
+    DeleteFileW(call.sArgFileName.c_str());
+
+    // The printer checks find nothing to end for a port: the icon stays
+    // through a mask-check period and ends only when told.
+    Sleep(3500);
+    EXPECT_FALSE(tray.HasEnded());
+    EXPECT_TRUE(tray.Post(WM_CLOSE));
+    EXPECT_TRUE(tray.WaitEnd(kEndWaitMs));
+    EXPECT_FALSE(portTarget().empty()) << "closing keeps the port's settings";
+    dropTarget();
 }
 
 // The driver's extra items: what each kind of Menu value starts.

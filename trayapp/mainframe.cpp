@@ -221,7 +221,8 @@ int CMainFrame::LoadRegSet() {
     wchar_t szPath[kTargetPathUnits] = {};
     if (GetTargetPrnKey(sName.c_str(), fNetwork, szPath, kTargetPathUnits) != 0) {
         szPath[0] = 0;
-        CreateTargetPrnKey(m_sPrinter.c_str(), m_sPort.c_str(), m_sModel.c_str(), fNetwork, szPath);
+        CreateTargetPrnKey(m_sPrinter.c_str(), m_sPort.c_str(), m_sModel.c_str(), fNetwork, szPath,
+                           m_sDriver.c_str());
     }
     m_sRegPath.assign(szPath, wcsnlen(szPath, kTrayNameMax));
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "foundation/registrykey.h"
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/traywindow.h"
@@ -76,6 +77,7 @@ TEST_F(CTrayFrameTest, StartUpBuildsTheMenuFromResourcesAndMenuValues) {
     ASSERT_EQ(frame->StartUp(), 1);
     EXPECT_NE(frame->GetShownIcon(), nullptr);
     EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 1u) << "the monitor library wrote the defaults";
+    EXPECT_FALSE(frame->IsRtlMenu()) << "an English menu reads left to right";
 
     HMENU hPopup = GetSubMenu(frame->GetMenu(), 0);
     ASSERT_NE(hPopup, nullptr);
@@ -138,6 +140,116 @@ TEST_F(CTrayFrameTest, DisabledIconGivesMinusOneAndDisableIconRegWritesZero) {
     ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconEnable", 1));
     EXPECT_EQ(frame->DisableIconReg(), 1);
     EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 0u);
+    frame->DestroyWindow();
+}
+
+// An icon for a printer known only by its network port: no printer name,
+// so every driver value and the profile are found by the driver, and the
+// settings live in the port's network target.
+TEST_F(CTrayFrameTest, NetworkPortIconFindsItsModelByDriverAndPort) {
+    const std::wstring sPort = L"LUMNET_" + P().Printer();
+    wchar_t szKey[kTargetPathUnits] = {};
+    auto dropTarget = [&] {
+        if (GetTargetPrnKey(sPort.c_str(), TRUE, szKey, kTargetPathUnits) == 0) DeleteHkcuKeyTree(szKey);
+    };
+    dropTarget();
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create(GetModuleHandleW(nullptr)));
+    ASSERT_TRUE(frame->SetNames(P().Model().c_str(), L"", sPort.c_str(), P().Driver().c_str()));
+    EXPECT_EQ(frame->StartUp(), 1);
+    ASSERT_EQ(GetTargetPrnKey(sPort.c_str(), TRUE, szKey, kTargetPathUnits), 0) << "a network target of the port";
+    CRegistryKey key(HKEY_CURRENT_USER, szKey, FALSE, KEY_READ);
+    EXPECT_EQ(key.QueryDWORD(L"TrayIconEnable"), 1u) << "the monitor library wrote the defaults";
+    EXPECT_NE(frame->GetShownIcon(), nullptr);
+    HMENU hPopup = frame->GetMenu() ? GetSubMenu(frame->GetMenu(), 0) : nullptr;
+    ASSERT_NE(hPopup, nullptr);
+    wchar_t sz[260] = {};
+    GetMenuStringW(hPopup, 0, sz, 260, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(sz), sPort) << "the port names the icon's default item";
+    EXPECT_EQ(ExtraItems(hPopup),
+              (std::vector<int>{920, kSeparator, 921, 922, kSeparator, 923, 924, 930, 932, 933, 950, 960}))
+        << "the driver's extra items, found by driver";
+    frame->DestroyWindow();
+    dropTarget();
+}
+
+// What the menu loop sees of the popup: a timer of this thread runs inside
+// TrackPopupMenu's loop, notes the menu window and its menu, and picks the
+// first item with the keyboard (or closes the menu after 10 s when it
+// cannot).
+struct CMenuProbe {
+    HWND hMenuWnd = nullptr;
+    HMENU hShown = nullptr;
+    int nTicks = 0;
+    bool fPicked = false;
+};
+CMenuProbe g_menuProbe;
+
+std::wstring Counted(const wchar_t* pszSwitch, const std::wstring& s) {
+    return pszSwitch + std::to_wstring(s.size()) + L" \"" + s + L"\"";
+}
+
+BOOL CALLBACK FindMenuWindow(HWND hWnd, LPARAM) {
+    wchar_t szClass[32] = {};
+    GetClassNameW(hWnd, szClass, 32);
+    if (wcscmp(szClass, L"#32768") == 0 && IsWindowVisible(hWnd)) {
+        g_menuProbe.hMenuWnd = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+void CALLBACK ProbeMenuLoop(HWND, UINT, UINT_PTR, DWORD) {
+    CMenuProbe& p = g_menuProbe;
+    if (++p.nTicks > 100) {
+        EndMenu();   // never leave the test inside a menu loop
+        return;
+    }
+    if (p.fPicked) return;
+    if (!p.hMenuWnd) EnumThreadWindows(GetCurrentThreadId(), FindMenuWindow, 0);
+    if (!p.hMenuWnd) return;
+    p.hShown = reinterpret_cast<HMENU>(SendMessageW(p.hMenuWnd, MN_GETHMENU, 0, 0));
+    // Step through the items until the first one is lit (the pointer may
+    // already rest on some item), then choose it.
+    if (p.hShown && (GetMenuState(p.hShown, 0, MF_BYPOSITION) & MF_HILITE)) {
+        PostMessageW(p.hMenuWnd, WM_KEYDOWN, VK_RETURN, 0);
+        p.fPicked = true;
+    } else {
+        PostMessageW(p.hMenuWnd, WM_KEYDOWN, VK_DOWN, 0);
+    }
+}
+
+// The right button on the icon shows the popup at the cursor and the item
+// chosen there runs its command: the first item opens the printer's status
+// through the host program.
+TEST_F(CTrayFrameTest, RightButtonShowsThePopupAndRunsTheChosenItem) {
+    auto frame = NewFrame();
+    ASSERT_EQ(frame->StartUp(), 1);
+    HMENU hPopup = GetSubMenu(frame->GetMenu(), 0);
+    ASSERT_NE(hPopup, nullptr);
+    g_menuProbe = CMenuProbe();
+    const UINT_PTR uTimer = SetTimer(nullptr, 0, 100, ProbeMenuLoop);
+    ASSERT_NE(uTimer, 0u);
+    frame->OnMessage(WM_USERTRAYICON, 0, WM_RBUTTONDOWN);   // returns when the menu has closed
+    KillTimer(nullptr, uTimer);
+    EXPECT_NE(g_menuProbe.hMenuWnd, nullptr) << "a popup menu window was shown";
+    EXPECT_EQ(g_menuProbe.hShown, hPopup) << "the popup is the resource menu's first one";
+    // WM_COMMAND reaches the window through its queue: pump it.
+    MSG msg;
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            return HostRecCalls() >= 1;
+        },
+        10000))
+        << "the chosen first item started the host program";
+    CHostRecCall call;
+    ASSERT_TRUE(HostRecCall(1, call));
+    EXPECT_NE(call.sCommandLine.find(L"lumpanel1.EXE /FU "), std::wstring::npos) << call.sCommandLine;
+    EXPECT_EQ(call.argFile, ArgBytes(Counted(L"/P", P().Printer()) + L"\n" + Counted(L"/O", L"FILE:") + L"\n" +
+                                     Counted(L"/M", P().Model()) + L"\n"))
+        << "the status window's argument file (the preferences one ends with \"/E\")";
+    if (call.fHasArgFile) DeleteFileW(call.sArgFileName.c_str());
     frame->DestroyWindow();
 }
 
@@ -277,6 +389,110 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
 }
 
 // The logon-entry clean-up, without a printer.
+// A model whose resource library reads right to left (the preferences
+// item's text is Hebrew): the default and preferences items take
+// right-to-left order and alignment, and the extra items are drawn from the
+// right edge.
+class CTrayRtlTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_pPrinter = new CTrayTestPrinter();
+        CTrayTestOptions opt;
+        opt.sBase = L"Lumen Tray Rtl";
+        opt.fRtlMenu = true;
+        s_fInstalled = s_pPrinter->Install(opt);
+    }
+    static void TearDownTestSuite() {
+        delete s_pPrinter;
+        s_pPrinter = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_fInstalled);
+        P().ClearTraces();
+    }
+    void TearDown() override { P().ClearTraces(); }
+    static CTrayTestPrinter& P() { return *s_pPrinter; }
+
+    static CTrayTestPrinter* s_pPrinter;
+    static bool s_fInstalled;
+};
+CTrayTestPrinter* CTrayRtlTest::s_pPrinter = nullptr;
+bool CTrayRtlTest::s_fInstalled = false;
+
+TEST_F(CTrayRtlTest, MenuReadsRightToLeft) {
+    auto frame = std::make_unique<CMainFrame>();
+    ASSERT_TRUE(frame->Create(GetModuleHandleW(nullptr)));
+    ASSERT_TRUE(frame->SetNames(P().Model().c_str(), P().Printer().c_str(), L"FILE:", P().Driver().c_str()));
+    ASSERT_EQ(frame->StartUp(), 1);
+    EXPECT_TRUE(frame->IsRtlMenu());
+    HMENU hPopup = GetSubMenu(frame->GetMenu(), 0);
+    ASSERT_NE(hPopup, nullptr);
+    EXPECT_EQ(frame->IsRtlOS(hPopup), 1);
+    constexpr UINT kRtl = MFT_RIGHTORDER | MFT_RIGHTJUSTIFY;
+    for (const int nCmd : {kCmdStatus, kCmdPreferences}) {
+        MENUITEMINFOW mii{};
+        mii.cbSize = sizeof mii;
+        mii.fMask = MIIM_FTYPE | MIIM_STATE;
+        ASSERT_TRUE(GetMenuItemInfoW(hPopup, UINT(nCmd), FALSE, &mii));
+        EXPECT_EQ(mii.fType & kRtl, kRtl) << nCmd;
+        EXPECT_EQ((mii.fState & MFS_DEFAULT) != 0, nCmd == kCmdStatus) << nCmd;
+    }
+    wchar_t sz[260] = {};
+    GetMenuStringW(hPopup, 0, sz, 260, MF_BYPOSITION);
+    EXPECT_EQ(std::wstring(sz), P().Printer());
+
+    // The extra item: its bitmap at the right edge, the text ending left of it.
+    constexpr int kWidth = 200, kHeight = 24;
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), kWidth, -kHeight, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* pBits = nullptr;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HBITMAP hbm = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &pBits, nullptr, 0);
+    ASSERT_NE(hbm, nullptr);
+    HGDIOBJ hOld = SelectObject(hdc, hbm);
+    const UINT uAlignBefore = GetTextAlign(hdc);
+    DRAWITEMSTRUCT dis{};
+    dis.CtlType = ODT_MENU;
+    dis.itemID = 920;
+    dis.hDC = hdc;
+    dis.rcItem = {0, 0, kWidth, kHeight};
+    frame->OnDrawItem(&dis);
+    GdiFlush();
+    EXPECT_EQ(GetTextAlign(hdc), uAlignBefore) << "the former alignment is restored";
+    auto pixel = [&](int x, int y) {
+        const DWORD v = static_cast<const DWORD*>(pBits)[y * kWidth + x];
+        return RGB((v >> 16) & 0xFF, (v >> 8) & 0xFF, v & 0xFF);
+    };
+    // 16 x 16 bitmap at x = right - 16 - 4, vertically centred.
+    const int xBmp = kWidth - 16 - 4;
+    EXPECT_EQ(pixel(xBmp + 8, 4 + 5), RGB(40, 90, 180)) << "the bitmap sits at the right edge";
+    EXPECT_EQ(pixel(xBmp + 8, 4 + 7), RGB(255, 255, 255));
+    EXPECT_EQ(pixel(4 + 8, 4 + 5), GetSysColor(COLOR_MENU)) << "nothing at the left-to-right place";
+    // The text ends at right - (16 + 4) - 10 and starts no further left than its width.
+    SIZE ext{};
+    const std::wstring sText = frame->ExItem(920)->szText;
+    GetTextExtentPoint32W(hdc, sText.c_str(), int(sText.size()), &ext);
+    const int xEnd = kWidth - 20 - 10;
+    int xMin = kWidth, xMax = -1;
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < xBmp; ++x)
+            if (pixel(x, y) != GetSysColor(COLOR_MENU)) {
+                xMin = x < xMin ? x : xMin;
+                xMax = x > xMax ? x : xMax;
+            }
+    ASSERT_GE(xMax, 0) << "the text was drawn";
+    EXPECT_LE(xMax, xEnd) << "the text ends left of the bitmap's margin";
+    EXPECT_GE(xMax, xEnd - 3) << "the text ends at the margin: aligned right";
+    // Drawn from the left the text would start at x = 30; its width here
+    // keeps the two layouts apart.
+    EXPECT_NE(ext.cx, xEnd - 30) << "pick a text whose width tells the layouts apart";
+    EXPECT_GE(xMin, xEnd - ext.cx - 1) << "right-aligned, not drawn from the left";
+    SelectObject(hdc, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdc);
+    frame->DestroyWindow();
+}
+
 class CTrayStartupRegTest : public ::testing::Test {
 protected:
     void TearDown() override {

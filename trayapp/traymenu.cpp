@@ -52,8 +52,8 @@ private:
 
 std::wstring CMainFrame::ReadMenuValue(int nCommand) const {
     const std::wstring sKey = DriverKey() + L"\\Menu";
-    const CRefString s =
-        CDatReader().GetPrivateRegString(m_sPrinter.c_str(), sKey.c_str(), std::to_wstring(nCommand).c_str());
+    const CRefString s = CDatReader().GetPrivateRegStringFor(m_sPrinter.c_str(), m_sDriver.c_str(), sKey.c_str(),
+                                                             std::to_wstring(nCommand).c_str());
     return std::wstring(s.GetString(), size_t(s.GetLength()));
 }
 
@@ -69,7 +69,8 @@ int CMainFrame::IsRtlOS(HMENU hPopup) {
 }
 
 std::wstring CMainFrame::GetDepExeName() const {
-    const CRefString s = CDatReader().GetPrivateRegString(m_sPrinter.c_str(), DriverKey().c_str(), L"DepExe");
+    const CRefString s =
+        CDatReader().GetPrivateRegStringFor(m_sPrinter.c_str(), m_sDriver.c_str(), DriverKey().c_str(), L"DepExe");
     return UpperAscii(AfterLastBackslash(std::wstring(s.GetString(), size_t(s.GetLength()))));
 }
 
@@ -99,8 +100,8 @@ int CMainFrame::IsInkOrderMenu(int nCommand, const std::wstring& sDepExe) const 
 bool CMainFrame::GetDriverUpdateExeName(std::wstring& sName, std::wstring* psFolder) const {
     sName.clear();
     if (psFolder) psFolder->clear();
-    const CRefString s =
-        CDatReader().GetPrivateRegString(m_sPrinter.c_str(), DriverKey().c_str(), L"DriverUpdateName");
+    const CRefString s = CDatReader().GetPrivateRegStringFor(m_sPrinter.c_str(), m_sDriver.c_str(),
+                                                             DriverKey().c_str(), L"DriverUpdateName");
     if (s.IsEmpty() || size_t(s.GetLength()) > kTrayNameMax) return false;
     wchar_t szDrive[_MAX_DRIVE], szDir[_MAX_DIR], szFile[_MAX_FNAME], szExt[_MAX_EXT];
     if (_wsplitpath_s(s.GetString(), szDrive, _MAX_DRIVE, szDir, _MAX_DIR, szFile, _MAX_FNAME, szExt, _MAX_EXT) != 0)
@@ -132,7 +133,8 @@ int CMainFrame::AddExMenu(HMENU hPopup) {
         }
     }
     const std::wstring sKey = DriverKey() + L"\\Menu";
-    const CRefString sSeps = CDatReader().GetPrivateRegString(m_sPrinter.c_str(), sKey.c_str(), L"Separators");
+    const CRefString sSeps =
+        CDatReader().GetPrivateRegStringFor(m_sPrinter.c_str(), m_sDriver.c_str(), sKey.c_str(), L"Separators");
     std::vector<int> seps;
     if (size_t(sSeps.GetLength()) <= kTrayNameMax) seps = ParseSeparators(sSeps.GetString());
 

@@ -92,6 +92,12 @@ bool CTrayTestPrinter::Install(const CTrayTestOptions& o) {
     spec.installFiles.push_back(CFixtureFile::Copy(L"lummaint.dll", Built(L"lummaint_full.dll")));
     spec.installFiles.push_back(CFixtureFile::Copy(L"lumshop.dll", Built(L"tavrim_standin.dll")));
     spec.installFiles.push_back(CFixtureFile::Text(L"guide.txt", L"guide"));
+    if (o.fRtlMenu) {
+        // Every route to the resource library ends at the right-to-left one.
+        for (CFixtureFile& f : spec.installFiles)
+            if (f.sName == CLumenFixtureSpec::kResDll || f.sName == CLumenFixtureSpec::kLmwResDll)
+                f = CFixtureFile::Copy(f.sName, Built(L"lumres_rtl.dll"));
+    }
     ClearTraces();
     return m_fx.Install(spec);
 }

@@ -19,6 +19,7 @@ struct CTrayTestOptions {
     int nIconEnable = 1;       // profile "TrayIconEnable"
     std::wstring sSeparators;  // Menu "Separators"; empty writes none
     bool fDriverUpdate = true; // driver value "DriverUpdateName"
+    bool fRtlMenu = false;     // the resource library whose menu reads right to left
 };
 
 // Menu values of the fixture's driver (command, text with "<dir>" for the
