@@ -120,10 +120,10 @@ void CDetail::EndWindow(int nCode) noexcept { EndModeless(nCode); }
 BOOL CDetail::OnInitDialog() noexcept {
     CTraceLog log(L"CDetail::OnInitDialog");
     // 1. One status window per printer among every process of the user.
+    // The window keeps its own handle on the mapping: a second start in the
+    // same process must not close the handle the first window registered with.
     HWND hLive = nullptr;
-    CKernelHandle hMapping;
-    const int nCheck = MultiExecuteCheck(m_strPrinter, m_strPort, MAP_KIND_STATUS, m_hWnd, &hLive, hMapping);
-    BaseInfo().SetRegistrationMapping(hMapping.Release());
+    const int nCheck = MultiExecuteCheck(m_strPrinter, m_strPort, MAP_KIND_STATUS, m_hWnd, &hLive, m_hMapping);
     if (nCheck == MAP_FAILED) Message(nullptr, kIdsMappingFailed, MB_OK);
     if (nCheck == MAP_ALREADY_OPEN && hLive) {
         log.Print(L"Dialog has already opened.\n");
@@ -297,9 +297,9 @@ int CDetail::EndProc() noexcept {
     // 4.
     if (m_hWnd) ::ShowWindow(m_hWnd, SW_HIDE);
     // 5. The registration stays when it belongs to the window that was open first.
-    if (!m_fKeepRegistration && BaseInfo().GetRegistrationMapping())
-        ClearMapPrinter(BaseInfo().GetRegistrationMapping(), m_strPrinter, m_strPort, MAP_KIND_STATUS);
-    BaseInfo().SetRegistrationMapping(nullptr);
+    if (!m_fKeepRegistration && m_hMapping.IsValid())
+        ClearMapPrinter(m_hMapping.Get(), m_strPrinter, m_strPort, MAP_KIND_STATUS);
+    m_hMapping.Reset();
     // 6.
     if (m_pSound) {
         if (m_pSound->Module() && m_fSoundStarted) UiCalls().pfnPlaySound(nullptr, nullptr, SND_PURGE);

@@ -5,19 +5,11 @@
 #include "statuswindow/soundres.h"
 #include "statuswindow/viewbase.h"
 
-#if __has_include("statuswindow/dialogview.h")
 #include "statuswindow/dialogview.h"
-#else
-// Until the panes exist the view is the arrangement of the window alone:
-// its type, frame, title and visibility.
-class CDialogView {
-public:
-    HWND m_hWnd = nullptr;
-    int m_nType = 0;
-    bool m_fShown = false;
-    CRefString m_strPrinter, m_strPort;
-};
-#endif
+
+namespace {
+constexpr int kDefaultInkBorder = 20;
+}  // namespace
 
 // Built and destroyed here, where the view is a complete type.
 CDetail::CDetail() noexcept : CModelessDialog(nullptr, LUM_IDD_STATUS) {}
@@ -29,48 +21,52 @@ CDetail::~CDetail() {
 }
 
 void CDetail::ViewInitialize() noexcept {
-    m_pView = std::make_unique<CDialogView>();
-    m_pView->m_hWnd = m_hWnd;
-    m_pView->m_strPrinter = m_strPrinter;
-    m_pView->m_strPort = m_strPort;
+    if (!m_pView) m_pView = std::make_unique<CDialogView>();
+    CViewContext context;
+    context.pszProfile = m_strProfile;
+    context.pszModel = m_strModel;
+    context.pszPrinter = m_strPrinter;
+    context.pszPort = m_strPort;
+    context.pszPrinterKey = m_strPrinterKey;
+    // A pane that fails leaves the others working (its result is not needed).
+    m_pView->Initialize(m_hWnd, m_hResource, context);
+    // The ink panes warn at the first ink-order border line; the driver's own
+    // lines come with the ink-order decision, until then its default.
+    m_pView->SetInkWarningLevel(kDefaultInkBorder);
 }
 
-void CDetail::ViewSetStatus() noexcept {}
-
-int CDetail::ViewChangeType(int nType) noexcept {
-    if (!m_pView) return 0;
-    const int nOld = m_pView->m_nType;
-    if (nType == nOld) return nOld;
-    m_pView->m_nType = nType;
-    SetWindowTextW(m_hWnd, ViewTitle());
-    ApplyWindowFrame(m_hWnd, PaneArrangementFor(nType), 1600);
-    if (IsIconic(m_hWnd)) ::ShowWindow(m_hWnd, SW_RESTORE);
-    ViewShowByType();
-    return nOld;
+void CDetail::ViewSetStatus() noexcept {
+    if (m_pView) m_pView->SetViewStatus(m_pPrinterStatus.get(), &m_progressCopy);
 }
-
-int CDetail::ViewType() const noexcept { return m_pView ? m_pView->m_nType : 0; }
+int CDetail::ViewChangeType(int nType) noexcept { return m_pView ? m_pView->ChangeDialogType(nType) : 0; }
+int CDetail::ViewType() const noexcept { return m_pView ? m_pView->DialogType() : 0; }
 void CDetail::ViewMarkShown(bool fShown) noexcept {
-    if (m_pView) m_pView->m_fShown = fShown;
+    if (m_pView) m_pView->MarkShown(fShown ? 1 : 0);
 }
 void CDetail::ViewShowByType() noexcept {
-    if (m_pView && m_pView->m_fShown) ShowWindowByType(m_hWnd, m_pView->m_nType);
+    if (m_pView) m_pView->ShowByType(0);
 }
-void CDetail::ViewEndPanes() noexcept {}
-void CDetail::ViewCloseInkInfo() noexcept {}
-bool CDetail::ViewInkInfoOpen() const noexcept { return false; }
-void CDetail::ViewDrawItem(WPARAM, LPARAM) noexcept {}
+void CDetail::ViewEndPanes() noexcept {
+    if (m_pView) m_pView->EndProc();
+}
+void CDetail::ViewCloseInkInfo() noexcept {
+    if (m_pView && m_pView->m_hInkInfoDlg) SendMessageW(m_pView->m_hInkInfoDlg, WM_CLOSE, 0, 0);
+}
+bool CDetail::ViewInkInfoOpen() const noexcept {
+    return m_pView && m_pView->m_hInkInfoDlg && IsWindow(m_pView->m_hInkInfoDlg);
+}
+void CDetail::ViewDrawItem(WPARAM wParam, LPARAM lParam) noexcept {
+    if (m_pView) m_pView->OnDrawItem(wParam, lParam);
+}
 void CDetail::ViewSize(int* pcx, int* pcy) const noexcept {
-    RECT rc{};
-    GetWindowRect(m_hWnd, &rc);
-    *pcx = rc.right - rc.left;
-    *pcy = rc.bottom - rc.top;
+    *pcx = m_pView ? m_pView->Width() : 0;
+    *pcy = m_pView ? m_pView->Height() : 0;
 }
 CRefString CDetail::ViewTitle() const noexcept {
-    CRefString strCaption;
-    strCaption.LoadString(1100);
-    const std::wstring s = ::ViewTitle(ViewType(), m_strPrinter.GetString(), m_strPort.GetString(),
-                                       strCaption.GetString());
-    return CRefString(s.c_str());
+    CRefString strTitle;
+    if (m_pView) m_pView->GetTitle(strTitle);
+    return strTitle;
 }
-void CDetail::ViewSetSupport(bool, bool) noexcept {}
+void CDetail::ViewSetSupport(bool fHtm, bool fUrl) noexcept {
+    if (m_pView) m_pView->SetSupportFlags(fHtm ? 1 : 0, fUrl ? 1 : 0);
+}

@@ -2,7 +2,7 @@
 // caller's thread until the window closes.
 #include "statuswindow/startview.h"
 
-#include <exception>
+#include <memory>
 
 #include "foundation/handles.h"
 #include "foundation/lumhelpers.h"
@@ -34,10 +34,14 @@ private:
 // Records the running window for the watchdog's emergency procedure while it lives.
 class CRunningDetail {
 public:
-    explicit CRunningDetail(CDetail* p) noexcept { LumSetRunningDetail(p); }
-    ~CRunningDetail() { LumSetRunningDetail(nullptr); }
+    // A start nested in an open window's loop gives the pointer back to that window.
+    explicit CRunningDetail(CDetail* p) noexcept : m_pPrevious(LumRunningDetail()) { LumSetRunningDetail(p); }
+    ~CRunningDetail() { LumSetRunningDetail(m_pPrevious); }
     CRunningDetail(const CRunningDetail&) = delete;
     CRunningDetail& operator=(const CRunningDetail&) = delete;
+
+private:
+    CDetail* m_pPrevious;
 };
 
 void ReadProfileIntegers(LPCWSTR pszProfile, LPCWSTR pszModel) noexcept {
