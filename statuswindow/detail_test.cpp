@@ -15,6 +15,7 @@
 #include "foundation/keys_sandbox.h"
 #include "foundation/registrykey.h"
 #include "foundation/targetkey.h"
+#include "foundation/tracelog.h"
 #include "monitor/monfixture.h"
 #include "monitor/monrun.h"
 #include "monitor/statuschannel.h"
@@ -35,6 +36,13 @@ namespace {
 
 LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fTrace = [] {
+    if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
+        TraceLogOverrideFolder(L"C:\\lumtrace");
+        TraceLogSetSwitch(true);
+    }
+    return true;
+}();
 
 std::unique_ptr<CLumMonPrinter> g_pPrinter;
 bool g_fInstalled = false;
