@@ -10,6 +10,7 @@
 
 namespace {
 
+constexpr UINT kProgressTimerMs = 1000;
 
 enum : UINT {
     IDC_SERVICE_CALL = 91,
@@ -81,7 +82,8 @@ LRESULT CDetail::OnProgressIFStatus(WPARAM, LPARAM) noexcept {
     // progress display is asked for; otherwise no job is shown.
     ProgressData current{};
     m_progress.GetJobStatus(&current);
-    if (current.dwJobId != 0 && current.dwParam != 0) {
+    // A job that has left the follower's queue is finished, whatever its last record says.
+    if (current.dwJobId != 0 && current.dwParam != 0 && m_progress.GetPMJobCount() > 0) {
         m_progressCopy.SetProgressData(current, TRUE);
         m_fJobFinished = 0;
     } else {
@@ -91,6 +93,13 @@ LRESULT CDetail::OnProgressIFStatus(WPARAM, LPARAM) noexcept {
     }
     if (CheckDialogCondition(m_pPrinterStatus.get(), m_progressCopy) != 0) {
         ViewSetStatus();
+        // While a job is shown it is looked at again a second later, so that
+        // its end shows even when the follower's last notice came first.
+        ProgressData shown{};
+        if (m_progressCopy.GetProgressData(&shown, 0) && !m_hProgressTimer) {
+            m_hProgressTimer = SetTimer(m_hWnd, LUM_TIMER_PROGRESS, kProgressTimerMs, nullptr);
+            m_bUseProgressTimer = m_hProgressTimer != 0;
+        }
         return 0;
     }
     EndProc();
