@@ -614,6 +614,109 @@ TEST_F(StatusWindowTest, WatchdogRequestKeepsTheWindowAndShowsSearchingWithoutAJ
     EXPECT_EQ(nType, LUM_DLGTYPE_DETAIL);
 }
 
+TEST_F(StatusWindowTest, CloseIsIgnoredWhileThePrinterAsksForAButton) {
+    // The jam's first button is not the close caption: SC_CLOSE is greyed
+    // and WM_CLOSE (Alt+F4) does nothing; once ready, it closes.
+    const CExpected ready = Expect(ESimScenario::Ready), jam = Expect(ESimScenario::Jam);
+    SetScenario(L"jam");
+    bool fAliveAfterClose = false;
+    UINT uCloseState = 0;
+    CUiScript script(40, 20000);
+    script.Then(UntilStatus(jam.nReal))
+        .Wait(100)
+        .Then([&](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            uCloseState = GetMenuState(GetSystemMenu(p->m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND);
+            SendMessageW(p->m_hWnd, WM_CLOSE, 0, 0);
+            fAliveAfterClose = LumRunningDetail() == p && !p->m_fEnd;
+            SetScenario(L"ready");
+            return true;
+        })
+        .Then(UntilStatus(ready.nReal))
+        .Wait(100)
+        .Then([](CUiScript&) {
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_CLOSE, 0, 0);
+            return true;
+        })
+        .Then([](CUiScript&) { return false; });   // the close ends the window, and the script with it
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    EXPECT_TRUE(uCloseState & MF_GRAYED);
+    EXPECT_TRUE(fAliveAfterClose);
+    EXPECT_FALSE(script.TimedOut()) << "WM_CLOSE with the close caption ends the window";
+}
+
+TEST_F(StatusWindowTest, SuspendEndsTheWindowOtherPowerEventsAreAnswered) {
+    LRESULT nOther = -1;
+    CUiScript script(40, 20000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status();
+          })
+        .Then([&](CUiScript&) {
+            HWND h = LumRunningDetail()->m_hWnd;
+            nOther = SendMessageW(h, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+            SendMessageW(h, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            return true;
+        })
+        .Then([](CUiScript&) { return false; });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    EXPECT_EQ(nOther, TRUE);
+    EXPECT_FALSE(script.TimedOut()) << "a suspend ends the window";
+}
+
+TEST_F(StatusWindowTest, ProgressWindowGoesToTheCornerAndRemembersIt) {
+    // A job waits in the follower's queue so that the progress window stays
+    // (hidden) instead of closing; a detail request then brings it up.
+    struct CPlace {
+        int nType = 0;
+        RECT rc{};
+        DWORD x = 0, y = 0;
+    };
+    CPlace atStart, afterDetail;
+    auto readPlace = [](CPlace& place) {
+        CDetail* p = LumRunningDetail();
+        place.nType = p->CurrentDialogType();
+        GetWindowRect(p->m_hWnd, &place.rc);
+        CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+        place.x = key.QueryDWORD(L"PopupPOSX", 0x12345678);
+        place.y = key.QueryDWORD(L"PopupPOSY", 0x12345678);
+    };
+    CUiScript script(40, 20000);
+    script.Then([&](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              if (!p || !p->m_hWnd) return false;
+              readPlace(atStart);
+              return true;
+          })
+        .Then([&](CUiScript&) {
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_USERDETAIL, 0, 0);
+            readPlace(afterDetail);
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    const auto block = Block({{10, "4321"}, {11, "1"}}, {});
+    EXPECT_EQ(Start(LUM_DLGTYPE_PROGRESS, block.data(), DWORD(block.size())), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    const int cxFull = GetSystemMetrics(SM_CXFULLSCREEN);
+    const int cyFull = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+    EXPECT_EQ(atStart.nType, LUM_DLGTYPE_HIDEPROGRESS);
+    EXPECT_EQ(atStart.rc.left, cxFull - (atStart.rc.right - atStart.rc.left));
+    EXPECT_EQ(atStart.rc.top, cyFull - (atStart.rc.bottom - atStart.rc.top));
+    EXPECT_EQ(int(atStart.x), atStart.rc.left) << "the fallback is written back";
+    EXPECT_EQ(int(atStart.y), atStart.rc.top);
+    // The detail request: the window comes up centred as a detail window.
+    EXPECT_EQ(afterDetail.nType, LUM_DLGTYPE_DETAIL);
+    const int cx = afterDetail.rc.right - afterDetail.rc.left, cy = afterDetail.rc.bottom - afterDetail.rc.top;
+    EXPECT_NEAR(afterDetail.rc.left, (GetSystemMetrics(SM_CXSCREEN) - cx) / 2, 1);
+    EXPECT_NEAR(afterDetail.rc.top, (GetSystemMetrics(SM_CYSCREEN) - cy) / 2, 1);
+}
+
 TEST(StartViewTest, NoResourceLibraryOpensNothing) {
     ASSERT_TRUE(g_fInstalled);
     CKeysSandbox sandbox;
