@@ -717,6 +717,75 @@ TEST_F(StatusWindowTest, ProgressWindowGoesToTheCornerAndRemembersIt) {
     EXPECT_NEAR(afterDetail.rc.top, (GetSystemMetrics(SM_CYSCREEN) - cy) / 2, 1);
 }
 
+constexpr wchar_t kCommon[] = L"Software\\NORVA\\LUM3\\LUMCommon";
+
+std::wstring ResourceString(UINT uId) {
+    HMODULE h = LoadLibraryExW(g_pPrinter->ResourceLibrary().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    wchar_t sz[512] = {};
+    if (h) {
+        LoadStringW(h, uId, sz, 512);
+        FreeLibrary(h);
+    }
+    return sz;
+}
+
+TEST_F(StatusWindowTest, CommonErrorsAreShownOnceAtTheFirstFailure) {
+    // The machine's common error flags (in this test prefix only; removed afterwards).
+    // Written where the machine key is read directly and where the driver's
+    // auxiliary library (its stand-in) answers it from while its route is on.
+    struct CCommonKey {
+        std::vector<std::wstring> paths{kCommon, std::wstring(L"Software\\NorvaStandins\\DrvAux\\") + kCommon};
+        CCommonKey() {
+            for (const auto& sPath : paths) {
+                HKEY h = nullptr;
+                RegCreateKeyExW(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+                const DWORD dwOne = 1, dwZero = 0;
+                RegSetValueExW(h, L"RST_FREPLACE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), 4);
+                RegSetValueExW(h, L"ERR_NBAPIINUSE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwZero), 4);
+                RegSetValueExW(h, L"ERR_OTHERS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), 4);
+                RegCloseKey(h);
+            }
+        }
+        ~CCommonKey() {
+            for (const auto& sPath : paths) RegDeleteKeyW(HKEY_LOCAL_MACHINE, sPath.c_str());
+        }
+    } common;
+    {
+        CDrvAuxRegKey key(kCommon);
+        ASSERT_TRUE(key.IsOpen());
+        ASSERT_EQ(key.QueryDWORD(L"RST_FREPLACE"), 1u);
+    }
+    CUiCallRecorder recorder;
+    std::vector<size_t> boxes;
+    CUiScript script(40, 20000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status();
+          })
+        .Then([&](CUiScript&) {
+            HWND h = LumRunningDetail()->m_hWnd;
+            recorder.Clear();
+            SendMessageW(h, WM_RESULT_NBDEVICEID, WPARAM(-1), 0);
+            boxes.push_back(recorder.CallsOf(L"MessageBox").size());
+            SendMessageW(h, WM_RESULT_NBDEVICEID, WPARAM(-1), 0);
+            SendMessageW(h, WM_RESULT_NBSTCHANNEL, WPARAM(-1), 0);
+            boxes.push_back(recorder.CallsOf(L"MessageBox").size());
+            SendMessageW(h, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    EXPECT_EQ(boxes, (std::vector<size_t>{2, 2})) << "two boxes at the first failure, none after";
+    const auto calls = recorder.CallsOf(L"MessageBox");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].sText1, ResourceString(1233));
+    EXPECT_EQ(calls[1].sText1, ResourceString(1235));
+    EXPECT_EQ(calls[0].sText2, ResourceString(1100));
+    EXPECT_FALSE(calls[0].sText1.empty());
+}
+
 TEST(StartViewTest, NoResourceLibraryOpensNothing) {
     ASSERT_TRUE(g_fInstalled);
     CKeysSandbox sandbox;

@@ -14,3 +14,9 @@ endif()
 if(LUM_RUN_WINDOWS_TESTS)
     set_tests_properties(detail_test PROPERTIES RESOURCE_LOCK lum_spooler)
 endif()
+
+# The status window's exports are in the built monitor library.
+if(LUM_WINDOWS)
+    lum_host_test(exports_lummon_view COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/check_imports.py
+        ${LUM_OBJDUMP} $<TARGET_FILE:lummon> PrStartView IsMyTargetPrinter)
+endif()

@@ -75,6 +75,9 @@ struct CScratchRegistry {
     }
 };
 
+// A fault ends the demo without a debugger waiting for someone.
+LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
 struct CState {
     const char* pszName;
     std::function<void(HWND)> enter;
@@ -84,8 +87,7 @@ struct CState {
 }  // namespace
 
 int main() {
-    LONG(WINAPI * pfnNoDebugger)(EXCEPTION_POINTERS*) = [](EXCEPTION_POINTERS*) -> LONG { return EXCEPTION_EXECUTE_HANDLER; };
-    SetUnhandledExceptionFilter(pfnNoDebugger);
+    SetUnhandledExceptionFilter(NoDebugger);
     std::printf("Status window of a simulated NORVA Lumen 3 printer\n");
     CLumMonPrinter printer;
     CLumMonPrinterOptions options;
