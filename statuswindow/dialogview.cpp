@@ -160,3 +160,18 @@ void CDialogView::SetSupportFlags(int fHtmlAssoc, int fSupportUrl) noexcept {
 }
 
 void CDialogView::SetInkWarningLevel(int nLevel) noexcept { m_inkView.SetWarningLevel(nLevel); }
+
+void CDialogView::SetInkOrderButtons(int fAllowed, LPCWSTR pszCaption) noexcept {
+    m_buttonView.m_fInkOrderAllowed = m_progressView.m_fInkOrderAllowed = fAllowed ? 1 : 0;
+    if (pszCaption && *pszCaption) {
+        m_buttonView.m_inkOrder.m_strCaption = pszCaption;
+        m_progressView.m_inkOrder.m_strCaption = pszCaption;
+    }
+    // Each pane shows its button again by its present state.
+    for (CBaseView* pPane : {static_cast<CBaseView*>(&m_buttonView), static_cast<CBaseView*>(&m_progressView)}) {
+        pPane->ShowWindow(pPane->IsShown());
+        pPane->EnableWindow(pPane->IsEnabled());
+    }
+    for (int nId : {IDC_BUTTON_INKORDER, IDC_PROGRESS_INKORDER})
+        if (HWND h = GetDlgItem(m_hWnd, nId)) InvalidateRect(h, nullptr, FALSE);
+}

@@ -43,6 +43,10 @@ public:
     void SetSupportFlags(int fHtmlAssoc, int fSupportUrl) noexcept;
     // The first ink-order border line: the ink panes' warning level.
     void SetInkWarningLevel(int nLevel) noexcept;
+    // The two ink-order buttons (button and progress panes) show only when
+    // the driver has an ink-order key; pszCaption (the driver's where-to-buy
+    // caption) replaces string 31299 when it is non-empty.
+    void SetInkOrderButtons(int fAllowed, LPCWSTR pszCaption) noexcept;
 
     void MarkShown(int fShown) noexcept { m_fShown = fShown; }
     int IsMarkedShown() const noexcept { return m_fShown; }

@@ -155,7 +155,15 @@ void CStatusView::SetViewStatus(const CPrinterStatus* pStatus, const CProgressIn
         m_printer.m_cx = kPrinterCx;
         m_printer.m_cy = kPrinterCy;
         const UINT nFrame = static_cast<UINT>(icon.nFrameId);
-        m_printer.SetAnimation(1, &nFrame);
+        if (nFrame != m_printer.m_nCurrent) {
+            // A new picture stops the picture's timer, which also blinks the
+            // overlay: a blinking overlay starts again over the new picture.
+            m_printer.SetAnimation(1, &nFrame);
+            if (m_printer.m_overlay.nIconId != 0 && m_printer.m_overlay.fBlink) {
+                const ANIM_OVERLAY overlay = m_printer.m_overlay;
+                m_printer.SetOverlayIcon(&overlay);
+            }
+        }
         const int nBitmap = icon.nBitmapId != 0 ? icon.nBitmapId : kNoStatusBitmap;
         const bool fRestart = icon.nOverlayId == m_nLastOverlayId && icon.nAnimated && nBitmap != m_nLastBitmapId;
         if (icon.nOverlayId != m_nLastOverlayId || fRestart) {
