@@ -1,8 +1,7 @@
-// Whether a printer belongs to the program that calls the library: its
-// driver names the calling program as its host ("DepExe").
+// Whether a printer belongs to the calling host program: its driver's
+// "DepExe" names the program of the current process.
 #pragma once
 #include <windows.h>
 
-#include "monitor/lumexports.h"
-
-extern "C" int LUMAPI IsMyTargetPrinter(LPCWSTR pszPrinter) noexcept;
+// 1 when the printer's driver names the calling program as its host, else 0.
+int IsMyTargetPrinter(LPCWSTR pszPrinter) noexcept;

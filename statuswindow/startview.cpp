@@ -9,6 +9,7 @@
 #include "foundation/resmodule.h"
 #include "foundation/tracelog.h"
 #include "monitor/globalinfo.h"
+#include "monitor/targetprinter.h"
 #include "statuswindow/detail.h"
 
 namespace {
@@ -103,3 +104,6 @@ extern "C" int LUMAPI PrStartView(int nViewType, LPCWSTR pszPrinter, LPCWSTR psz
         return 1;
     }
 }
+
+// Exported as "IsMyTargetPrinter" (lummon.def): the host programs ask it directly.
+extern "C" int LUMAPI LumExportIsMyTargetPrinter(LPCWSTR pszPrinter) noexcept { return IsMyTargetPrinter(pszPrinter); }

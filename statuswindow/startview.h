@@ -10,6 +10,9 @@ extern "C" int LUMAPI PrStartView(int nViewType, LPCWSTR pszPrinter, LPCWSTR psz
                                   LPCWSTR pszModel, LPCWSTR pszProfile, LPCWSTR pszResource, void* pRequest,
                                   DWORD cbRequest) noexcept;
 
+// The export "IsMyTargetPrinter" (lummon.def names it so).
+extern "C" int LUMAPI LumExportIsMyTargetPrinter(LPCWSTR pszPrinter) noexcept;
+
 // When the printer's tray icon is switched on but has no logon entry, starts
 // the status-window host program with the entry question's argument file.
 void AskForTrayIconEntry(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszPort, LPCWSTR pszModel) noexcept;
