@@ -269,7 +269,7 @@ int wmain() {
             return true;
         });
         script.Start();
-        RunChipWarning(nDesign, nullptr, 0, 0);
+        RunChipWarning(nDesign, nullptr, nullptr, 0, 1, info.PrinterName);
         std::printf("%-28s %ls\n", "chip warning design", sPath.empty() ? L"no picture" : sPath.c_str());
         if (sPath.empty()) ++nFailed;
     }
