@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dialogs/chipwarning.h"
+#include "foundation/resmodule.h"
 #include "statuswindow/animimage.h"
 #include "statuswindow/bargraph.h"
 #include "statuswindow/dialogbase.h"
@@ -22,6 +23,7 @@
 #include "statuswindow/versiondlg.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/winharness/winharness.h"
+#include "tools/windemo/chipdemo.h"
 #include "tools/windemo/windemo_ids.h"
 
 using namespace winharness;
@@ -273,6 +275,10 @@ int wmain() {
         std::printf("%-28s %ls\n", "chip warning design", sPath.empty() ? L"no picture" : sPath.c_str());
         if (sPath.empty()) ++nFailed;
     }
+    const HMODULE hStringsBefore = GetLumResourceModule();
+    SetLumResourceModule(hRes);
+    nFailed += ShowChipDialogs(info.PrinterName);
+    SetLumResourceModule(hStringsBefore);
     LumSetDialogModule(nullptr);
     FreeLibrary(hRes);
     info.PrinterName.Clear();
