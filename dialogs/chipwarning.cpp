@@ -12,6 +12,7 @@
 #include "monitor/progressmeter.h"
 #include "monitor/regsetup.h"
 #include "monitor/windowmsgs.h"
+#include "statuswindow/soundres.h"
 
 namespace {
 constexpr int kStringBase[4] = {33000, 33200, 33400, 33600};
@@ -38,12 +39,6 @@ bool ReadHexString(UINT uId, HMODULE hModule, DWORD& dw) noexcept {
 bool IsWebAddress(LPCWSTR psz) noexcept {
     if (!psz) return false;
     return _wcsnicmp(psz, L"http://", 7) == 0 || _wcsnicmp(psz, L"https://", 8) == 0;
-}
-
-bool IsPlainFileName(LPCWSTR psz) noexcept {
-    if (!psz || !*psz) return false;
-    if (wcscmp(psz, L".") == 0 || wcscmp(psz, L"..") == 0) return false;
-    return wcspbrk(psz, L"\\/:") == nullptr;
 }
 
 CVrexFY06WrDlg::CVrexFY06WrDlg(int nDesign) noexcept

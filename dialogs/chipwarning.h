@@ -100,9 +100,6 @@ int ChooseWarningDesign(LPCWSTR pszProfile, int& nHelp) noexcept;
 // else (or when it cannot be made) design 0. The dialog's result.
 int RunChipWarning(int nDesign, HWND hPartner, CProgressMeter* pMeter, int nHelp, int nLogoValue,
                    LPCWSTR pszPrinter) noexcept;
-// A help-file name of a resource library as the driver's folder may hold
-// it: a plain file name, no folder, drive or "..".
-bool IsPlainFileName(LPCWSTR psz) noexcept;
 // The help file of a warning: the driver's folder and a plain file name;
 // empty without a folder or for any other name.
 CRefString WarningHelpPath(LPCWSTR pszInstallPath, LPCWSTR pszName);
