@@ -31,6 +31,8 @@ protected:
     HMODULE m_hBefore = nullptr;
 };
 
+constexpr wchar_t kPrinter[] = L"Lumen Warning Printer";
+
 bool Visible(HWND hDlg, int nId) {
     HWND h = GetDlgItem(hDlg, nId);
     return h && IsWindowVisible(h);
@@ -51,7 +53,7 @@ TEST_F(ChipWarningTest, EachDesignCapturedAndProbed) {
             GetDlgItemTextW(h, IDC_VREX_TEXT1, sz, 256);
             EXPECT_NE(sz[0], L'\0');
             GetDlgItemTextW(h, IDC_VREX_TEXT2, sz, 256);
-            EXPECT_STREQ(sz, L"Cartridge 1");   // the cartridge text of a logo error
+            EXPECT_STREQ(sz, L"Cartridge ");   // the cartridge caption of a logo error (no data file here)
             GetWindowTextW(h, sz, 256);
             EXPECT_STREQ(sz, L"Ink Cartridge Check");
             EXPECT_TRUE(Visible(h, IDC_VREX_OK));
@@ -72,13 +74,12 @@ TEST_F(ChipWarningTest, EachDesignCapturedAndProbed) {
         });
         script.Start();
         const int nRet = [&] {
-            // Runs the design's class as the genuine check does; the text of
-            // cartridge 0 comes from the caller.
+            // Runs the design's class as the genuine check does.
             switch (nDesign) {
-            case 1: { CVrexFY06WrDlg2 d; d.m_nLogoValue = 1; d.m_strCartridge = L"Cartridge 1"; return int(d.DoModal()); }
-            case 2: { CVrexFY06WrDlg3 d; d.m_nLogoValue = 1; d.m_strCartridge = L"Cartridge 1"; return int(d.DoModal()); }
-            case 3: { CVrexFY06WrDlg4 d; d.m_nLogoValue = 1; d.m_strCartridge = L"Cartridge 1"; return int(d.DoModal()); }
-            default: { CVrexFY06WrDlg d; d.m_nLogoValue = 1; d.m_strCartridge = L"Cartridge 1"; return int(d.DoModal()); }
+            case 1: { CVrexFY06WrDlg2 d; d.m_nLogoValue = 1; d.m_strPrinter = kPrinter; return int(d.DoModal()); }
+            case 2: { CVrexFY06WrDlg3 d; d.m_nLogoValue = 1; d.m_strPrinter = kPrinter; return int(d.DoModal()); }
+            case 3: { CVrexFY06WrDlg4 d; d.m_nLogoValue = 1; d.m_strPrinter = kPrinter; return int(d.DoModal()); }
+            default: { CVrexFY06WrDlg d; d.m_nLogoValue = 1; d.m_strPrinter = kPrinter; return int(d.DoModal()); }
             }
         }();
         EXPECT_TRUE(fProbed);
@@ -107,7 +108,7 @@ TEST_F(ChipWarningTest, RunChipWarningFallsBackToDesignZero) {
         return true;
     });
     script.Start();
-    EXPECT_EQ(RunChipWarning(-1, nullptr, 0, 1), IDCANCEL);
+    EXPECT_EQ(RunChipWarning(-1, nullptr, nullptr, 0, 1, kPrinter), IDCANCEL);
     EXPECT_EQ(nTemplateSeen, 0);
 }
 

@@ -154,7 +154,7 @@ void CBaxterWaitDlg::DispError(int nLogoValue) noexcept {
     }
     int nHelp = 0;
     const int nDesign = ChooseWarningDesign(BaseInfo().ProfileName, nHelp);
-    const int nRet = RunChipWarning(nDesign, m_hWnd, nHelp, nLogoValue);
+    const int nRet = RunChipWarning(nDesign, m_hWnd, nullptr, nHelp, nLogoValue, m_strPrinter);
     log.Print(L"Warning result : iRet = %s\n", nRet == 1 ? L"IDOK" : nRet == 2 ? L"IDCANCEL" : L"OtherID");
     if (nRet == IDCANCEL) {
         m_nUserAnswer = 2;

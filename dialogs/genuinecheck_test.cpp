@@ -32,6 +32,9 @@ public:
         CLumMonPrinterOptions options;
         options.sBase = L"Lumen3 Genuine";
         options.sBitmapLibrary = L"lumres.dll";
+        options.sInkCartridge = L"NORVA 33";
+        options.fChipWarningByCountry = true;
+        options.sHelpFile = L"lumhelp.chm";
         g_fInstalled = g_pPrinter->Install(options);
     }
     void TearDown() override { g_pPrinter.reset(); }
@@ -183,6 +186,62 @@ TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
         EXPECT_EQ(pOut->entry.byReserved[0], 0);
         EXPECT_EQ(pOut->entry.byReserved[1], 0);
         EXPECT_NE(pOut->entry.byM1, 0xCD);
+    }
+}
+
+// The country design of the profile switch: text 2 names the printer's
+// cartridge from its data file, and the help file beside the driver shows
+// the Help button.
+TEST_F(GenuineTest, CountryDesignNamesTheCartridgeAndFindsTheHelpFile) {
+    SetPrinter({{L"ChipState", L"nongenuine", 0}});
+    const struct {
+        const wchar_t* pszNation;
+        int nDesign;       // by the buttons the window has
+        bool fHelp;
+    } cases[] = {
+        {L"45", 3, true},     // design 3 with help
+        {L"244", 1, false},   // design 1 without help
+        {nullptr, 0, false},  // no country: design 0
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszNation ? Narrow(c.pszNation) : "none");
+        CRegKey hKey;
+        ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, L"Software\\Norva\\LUM3\\Debug", 0, nullptr, 0, KEY_ALL_ACCESS,
+                                  nullptr, hKey.Put(), nullptr),
+                  ERROR_SUCCESS);
+        if (c.pszNation) {
+            RegSetValueExW(hKey.Get(), L"Debug_Nation", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.pszNation),
+                           DWORD((wcslen(c.pszNation) + 1) * sizeof(wchar_t)));
+        } else {
+            RegDeleteValueW(hKey.Get(), L"Debug_Nation");
+        }
+        std::wstring sText2, sText1;
+        bool fHelpShown = false, fHowToBuy = false, fSixth = false;
+        CUiScript script(30, 30000);
+        script.Then([&](CUiScript& s) {
+            HWND h = s.Dialog();
+            if (!h || !GetDlgItem(h, 32102) || !IsWindowVisible(h)) return false;
+            wchar_t sz[256] = {};
+            GetDlgItemTextW(h, 32900, sz, 256);
+            sText2 = sz;
+            fHelpShown = IsWindowVisible(GetDlgItem(h, 32103)) != FALSE;
+            fHowToBuy = GetDlgItem(h, 32104) && IsWindowVisible(GetDlgItem(h, 32104));
+            fSixth = GetDlgItem(h, 32115) != nullptr;
+            Click(h, 32102);
+            return true;
+        });
+        script.Start();
+        GenuineResult res{};
+        alignas(8) uint8_t detail[64];
+        uint32_t cb = sizeof detail;
+        ASSERT_EQ(m_pfnW(Printer(), &res, detail, &cb), 0);
+        EXPECT_FALSE(script.TimedOut());
+        EXPECT_EQ(res.nLogoError, 1);
+        EXPECT_EQ(res.nUserAnswer, 1);
+        EXPECT_EQ(sText2, L"Cartridge NORVA 33");   // caption 30665 and the data file's text
+        EXPECT_EQ(fHelpShown, c.fHelp);
+        EXPECT_EQ(fHowToBuy, c.nDesign == 3);
+        EXPECT_EQ(fSixth, c.nDesign >= 2);
     }
 }
 

@@ -5,7 +5,9 @@ if(LUM_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/vrexcheck.cpp
         ${CMAKE_CURRENT_LIST_DIR}/genuinecore.cpp
         ${CMAKE_CURRENT_LIST_DIR}/genuinecheck.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/chipwarning.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/chipwarning.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/inkinfo.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/vrexwait.cpp)
     target_include_directories(lumchipcheck PUBLIC ${PROJECT_SOURCE_DIR})
     # It builds on lumwinbase and lummon_core, which lummon links whole; a
     # program that links it names both after it.

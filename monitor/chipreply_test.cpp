@@ -202,6 +202,11 @@ TEST(ChipRules, IsCheckDueTable) {
         {0, 1, none, {2009, 1, 5}, 1},
         {0, 2, none, {2009, 1, 5}, 1},
         {7, 0x14, none, {2009, 1, 5}, 0},
+        // A stored date after today counts as none.
+        {1, 3, ChipDate{2030, 1, 1}, {2009, 3, 12}, 1},
+        {1, 3, ChipDate{2009, 3, 13}, {2009, 3, 12}, 1},
+        {2, 3, ChipDate{2009, 2, 1}, {2009, 1, 31}, 1},
+        {2, 3, ChipDate{2010, 1, 1}, {2009, 6, 15}, 1},
     };
     for (const Case& c : cases)
         EXPECT_EQ(IsCheckDue(c.nType, c.nRC, c.last, c.today), c.nDue)

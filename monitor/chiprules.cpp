@@ -113,7 +113,15 @@ int ChipDayOfYear(const ChipDate& d) noexcept {
     return d.nDay + kMonthStart[m - 1];
 }
 
-int IsCheckDue(int nCheckType, int32_t nRC, const std::optional<ChipDate>& last, const ChipDate& today) noexcept {
+int IsCheckDue(int nCheckType, int32_t nRC, const std::optional<ChipDate>& lastIn, const ChipDate& today) noexcept {
+    // A stored date after today (a clock set back, a debug date taken away)
+    // counts as none: it would otherwise keep a weekly check quiet for years.
+    const auto later = [&](const ChipDate& d) {
+        if (d.nYear != today.nYear) return d.nYear > today.nYear;
+        if (d.nMonth != today.nMonth) return d.nMonth > today.nMonth;
+        return d.nDay > today.nDay;
+    };
+    const std::optional<ChipDate> last = lastIn && later(*lastIn) ? std::nullopt : lastIn;
     switch (nCheckType) {
     case 1: {
         if (!last) return 1;

@@ -34,7 +34,7 @@ std::wstring FormatChipDate(const ChipDate& d);
 int ChipDayOfYear(const ChipDate& d) noexcept;
 // 1 when the check is due: weekly (1) after 7 days, daily (2) on a later
 // date, 3 always; any other type by the RC code (0, or not -1 with bit 0 or
-// 1 set). No stored date makes types 1 and 2 due.
+// 1 set). No stored date, or one after today, makes types 1 and 2 due.
 int IsCheckDue(int nCheckType, int32_t nRC, const std::optional<ChipDate>& last, const ChipDate& today) noexcept;
 
 // The model text of a device identifier: from 4 characters after "MDL:"

@@ -28,6 +28,7 @@ bool CLumMonPrinter::Install(const CLumMonPrinterOptions& options) {
     spec.dataFile.Section(L"User Mode Printer Driver Information")
         .Key(L"SADatI", L"lummon.dat")
         .Key(pszAuxKey, L"lummonaux.dll");
+    if (!options.sInkCartridge.empty()) spec.dataFile.Section(L"InkInfo").Key(L"CL", options.sInkCartridge);
 
     const std::wstring sProfile = sInstall + L"\\lummon.prf";
     CDatScriptText script;
@@ -55,12 +56,15 @@ bool CLumMonPrinter::Install(const CLumMonPrinterOptions& options) {
         .Key(L"ITEMNUM", std::to_wstring(std::size(kLumMonNotifyDefaults)));
     for (const auto& item : kLumMonNotifyDefaults)
         model.Key(std::wstring(L"ITEM") + item.pszName, std::to_wstring(item.dwValue));
+    if (options.fChipWarningByCountry) profile.Section(L"VREX").Key(L"MKIWT", L"1");
     profile.Section(L"Language").Key(L"English", L"9,1");
     profile.Section(L"English").Key(L"ResDll", L"lumres.dll");
     spec.installFiles.push_back(CFixtureFile::Text(L"lummon.prf", profile.Text()));
     spec.installFiles.push_back(CFixtureFile::Copy(L"lumres.dll", sBin + L"lumres.dll"));
     if (options.fMonitorLibrary)
         spec.installFiles.push_back(CFixtureFile::Copy(LumMonLibraryName(), sBin + LumMonLibraryName()));
+    if (!options.sHelpFile.empty())
+        spec.installFiles.push_back(CFixtureFile::Text(options.sHelpFile, L"help file of the test printer"));
     m_fMonitorLibrary = options.fMonitorLibrary;
     return m_fx.Install(spec);
 }

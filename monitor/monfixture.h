@@ -28,6 +28,9 @@ struct CLumMonPrinterOptions {
     std::wstring sNetworkTimer;   // "NetworkMonitoringTimer"; empty: none
     bool fMonitorLibrary = true;  // copy lummon<bits>.dll into the install folder as "PrnDll"
     std::wstring sBitmapLibrary;  // profile "BmpDll" (a file of the install folder); empty: none
+    std::wstring sInkCartridge;   // data file [InkInfo] "CL" (the cartridge text); empty: none
+    bool fChipWarningByCountry = false;   // profile "VREX" MKIWT = 1
+    std::wstring sHelpFile;       // a file of this name in the install folder; empty: none
 };
 
 class CLumMonPrinter {

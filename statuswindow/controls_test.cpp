@@ -109,6 +109,8 @@ void RunGallery(CGallery& g, const std::vector<CUiScript::Step>& steps, UINT uLi
     script.Start();
     EXPECT_EQ(g.DoModal(), 1);
     EXPECT_FALSE(script.TimedOut());
+    // A timed-out script leaves its quit message behind: the next test's loop would take it.
+    if (script.TimedOut()) DrainQuit();
 }
 
 CPicture CaptureControl(HWND hControl) {
@@ -599,5 +601,7 @@ TEST(GdiObjects, ManyRepaintsLeaveNoObjectBehind) {
             EXPECT_EQ(counter.Live(), nAfterFirst) << "painting made objects it did not delete";
             return true;
         },
-    }, 120000);   // the 300 repaints take most of 25 s in the emulated i386 run beside other tests
+    // The limit only guards against a hang: 300 repaints take 25 s in the
+    // emulated i386 build on a busy machine.
+    }, 180000);
 }

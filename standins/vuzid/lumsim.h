@@ -35,6 +35,10 @@
 //                      "ChipMalformed" DWORD 1 = a cut-off chip reply,
 //                      2 = a field running past the end, 3 = no end mark,
 //                      4 = a format version that is not hex;
+//                      "ChipIC1", "ChipIC2" DWORD the cartridge codes
+//                      (default 0x0102, 0x0304); "ChipYear", "ChipMonth"
+//                      DWORD the production date (default 0x1A, 5; year
+//                      0xFF = unknown);
 //                      "ChipState" SZ  genuine | nongenuine | unknown |
 //                      refilled | mixed (SimApplyChipState; read after the
 //                      values above, so it wins over them);

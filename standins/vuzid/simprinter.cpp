@@ -160,8 +160,9 @@ std::vector<uint8_t> ChipReply(const CSimPrinter& p) {
     default: Append(v, "II:0"); return v;                    // cut off in the middle of the format version
     }
     char sz[160];
-    snprintf(sz, sizeof(sz), "II:%02X;PDY:1A;PDM:05;IC1:0102;IC2:0304;IK1:%02X;IK2:%02X;LOG:", p.bChipVersion,
-             p.byChipIK, p.byChipIK == 0xFF ? 0xFF : p.byChipIK + 1);
+    snprintf(sz, sizeof(sz), "II:%02X;PDY:%02X;PDM:%02X;IC1:%04X;IC2:%04X;IK1:%02X;IK2:%02X;LOG:", p.bChipVersion,
+             p.byChipYear, p.byChipMonth, unsigned(p.wChipIC1), unsigned(p.wChipIC2), p.byChipIK,
+             p.byChipIK == 0xFF ? 0xFF : p.byChipIK + 1);
     Append(v, sz);
     Append(v, p.strChipLogo.c_str());
     v.push_back(';');

@@ -30,6 +30,10 @@ struct CSimPrinter {
     uint8_t bChipVersion = 1;
     uint32_t nChipMalformed = 0;           // 1 cut off, 2 a field past the end, 3 no end mark, 4 not hex
     uint8_t byChipIK = 0x01;               // IK1 and IK2 (0xFF: the ink key was cleared by a refill)
+    uint16_t wChipIC1 = 0x0102;            // IC1 and IC2: the cartridge's codes
+    uint16_t wChipIC2 = 0x0304;
+    uint8_t byChipYear = 0x1A;             // PDY, PDM: production year (0xFF unknown) and month
+    uint8_t byChipMonth = 0x05;
     std::string strIrCounts = "00640032";   // "ir" reply: two counts (or "NAVL", "BUSY")
     uint32_t dwReceiveWaitMs = 50;
     std::optional<uint32_t> sizeAnswer;    // size told on a first call (a broken library's lie)

@@ -99,6 +99,10 @@ CSimPrinter ReadPrinter(const std::string& strName) {
     if (auto n = ReadNumber(hKey, L"RcWord")) p.rcWord = *n;
     if (auto n = ReadNumber(hKey, L"ChipVersion")) p.bChipVersion = uint8_t(*n);
     if (auto n = ReadNumber(hKey, L"ChipMalformed")) p.nChipMalformed = *n;
+    if (auto n = ReadNumber(hKey, L"ChipIC1")) p.wChipIC1 = uint16_t(*n);
+    if (auto n = ReadNumber(hKey, L"ChipIC2")) p.wChipIC2 = uint16_t(*n);
+    if (auto n = ReadNumber(hKey, L"ChipYear")) p.byChipYear = uint8_t(*n);
+    if (auto n = ReadNumber(hKey, L"ChipMonth")) p.byChipMonth = uint8_t(*n);
     if (ReadString(hKey, L"ChipState", s)) SimApplyChipState(s, p);
     if (auto n = ReadNumber(hKey, L"SizeAnswer")) p.sizeAnswer = *n;
     if (auto n = ReadNumber(hKey, L"CountAnswer")) p.countAnswer = int32_t(*n);

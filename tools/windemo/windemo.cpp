@@ -12,6 +12,7 @@
 #include <string>
 
 #include "dialogs/chipwarning.h"
+#include "foundation/resmodule.h"
 #include "statuswindow/animimage.h"
 #include "statuswindow/bargraph.h"
 #include "statuswindow/dialogbase.h"
@@ -23,6 +24,7 @@
 #include "statuswindow/viewhost.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/winharness/winharness.h"
+#include "tools/windemo/chipdemo.h"
 #include "tools/windemo/templatedemo.h"
 #include "tools/windemo/windemo_ids.h"
 
@@ -328,11 +330,15 @@ int wmain() {
             return true;
         });
         script.Start();
-        RunChipWarning(nDesign, nullptr, 0, 0);
+        RunChipWarning(nDesign, nullptr, nullptr, 0, 1, info.PrinterName);
         std::printf("%-28s %ls\n", "chip warning design", sPath.empty() ? L"no picture" : sPath.c_str());
         if (sPath.empty()) ++nFailed;
     }
     nFailed += ShowDialogTemplates(hRes);
+    const HMODULE hStringsBefore = GetLumResourceModule();
+    SetLumResourceModule(hRes);
+    nFailed += ShowChipDialogs(info.PrinterName);
+    SetLumResourceModule(hStringsBefore);
     LumSetDialogModule(nullptr);
     FreeLibrary(hRes);
     info.PrinterName.Clear();
