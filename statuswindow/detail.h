@@ -159,6 +159,7 @@ private:
     void ViewEndPanes() noexcept;
     void ViewCloseInkInfo() noexcept;
     bool ViewInkInfoOpen() const noexcept;
+    HWND* ViewInkInfoSlot() noexcept;
     void ViewDrawItem(WPARAM wParam, LPARAM lParam) noexcept;
     void ViewSize(int* pcx, int* pcy) const noexcept;
     CRefString ViewTitle() const noexcept;

@@ -647,6 +647,54 @@ TEST_F(StatusWindowTest, CloseIsIgnoredWhileThePrinterAsksForAButton) {
     EXPECT_FALSE(script.TimedOut()) << "WM_CLOSE with the close caption ends the window";
 }
 
+// The dialogs of this thread that the status window owns.
+std::vector<HWND> OwnedDialogs(HWND hOwner) {
+    std::vector<HWND> found;
+    struct CCtx { HWND hOwner; std::vector<HWND>* pFound; } ctx{hOwner, &found};
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM l) -> BOOL {
+            auto* c = reinterpret_cast<CCtx*>(l);
+            if (GetWindow(h, GW_OWNER) == c->hOwner && IsWindowVisible(h)) c->pFound->push_back(h);
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&ctx));
+    return found;
+}
+
+TEST_F(StatusWindowTest, CartridgeButtonOpensOneInfoDialogThatTheWindowsEndCloses) {
+    HWND hInfo = nullptr;
+    size_t nAfterSecondPress = 0;
+    CUiScript script(40, 20000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status();
+          })
+        .Then([](CUiScript&) {
+            PostMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDC_VREXINFO_BTN, 0);
+            return true;
+        })
+        .Then([&](CUiScript&) {
+            const std::vector<HWND> owned = OwnedDialogs(LumRunningDetail()->m_hWnd);
+            if (owned.empty()) return false;
+            hInfo = owned.front();
+            PostMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDC_VREXINFO_BTN, 0);
+            return true;
+        })
+        .Then([&](CUiScript&) {
+            nAfterSecondPress = OwnedDialogs(LumRunningDetail()->m_hWnd).size();
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    ASSERT_NE(hInfo, nullptr) << "the cartridge button opens the information dialog";
+    EXPECT_EQ(nAfterSecondPress, 1u) << "a second press while it is open opens no second dialog";
+    EXPECT_FALSE(IsWindow(hInfo)) << "the end of the status window closes the dialog";
+}
+
 TEST_F(StatusWindowTest, SuspendEndsTheWindowOtherPowerEventsAreAnswered) {
     LRESULT nOther = -1;
     CUiScript script(40, 20000);

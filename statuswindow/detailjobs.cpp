@@ -3,6 +3,7 @@
 // a job's progress and to end by its buttons. The print-wait dialogs, the
 // printer commands of the buttons and the support, help and ink-order
 // actions replace these bodies when they are built.
+#include "dialogs/inkinfo.h"
 #include "foundation/tracelog.h"
 #include "monitor/cmdchannel.h"
 #include "monitor/windowmsgs.h"
@@ -29,8 +30,27 @@ enum : UINT {
 
 }  // namespace
 
-// The cartridge information dialog; it opens here once it exists.
-static void RunCartridgeInfoDialog(HWND, LPCWSTR, LPCWSTR) noexcept {}
+namespace {
+
+// The cartridge information dialog publishes its window in the view's slot
+// while it runs, so that the end of the status window and a change of dialog
+// type can close it.
+class CViewInkInfoDlg : public CInkInfoDlg {
+public:
+    explicit CViewInkInfoDlg(HWND* phSlot) noexcept : m_phSlot(phSlot) {}
+    ~CViewInkInfoDlg() override {
+        if (m_phSlot) *m_phSlot = nullptr;
+    }
+    INT_PTR OnInitDialog() noexcept override {
+        if (m_phSlot) *m_phSlot = m_hWnd;
+        return CInkInfoDlg::OnInitDialog();
+    }
+
+private:
+    HWND* m_phSlot;
+};
+
+}  // namespace
 
 void CDetail::OnOK() noexcept {
     CTraceLog log(L"CDetail::OnOK");
@@ -68,7 +88,8 @@ void CDetail::OnCommand(UINT nId) noexcept {
 
 void CDetail::OnVrexInfoButton() noexcept {
     if (ViewInkInfoOpen()) return;
-    RunCartridgeInfoDialog(m_hWnd, m_strProfile, m_strPrinter);
+    CViewInkInfoDlg dlg(ViewInkInfoSlot());
+    OpenInkInfoDialog(dlg, m_hWnd, m_strProfile, m_strPrinter);
 }
 
 LRESULT CDetail::OnProgressIFStatus(WPARAM, LPARAM) noexcept {

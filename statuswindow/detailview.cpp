@@ -52,6 +52,7 @@ void CDetail::ViewEndPanes() noexcept {
 void CDetail::ViewCloseInkInfo() noexcept {
     if (m_pView && m_pView->m_hInkInfoDlg) SendMessageW(m_pView->m_hInkInfoDlg, WM_CLOSE, 0, 0);
 }
+HWND* CDetail::ViewInkInfoSlot() noexcept { return m_pView ? &m_pView->m_hInkInfoDlg : nullptr; }
 bool CDetail::ViewInkInfoOpen() const noexcept {
     return m_pView && m_pView->m_hInkInfoDlg && IsWindow(m_pView->m_hInkInfoDlg);
 }
