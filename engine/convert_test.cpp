@@ -337,6 +337,15 @@ struct CPairCase {
 
 class CPairPathSweep : public ::testing::TestWithParam<CPairCase> {};
 
+bool NibblesRun() {
+#if defined(__x86_64__) && !defined(KOLT_CONV_NO_SSSE3) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+#else
+    return false;
+#endif
+}
+
 TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
     const CPairCase& c = GetParam();
     const int g = c.nGather;
@@ -396,6 +405,10 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
             EXPECT_EQ(pConv->ByFields(CONV_PLAIN, bank), c.fDots && want == CDotConverter::PATH_DIRECT && g == 4)
                 << "d=" << d << " bank=" << bank;
 #endif
+            // A carry-free bank at g = 2 converts by nibble lookups where the
+            // x86-64 build has its SSSE3 kernel and the processor runs it.
+            EXPECT_EQ(pConv->ByNibbles(CONV_PLAIN, bank), want == CDotConverter::PATH_BYTES && NibblesRun())
+                << "d=" << d << " bank=" << bank;
             // High-byte dots reach the next output byte only when the dot shift
             // moves this bank's entries.
             if (want != CDotConverter::PATH_SUBTABLES) {
