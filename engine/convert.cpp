@@ -205,6 +205,12 @@ void Kernel(const KernelArgs& a) noexcept {
                 }
             }
             if constexpr (G == 2) {
+#if KOLT_CONV_SSSE3
+                if (a.pPair->fNibbles) {
+                    NibbleKernelSsse3(a);
+                    return;
+                }
+#endif
                 if (a.pPair->pbBytes) {
                     PairKernel<G, kBytes, true>(a);
                     return;
@@ -486,6 +492,31 @@ bool BuildFields(uint64_t qwMask, uint64_t qwMul, PairBank& bank) noexcept {
     return true;
 }
 
+// The nibble form of a carry-free bank at g = 2 (see NibbleKernelSsse3):
+// every entry of both sub-tables has no dots in its low byte, and its high
+// byte is the OR of the high bytes of its two nibbles' entries. Checked for
+// all 256 bytes, so the kernel gives the sub-tables' bytes for any source.
+bool BuildNibbles(const uint16_t* pwBank, PairBank& bank) noexcept {
+#if KOLT_CONV_SSSE3
+    if (FieldKernelKind() != kFieldsSsse3)
+        return false;  // the shuffle needs SSSE3
+#else
+    return false;      // only x86-64 builds compile the kernel for SSSE3
+#endif
+    for (uint32_t s = 0; s < 2; ++s) {
+        const uint16_t* pw = pwBank + size_t(s) * 256;
+        for (uint32_t n = 0; n < 16; ++n) {
+            bank.abNibble[2 * s][n] = uint8_t(pw[n << 4] >> 8);
+            bank.abNibble[2 * s + 1][n] = uint8_t(pw[n] >> 8);
+        }
+        for (uint32_t x = 0; x < 256; ++x)
+            if ((pw[x] & 0xFF) != 0 ||
+                (pw[x] >> 8) != uint32_t(bank.abNibble[2 * s][x >> 4] | bank.abNibble[2 * s + 1][x & 15]))
+                return false;
+    }
+    return true;
+}
+
 struct PairPlan {
     uint32_t cSets = 0;        // table sets with pair entries: base (+ split 1, 2)
     uint32_t acwCap[4] = {};   // entries of pair q in every bank
@@ -759,6 +790,7 @@ void CDotConverter::BuildPairs() noexcept {
             bank.pbBytes = nullptr;
             bank.fDirect = 0;
             bank.fDots = 0;
+            bank.fNibbles = 0;
             if (bank.fReady && bank.fNoCarry && m_pbByteArea && bank.awMask[0] < m_cbByteBank) {
                 uint8_t* pbBytes = m_pbByteArea + (size_t(nSet) * cBanks + i) * m_cbByteBank;
                 const uint32_t nMask = bank.awMask[0];
@@ -768,6 +800,7 @@ void CDotConverter::BuildPairs() noexcept {
                     c = (c - nMask) & nMask;
                 } while (c != 0);
                 bank.pbBytes = pbBytes;
+                bank.fNibbles = BuildNibbles(pwBank, bank) ? 1 : 0;
             }
             if (!bank.fReady || !m_pwGatherArea)
                 continue;
@@ -824,6 +857,13 @@ bool CDotConverter::ByFields(int nSlot, int nBank) const noexcept {
         return false;
     const uint32_t nSet = nSlot == CONV_SPLIT_A ? 1 : nSlot == CONV_SPLIT_B ? 2 : 0;
     return m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(nBank)].fDots != 0;
+}
+
+bool CDotConverter::ByNibbles(int nSlot, int nBank) const noexcept {
+    if (PathFor(nSlot, nBank) != PATH_BYTES)
+        return false;
+    const uint32_t nSet = nSlot == CONV_SPLIT_A ? 1 : nSlot == CONV_SPLIT_B ? 2 : 0;
+    return m_pPairs[nSet * uint32_t(m_nBanks) + uint32_t(nBank)].fNibbles != 0;
 }
 
 uint32_t CDotConverter::PairBytes(const ConvertSetup& s) noexcept {

@@ -112,6 +112,11 @@ struct PairBank {
     uint8_t fDots;               // g = 4 direct by two-bit fields: the field kernel taken (see FieldKernel), or 0
     uint8_t nDotBit;             // the field's low bit in each source byte
     uint16_t awDotWeight[4];     // 2^(its low bit in the output byte), per source byte
+    // g = 2 without carry, on processors with SSSE3: the output byte of a
+    // group is the OR of four nibble lookups (high and low nibble of the even
+    // and of the odd source byte), sixteen groups at a time (see NibbleKernel).
+    uint8_t fNibbles;            // 1: the nibble kernel converts this bank
+    uint8_t abNibble[4][16];     // even high, even low, odd high, odd low
 };
 
 class CDotConverter {
@@ -163,6 +168,9 @@ public:
     // Whether a direct bank converts sixteen groups at a time by its two-bit
     // fields (g = 4, on processors with SSE2).
     bool ByFields(int nSlot, int nBank) const noexcept;
+    // Whether a carry-free bank at g = 2 converts sixteen groups at a time by
+    // nibble lookups (processors with SSSE3, x86-64 builds).
+    bool ByNibbles(int nSlot, int nBank) const noexcept;
     // Bytes Create allocates beyond the base and split tables: the pair
     // entries and their banks (0 when the tables do not suit the pair path).
     static uint32_t PairBytes(const ConvertSetup& setup) noexcept;

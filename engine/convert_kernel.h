@@ -47,6 +47,8 @@ struct KernelArgs {
 #if KOLT_CONV_SSSE3
 // The field kernel compiled for SSSE3 (convert_ssse3.cpp).
 void FieldKernelSsse3(const KernelArgs& a) noexcept;
+// The g = 2 nibble kernel, which needs SSSE3's byte shuffle (convert_ssse3.cpp).
+void NibbleKernelSsse3(const KernelArgs& a) noexcept;
 #endif
 
 namespace {

@@ -337,6 +337,15 @@ struct CPairCase {
 
 class CPairPathSweep : public ::testing::TestWithParam<CPairCase> {};
 
+bool NibblesRun() {
+#if defined(__x86_64__) && !defined(KOLT_CONV_NO_SSSE3) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+#else
+    return false;
+#endif
+}
+
 TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
     const CPairCase& c = GetParam();
     const int g = c.nGather;
@@ -396,6 +405,10 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
             EXPECT_EQ(pConv->ByFields(CONV_PLAIN, bank), c.fDots && want == CDotConverter::PATH_DIRECT && g == 4)
                 << "d=" << d << " bank=" << bank;
 #endif
+            // A carry-free bank at g = 2 converts by nibble lookups where the
+            // x86-64 build has its SSSE3 kernel and the processor runs it.
+            EXPECT_EQ(pConv->ByNibbles(CONV_PLAIN, bank), want == CDotConverter::PATH_BYTES && NibblesRun())
+                << "d=" << d << " bank=" << bank;
             // High-byte dots reach the next output byte only when the dot shift
             // moves this bank's entries.
             if (want != CDotConverter::PATH_SUBTABLES) {
@@ -573,6 +586,60 @@ TEST_F(CConverterTest, RefusesWhatWouldReadOrWriteOutside) {
     EXPECT_EQ(small, Bytes(21, 0xCC));
     EXPECT_EQ(m_pConv->Combine(rows, 0, 0, 4, dst.data(), 32), -1);
     EXPECT_EQ(m_pConv->Combine(rows, 4, 0, 4, dst.data(), 32), -1);
+}
+
+// A carry-free g = 2 table whose entries are not the OR of their nibbles'
+// entries (a byte whose two picked dots of a bank are both full adds a dot
+// of its own): the nibble kernel would give wrong bytes, so the bank must
+// keep its byte entries, and its rows must still be the sub-tables' bytes.
+TEST(ConverterNibbles, ATableNotSplitByNibblesKeepsItsByteEntries) {
+    std::vector<uint16_t> table(2 * 2 * 256);
+    for (int b = 0; b < 2; ++b)
+        for (uint32_t x = 0; x < 256; ++x) {
+            // bank 0 picks dots 0 and 2 of a byte (bits 7-6, 3-2), bank 1 dots 1 and 3
+            const uint32_t m = b ? 0x33u : 0xCCu;
+            const uint32_t both = (x & m) == m ? 1 : 0;
+            const uint32_t hi0 = (b ? ((x & 0x30) << 2) | ((x & 0x03) << 4) : (x & 0xC0) | ((x & 0x0C) << 2)) | both;
+            const uint32_t hi1 = (b ? ((x & 0x30) >> 2) | (x & 0x03) : ((x & 0xC0) >> 4) | ((x & 0x0C) >> 2)) |
+                                 both << 1;
+            table[(size_t(b) * 2 + 0) * 256 + x] = uint16_t(hi0 << 8);
+            table[(size_t(b) * 2 + 1) * 256 + x] = uint16_t(hi1 << 8);
+        }
+    ConvertSetup s{};
+    s.nGather = 2;
+    s.nBanks = 2;
+    s.nBitsPerDot = 2;
+    s.pwTable = table.data();
+    s.cbTable = uint32_t(table.size() * 2);
+    CDotConverter* pConv = nullptr;
+    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, s, &pConv), 0);
+    std::mt19937 rng(5);
+    Bytes line(3000);
+    for (auto& b : line)
+        b = rng() % 4 == 0 ? uint8_t(rng() % 2 ? 0xCC : 0x33) : uint8_t(rng());
+    Bytes dst(2048);
+    for (int bank = 0; bank < 2; ++bank) {
+        // The byte entries are the path the nibble kernel would otherwise replace.
+        EXPECT_EQ(pConv->PathFor(CONV_PLAIN, bank), CDotConverter::PATH_BYTES) << "bank " << bank;
+        EXPECT_FALSE(pConv->ByNibbles(CONV_PLAIN, bank)) << "bank " << bank;
+        for (uint32_t width : {0u, 1u, 31u, 32u, 33u, 64u, 2999u}) {
+            const uint16_t* pw = table.data() + size_t(bank) * 512;
+            const ConvRow row{bank, line.data(), uint32_t(line.size()), 1, width, 0, 0};
+            // Row from byte 1: the groups pair bytes (1, 2), (3, 4), ...
+            Bytes wantFrom1;
+            for (uint32_t k = 0; 2 * k < width; ++k) {
+                uint32_t v = pw[line[1 + 2 * k]];
+                if (2 * k + 1 < width)
+                    v |= pw[256 + line[2 + 2 * k]];
+                wantFrom1.push_back(uint8_t(v >> 8));
+            }
+            wantFrom1.push_back(0);
+            const int32_t n = pConv->Convert(CONV_PLAIN, row, dst.data(), uint32_t(dst.size()));
+            ASSERT_EQ(n, int32_t(wantFrom1.size()));
+            EXPECT_EQ(Bytes(dst.begin(), dst.begin() + n), wantFrom1) << "bank " << bank << " width " << width;
+        }
+    }
+    CDotConverter::Release(pConv);
 }
 
 TEST(ConverterSlots, MaskSlotsExistOnlyForTheTablesTheModeUses) {
