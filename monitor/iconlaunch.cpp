@@ -17,7 +17,7 @@
 #include "foundation/targetkey.h"
 #include "foundation/tracelog.h"
 #include "monitor/launchtext.h"
-#include "monitor/lumexports.h"
+#include "monitor/windowexports.h"
 #include "monitor/regsetup.h"
 #include "monitor/targetprinter.h"
 

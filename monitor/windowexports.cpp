@@ -20,7 +20,7 @@
 #include "monitor/documentprops.h"
 #include "monitor/globalinfo.h"
 #include "monitor/launchtext.h"
-#include "monitor/lumexports.h"
+#include "monitor/windowexports.h"
 #include "monitor/traystart.h"
 #include "monitor/windowcalls.h"
 
