@@ -1,0 +1,342 @@
+// Benchmarks of status polling, run by hand under Wine (never a timed test):
+//
+//   poll_bench poll [polls]        one PrGetStatus poll against the simulated
+//                                  printer answering from memory, next to bare
+//                                  registry writes of the same size measured in
+//                                  the same run; the goal is poll <= 3 writes
+//   poll_bench cpu [seconds]       process CPU time of the status window's
+//                                  polling thread on an idle printer (goal
+//                                  below 0.1 % of one core)
+//   poll_bench cpu-window [seconds] the same with the whole status window
+//                                  (PrStartView of the built monitor library,
+//                                  when this build exports it; needs a display)
+//   poll_bench check               a few polls and a short thread run: the
+//                                  benchmark still works (ctest runs this)
+//
+// Each mode installs its own fixture printer and removes it again.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "foundation/registrykey.h"
+#include "foundation/targetkey.h"
+#include "monitor/lumexports.h"
+#include "monitor/monfixture.h"
+#include "monitor/monrun.h"
+#include "monitor/statusinfo.h"
+#include "foundation/tracelog.h"
+#include "monitor/statuschannel.h"
+#include "monitor/threadtest_util.h"
+#include "monitor/vuzidbase.h"
+#include "monitor/windowmsgs.h"
+#include "standins/vuzid/lumsim.h"
+
+namespace {
+
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) {
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+constexpr wchar_t kScratchKey[] = L"Software\\NORVA\\LUM3Bench";
+
+double Now() {
+    static const double s_dFreq = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return double(f.QuadPart);
+    }();
+    LARGE_INTEGER t;
+    QueryPerformanceCounter(&t);
+    return double(t.QuadPart) / s_dFreq;
+}
+
+// CPU seconds (user + kernel) the whole process has used.
+double ProcessCpuSeconds() {
+    FILETIME ftCreate, ftExit, ftKernel, ftUser;
+    if (!GetProcessTimes(GetCurrentProcess(), &ftCreate, &ftExit, &ftKernel, &ftUser)) return -1;
+    auto secs = [](const FILETIME& ft) {
+        return double((ULONGLONG(ft.dwHighDateTime) << 32) | ft.dwLowDateTime) / 1e7;
+    };
+    return secs(ftKernel) + secs(ftUser);
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+class CBenchPrinter {
+public:
+    bool Install() {
+        CLumMonPrinterOptions opt;
+        opt.sBase = L"Lumen Poll Bench";
+        if (!m_printer.Install(opt)) return false;
+        LumSimPrinter sim;
+        sim.pszScenario = L"ready";
+        sim.pszKind = L"local";
+        sim.pszModel = kLumMonModel;
+        return LumSimSetPrinter(Printer(), sim);
+    }
+    ~CBenchPrinter() {
+        LumSimClear(Printer());
+        m_printer.Remove();
+    }
+    const wchar_t* Printer() const { return m_printer.Printer().c_str(); }
+    CLumMonPrinter& Get() { return m_printer; }
+
+private:
+    CLumMonPrinter m_printer;
+};
+
+// ---------------------------------------------------------------- (a) one poll
+
+int RunPoll(int nPolls, bool fReport) {
+    CBenchPrinter printer;
+    if (!printer.Install()) {
+        fprintf(stderr, "fixture printer not installed\n");
+        return 2;
+    }
+    CLumMonPrinter& p = printer.Get();
+    if (PrMonitoringStart(nullptr, printer.Printer(), p.Driver().c_str(), p.Port(), p.Model(), nullptr, nullptr,
+                          nullptr) != 0) {
+        fprintf(stderr, "PrMonitoringStart failed\n");
+        return 2;
+    }
+    DWORD dwChannel = 0;
+    const int nChannel = PrGetChannel(&dwChannel);
+    int nPopup = 0, nSound = 0, nPrinting = 0, nReal = 0, nSimple = 0;
+    auto poll = [&] { return PrGetStatus(0, &nPopup, &nSound, &nPrinting, &nReal, &nSimple); };
+    const int nFirst = poll();
+    wchar_t szKey[kTargetPathUnits] = {};
+    GetTargetPrnKey(printer.Printer(), FALSE, szKey, kTargetPathUnits);
+    const DWORD cbStatus = CRegistryKey(HKEY_CURRENT_USER, szKey, FALSE, KEY_READ).GetStatusSize();
+    if (nFirst != 1 || cbStatus == 0) {
+        fprintf(stderr, "the poll failed: channel %d (0x%lX), status %d, %lu status bytes\n", nChannel,
+                static_cast<unsigned long>(dwChannel), nFirst, static_cast<unsigned long>(cbStatus));
+        PrMonitoringEnd();
+        return 2;
+    }
+
+    CRegistryKey scratch(HKEY_CURRENT_USER, kScratchKey, TRUE, KEY_ALL_ACCESS);
+    std::vector<BYTE> bytes(cbStatus, 0x5A);
+    auto write = [&] {
+        return RegSetValueExW(scratch.GetHandle(), L"Status", 0, REG_BINARY, bytes.data(), cbStatus) == ERROR_SUCCESS;
+    };
+    auto openWrite = [&] {
+        CRegistryKey key(HKEY_CURRENT_USER, kScratchKey, FALSE, KEY_ALL_ACCESS);
+        return RegSetValueExW(key.GetHandle(), L"Status", 0, REG_BINARY, bytes.data(), cbStatus) == ERROR_SUCCESS;
+    };
+
+    // Batches alternate so that a busy moment of a shared machine hits all three alike.
+    constexpr int kBatches = 9;
+    const int nPerBatch = std::max(1, nPolls / kBatches);
+    std::vector<double> polls, writes, openWrites;
+    int nBad = 0;
+    for (int b = 0; b < kBatches; ++b) {
+        double t0 = Now();
+        for (int i = 0; i < nPerBatch; ++i) nBad += poll() != 1;
+        polls.push_back((Now() - t0) / nPerBatch);
+        t0 = Now();
+        for (int i = 0; i < nPerBatch; ++i) nBad += !write();
+        writes.push_back((Now() - t0) / nPerBatch);
+        t0 = Now();
+        for (int i = 0; i < nPerBatch; ++i) nBad += !openWrite();
+        openWrites.push_back((Now() - t0) / nPerBatch);
+    }
+    // Where a poll's time goes: its steps one by one, each repeated alone.
+    std::vector<BYTE> reply(cbStatus);
+    CBaseInfo& info = BaseInfo();
+    auto part = [&](const char* pszName, auto&& fn) {
+        const int n = std::max(1, nPerBatch / 2);
+        const double t0 = Now();
+        for (int i = 0; i < n; ++i) fn();
+        if (fReport) printf("  part %-34s %9.2f us\n", pszName, (Now() - t0) / n * 1e6);
+    };
+    if (fReport) printf("status poll, steps:\n");
+    part("trace scope", [&] { CTraceLog log(L"PrGetStatus"); });
+    part("library reference", [&] { CVuZid v; });
+    part("two-call status read", [&] {
+        CVuZid v;
+        uint32_t cb = 0;
+        v.NBGetStatus(LumMonitorBuffer()->m_hChannel, nullptr, &cb);
+        cb = cbStatus;
+        v.NBGetStatus(LumMonitorBuffer()->m_hChannel, reply.data(), &cb);
+    });
+    part("decoder", [&] {
+        CStatusInfo decoder;
+        decoder.Initialize(info.ProfileName, nullptr);
+        delete decoder.CreateStatusObject(dwChannel, reply.data(), cbStatus, 0, FALSE, 0);
+    });
+    part("SetStatusData", [&] { SetStatusData(info.PrinterName, info.PortName, reply.data(), cbStatus, dwChannel); });
+    part("SetComStatus", [&] { SetComStatus(info.PrinterName, info.PortName, 1); });
+    part("GetNotifySetting", [&] {
+        int a = 0, b = 0;
+        GetNotifySetting(info.PrinterName, info.PortName, 1, &a, &b);
+    });
+    part("target key lookup", [&] {
+        wchar_t sz[kTargetPathUnits] = {};
+        GetTargetPrnKey(info.PrinterName, FALSE, sz, kTargetPathUnits);
+    });
+    PrMonitoringEnd();
+    scratch.Close();
+    RegDeleteTreeW(HKEY_CURRENT_USER, kScratchKey);
+    if (nBad) {
+        fprintf(stderr, "%d calls failed during the run\n", nBad);
+        return 2;
+    }
+    const double dPoll = Median(polls), dWrite = Median(writes), dOpenWrite = Median(openWrites);
+    if (fReport) {
+        printf("status poll (PrGetStatus, channel 0x%lX, %lu status bytes, library answering from memory)\n",
+               static_cast<unsigned long>(dwChannel), static_cast<unsigned long>(cbStatus));
+        printf("  %d batches of %d, medians:\n", kBatches, nPerBatch);
+        printf("  one poll                         %9.2f us\n", dPoll * 1e6);
+        printf("  one bare registry write          %9.2f us\n", dWrite * 1e6);
+        printf("  one open + write + close         %9.2f us\n", dOpenWrite * 1e6);
+        printf("  poll / bare write                %9.2f   (goal: at most 3)\n", dPoll / dWrite);
+        printf("  poll / (open + write + close)    %9.2f\n", dPoll / dOpenWrite);
+        printf("  goal met: %s\n", dPoll <= 3 * dWrite ? "yes" : "no");
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- (b) CPU of an idle printer
+
+void ReportCpu(const char* pszWhat, double dCpu, double dWall) {
+    const double dPercent = dWall > 0 ? 100.0 * dCpu / dWall : 0;
+    printf("%s: %.3f s CPU over %.1f s = %.4f %% of one core (goal: below 0.1 %%) -> %s\n", pszWhat, dCpu, dWall,
+           dPercent, dPercent < 0.1 ? "met" : "NOT met");
+}
+
+int RunCpuThread(int nSeconds, bool fReport) {
+    CBenchPrinter printer;
+    if (!printer.Install()) {
+        fprintf(stderr, "fixture printer not installed\n");
+        return 2;
+    }
+    CLumMonPrinter& p = printer.Get();
+    CTestMessageWindow window;
+    CVuZidBase base;
+    CDetailNbStatus status(VUZID_NAME_PRINTER, printer.Printer(), &base);
+    if (!status.Initialize(printer.Printer(), p.Port(), p.Model(), printer.Printer()) ||
+        !status.StartStatusThread(window.Get(), nullptr, nullptr)) {
+        fprintf(stderr, "status thread not started\n");
+        return 2;
+    }
+    // The first pass opens the channel and reads the device identifier; the idle state follows.
+    CPosted first{};
+    if (!window.Wait(WM_RESULT_NBSTATUS, first, 20000) || int(first.wParam) != 1) {
+        fprintf(stderr, "no status from the thread\n");
+        status.EndStatusThread(1);
+        return 2;
+    }
+    const double dCpu0 = ProcessCpuSeconds(), dWall0 = Now();
+    int nStatus = 0;
+    while (Now() - dWall0 < nSeconds) {
+        CPosted posted{};
+        if (window.Wait(WM_RESULT_NBSTATUS, posted, 1000)) ++nStatus;
+    }
+    const double dCpu = ProcessCpuSeconds() - dCpu0, dWall = Now() - dWall0;
+    status.EndStatusThread(1);
+    status.CloseChannel();
+    if (nStatus == 0) {
+        fprintf(stderr, "the thread stopped reporting\n");
+        return 2;
+    }
+    if (fReport) {
+        printf("polling status thread, idle local printer, %d status reports\n", nStatus);
+        ReportCpu("process", dCpu, dWall);
+    }
+    return 0;
+}
+
+using PFN_PrStartView = int(LUMAPI*)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, void*, DWORD);
+
+struct CFindDialog {
+    DWORD dwThread;
+    HWND hFound;
+};
+BOOL CALLBACK FindVisibleDialog(HWND hWnd, LPARAM lParam) {
+    auto* p = reinterpret_cast<CFindDialog*>(lParam);
+    wchar_t szClass[16] = {};
+    GetClassNameW(hWnd, szClass, 16);
+    if (IsWindowVisible(hWnd) && wcscmp(szClass, L"#32770") == 0) {
+        p->hFound = hWnd;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+int RunCpuWindow(int nSeconds) {
+    CBenchPrinter printer;
+    if (!printer.Install()) {
+        fprintf(stderr, "fixture printer not installed\n");
+        return 2;
+    }
+    CLumMonPrinter& p = printer.Get();
+    CLibrary hMonitor(LoadLibraryW(p.MonitorLibrary().c_str()));
+    const auto pfnStartView = hMonitor ? reinterpret_cast<PFN_PrStartView>(
+                                             reinterpret_cast<void*>(GetProcAddress(hMonitor.Get(), "PrStartView")))
+                                       : nullptr;
+    if (!pfnStartView) {
+        printf("PrStartView is not exported by this build of %ls: the window cannot be measured yet\n",
+               LumMonLibraryName());
+        return 3;
+    }
+    const std::wstring sPrinter = printer.Printer(), sDriver = p.Driver(), sProfile = p.Profile(),
+                       sResource = p.ResourceLibrary();
+    DWORD dwViewThread = 0;
+    int nResult = -99;
+    std::thread view([&] {
+        dwViewThread = GetCurrentThreadId();
+        nResult = pfnStartView(2, sPrinter.c_str(), sDriver.c_str(), p.Port(), p.Model(), sProfile.c_str(),
+                               sResource.c_str(), nullptr, 0);
+    });
+    CFindDialog find{0, nullptr};
+    const double dStart = Now();
+    while (!find.hFound && Now() - dStart < 30) {
+        Sleep(200);
+        find.dwThread = dwViewThread;
+        if (dwViewThread) EnumThreadWindows(dwViewThread, FindVisibleDialog, reinterpret_cast<LPARAM>(&find));
+    }
+    if (!find.hFound) {
+        fprintf(stderr, "the status window did not open (PrStartView: %d)\n", nResult);
+        view.join();
+        return 2;
+    }
+    Sleep(3000);   // the first passes and the window's own start-up are not the idle state
+    const double dCpu0 = ProcessCpuSeconds(), dWall0 = Now();
+    Sleep(DWORD(nSeconds) * 1000);
+    const double dCpu = ProcessCpuSeconds() - dCpu0, dWall = Now() - dWall0;
+    PostMessageW(find.hFound, WM_CLOSE, 0, 0);
+    view.join();
+    printf("open status window (PrStartView, detail view), idle local printer; PrStartView returned %d\n", nResult);
+    ReportCpu("process", dCpu, dWall);
+    return 0;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    SetUnhandledExceptionFilter(EndOnCrash);
+    // Before anything loads the communication library: it reads this once.
+    SetEnvironmentVariableW(L"LUMSIM_FROM_MEMORY", L"1");
+    const std::wstring sMode = argc > 1 ? argv[1] : L"poll";
+    const int nArg = argc > 2 ? _wtoi(argv[2]) : 0;
+    if (sMode == L"poll") return RunPoll(nArg > 0 ? nArg : 9000, true);
+    if (sMode == L"cpu") return RunCpuThread(nArg > 0 ? nArg : 60, true);
+    if (sMode == L"cpu-window") return RunCpuWindow(nArg > 0 ? nArg : 60);
+    if (sMode == L"check") {
+        const int nPoll = RunPoll(18, false);
+        if (nPoll != 0) return nPoll;
+        return RunCpuThread(2, false);
+    }
+    fprintf(stderr, "usage: poll_bench [poll [polls] | cpu [seconds] | cpu-window [seconds] | check]\n");
+    return 1;
+}
