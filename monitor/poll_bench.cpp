@@ -12,6 +12,7 @@
 //   poll_bench cpu-window [seconds] the same with the whole status window
 //                                  (PrStartView of the built monitor library,
 //                                  when this build exports it; needs a display)
+//   poll_bench cpu-idle [seconds]  the same process with nothing running (baseline)
 //   poll_bench check               a few polls and a short thread run: the
 //                                  benchmark still works (ctest runs this)
 //
@@ -202,7 +203,16 @@ int RunPoll(CBenchPrinter& printer, int nPolls, bool fReport) {
 
 // ---------------------------------------------------------------- (b) CPU of an idle printer
 
-void ReportCpu(const char* pszWhat, double dCpu, double dWall) {
+// CPU time of the process. Wine reports process times in the kernel's 10 ms
+// ticks: a minute's goal of 60 ms is six ticks, so take longer runs (the
+// seconds argument) for a figure with fewer ticks of doubt.
+struct CCpuMark {
+    double dCpu = ProcessCpuSeconds();
+    double dWall = Now();
+};
+
+void ReportCpu(const char* pszWhat, const CCpuMark& from, const CCpuMark& to) {
+    const double dWall = to.dWall - from.dWall, dCpu = to.dCpu - from.dCpu;
     const double dPercent = dWall > 0 ? 100.0 * dCpu / dWall : 0;
     printf("%s: %.3f s CPU over %.1f s = %.4f %% of one core (goal: below 0.1 %%) -> %s\n", pszWhat, dCpu, dWall,
            dPercent, dPercent < 0.1 ? "met" : "NOT met");
@@ -225,14 +235,29 @@ int RunCpuThread(CBenchPrinter& printer, int nSeconds, bool fReport) {
         status.EndStatusThread(1);
         return 2;
     }
-    const double dCpu0 = ProcessCpuSeconds(), dWall0 = Now();
+    const CCpuMark mark;
+    const double dWall0 = mark.dWall;
     int nStatus = 1;   // the first report above
-    while (Now() - dWall0 < nSeconds) {
-        CPosted posted{};
-        if (window.Wait(WM_RESULT_NBSTATUS, posted, 1000)) ++nStatus;
+    // The measuring thread itself sleeps until a message comes, as a window's loop does.
+    for (double dLeft = nSeconds; dLeft > 0; dLeft = nSeconds - (Now() - dWall0)) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(dLeft * 1000) + 1, QS_ALLPOSTMESSAGE);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE))
+            if (msg.message == WM_RESULT_NBSTATUS) ++nStatus;
     }
-    const double dCpu = ProcessCpuSeconds() - dCpu0, dWall = Now() - dWall0;
+    const CCpuMark end;
     status.EndStatusThread(1);
+    // What one status read of the thread costs, repeated here on this thread.
+    auto threadCpu = [] {
+        FILETIME a, b, k, u;
+        GetThreadTimes(GetCurrentThread(), &a, &b, &k, &u);
+        return double((ULONGLONG(k.dwHighDateTime) << 32 | k.dwLowDateTime) +
+                      (ULONGLONG(u.dwHighDateTime) << 32 | u.dwLowDateTime)) / 1e7;
+    };
+    constexpr int kReads = 200;
+    const double dRead0 = threadCpu(), dReadWall0 = Now();
+    for (int i = 0; i < kReads; ++i) status.GetPrinterStatus();
+    const double dReadCpu = (threadCpu() - dRead0) / kReads, dReadWall = (Now() - dReadWall0) / kReads;
     status.CloseChannel();
     if (nStatus == 0) {
         fprintf(stderr, "the thread stopped reporting\n");
@@ -240,8 +265,18 @@ int RunCpuThread(CBenchPrinter& printer, int nSeconds, bool fReport) {
     }
     if (fReport) {
         printf("polling status thread, idle local printer, %d status reports\n", nStatus);
-        ReportCpu("process", dCpu, dWall);
+        ReportCpu("process", mark, end);
+        printf("one status read of the thread: %.1f us CPU of this thread, %.1f us wall\n", dReadCpu * 1e6,
+               dReadWall * 1e6);
     }
+    return 0;
+}
+
+// The same process with nothing running: what the platform itself costs.
+int RunCpuIdle(int nSeconds) {
+    const CCpuMark mark;
+    Sleep(DWORD(nSeconds) * 1000);
+    ReportCpu("process without a status thread (baseline)", mark, CCpuMark());
     return 0;
 }
 
@@ -295,13 +330,13 @@ int RunCpuWindow(CBenchPrinter& printer, int nSeconds) {
         return 2;
     }
     Sleep(3000);   // the first passes and the window's own start-up are not the idle state
-    const double dCpu0 = ProcessCpuSeconds(), dWall0 = Now();
+    const CCpuMark mark;
     Sleep(DWORD(nSeconds) * 1000);
-    const double dCpu = ProcessCpuSeconds() - dCpu0, dWall = Now() - dWall0;
+    const CCpuMark end;
     PostMessageW(find.hFound, WM_CLOSE, 0, 0);
     view.join();
     printf("open status window (PrStartView, detail view), idle local printer; PrStartView returned %d\n", nResult);
-    ReportCpu("process", dCpu, dWall);
+    ReportCpu("process", mark, end);
     return 0;
 }
 
@@ -313,9 +348,10 @@ int wmain(int argc, wchar_t** argv) {
     SetEnvironmentVariableW(L"LUMSIM_FROM_MEMORY", L"1");
     const std::wstring sMode = argc > 1 ? argv[1] : L"poll";
     const int nArg = argc > 2 ? _wtoi(argv[2]) : 0;
+    if (sMode == L"cpu-idle") return RunCpuIdle(nArg > 0 ? nArg : 60);
     const bool fKnown = sMode == L"poll" || sMode == L"cpu" || sMode == L"cpu-window" || sMode == L"check";
     if (!fKnown) {
-        fprintf(stderr, "usage: poll_bench [poll [polls] | cpu [seconds] | cpu-window [seconds] | check]\n");
+        fprintf(stderr, "usage: poll_bench [poll [polls] | cpu [seconds] | cpu-window [seconds] | cpu-idle [seconds] | check]\n");
         return 1;
     }
     CBenchPrinter printer;
