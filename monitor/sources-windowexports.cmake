@@ -5,7 +5,6 @@ list(APPEND LUM_MONITOR_NATIVE
 list(APPEND LUM_MONITOR_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/documentprops.cpp
     ${CMAKE_CURRENT_LIST_DIR}/iconlaunch.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/targetprinter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/traystart.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windowcalls.cpp
     ${CMAKE_CURRENT_LIST_DIR}/windowexports.cpp)

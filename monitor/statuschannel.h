@@ -77,6 +77,15 @@ public:
 
     const CRefString& GetJobMapName() const noexcept { return m_strJobMap; }
     bool IsPrinting() const noexcept { return m_fPrinting.load() != 0; }
+    // The status window's poll periods from the driver's settings; a value
+    // of 0 or less keeps the current one. Set before the thread starts.
+    void SetIntervals(int nLocalSeconds, int nNetworkSeconds) noexcept {
+        if (nLocalSeconds > 0) m_nLocalPeriod = nLocalSeconds;
+        if (nNetworkSeconds > 0) m_nNetworkPeriod = nNetworkSeconds;
+    }
+    // A popup start marks the thread as printing, so that its first reads
+    // take the status the monitoring run stored.
+    void SetPrinting(bool fPrinting) noexcept { m_fPrinting.store(fPrinting ? 1 : 0); }
 
 private:
     int StatusFromRegistry() noexcept;

@@ -1,7 +1,8 @@
-// Whether a printer belongs to the calling host program: its driver's
-// "DepExe" names the program of the current process.
+// Whether a printer belongs to the program that calls the library: its
+// driver names the calling program as its host ("DepExe").
 #pragma once
 #include <windows.h>
 
-// 1 when the printer's driver names the calling program as its host, else 0.
-int IsMyTargetPrinter(LPCWSTR pszPrinter) noexcept;
+#include "monitor/lumexports.h"
+
+extern "C" int LUMAPI IsMyTargetPrinter(LPCWSTR pszPrinter) noexcept;

@@ -20,6 +20,7 @@
 #include "statuswindow/inkgauge.h"
 #include "statuswindow/inklevelbar.h"
 #include "statuswindow/versiondlg.h"
+#include "statuswindow/viewhost.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/winharness/winharness.h"
 #include "tools/windemo/windemo_ids.h"
@@ -213,6 +214,62 @@ int ShowBars(HMODULE hRes) {
     return nResult;
 }
 
+// The status window in each dialog type, and the detail window with each
+// ink form: a printer with a job of 3 of 12 pages, one ink at 60 %; the
+// bar form at 8 % (low). The hidden progress window is shown for its
+// picture only.
+int ShowStatusWindows(HMODULE hRes, const std::wstring& sPrinter) {
+    using namespace viewhost;
+    struct Shot {
+        const wchar_t* pszName;
+        const char* pszWhat;
+        int nType;
+        int nShutOffMode;
+        int nLowest;
+    };
+    const Shot shots[] = {
+        {L"status_window_popup", "status window, popup", LUM_DLGTYPE_POPUP, 0, 60},
+        {L"status_window_detail", "status window, detail", LUM_DLGTYPE_DETAIL, 0, 60},
+        {L"status_window_progress", "status window, progress", LUM_DLGTYPE_PROGRESS, 0, 60},
+        {L"status_window_hidden_progress", "status window, hidden", LUM_DLGTYPE_HIDEPROGRESS, 0, 60},
+        {L"status_window_ink_gauge", "ink pane, gauge (low)", LUM_DLGTYPE_DETAIL, 0, 8},
+        {L"status_window_ink_bar", "ink pane, bar (low)", LUM_DLGTYPE_DETAIL, 1, 8},
+    };
+    int nFailed = 0;
+    for (const Shot& shot : shots) {
+        CViewContext ctx;
+        ctx.pszPrinter = sPrinter.c_str();
+        ctx.pszPort = L"USB001";
+        CStatusWindowHost host(hRes, ctx);
+        host.View().SetInkWarningLevel(20);
+        host.View().SetSupportFlags(1, 1);
+        host.View().SetInkOrderButtons(1, nullptr);
+        CStatusSpec spec;
+        spec.anLevels[1] = shot.nLowest;
+        spec.nShutOffMode = shot.nShutOffMode;
+        if (shot.nLowest <= 20) {
+            spec.wInkEnd = 10;
+            spec.nRealStatusNo = 68;
+            spec.nOutlineId = 4008;
+            spec.nStatusStrId = 3101;
+            spec.nIconState = 8;
+        }
+        auto pStatus = MakeStatus(spec);
+        CProgressInfo progress;
+        MakeProgress(CJobSpec(), progress);
+        host.Show(shot.nType, pStatus.get(), &progress);
+        host.View().SetViewStatus(pStatus.get(), &progress);
+        if (shot.nType == LUM_DLGTYPE_HIDEPROGRESS) ShowWindow(host.Window(), SW_SHOWNOACTIVATE);
+        CStatusWindowHost::Pump();
+        CPicture pic;
+        std::wstring sPath;
+        if (CaptureWindow(host.Window(), pic)) sPath = SavePicture(pic, shot.pszName);
+        std::printf("%-28s %ls\n", shot.pszWhat, sPath.empty() ? L"no picture" : sPath.c_str());
+        if (sPath.empty()) ++nFailed;
+    }
+    return nFailed;
+}
+
 // A crash ends the demo with code 3 instead of starting the debugger.
 LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) { ExitProcess(3); }
 
@@ -256,6 +313,7 @@ int wmain() {
     });
     nFailed += ShowGauges(hRes);
     nFailed += ShowBars(hRes);
+    nFailed += ShowStatusWindows(hRes, fx.PrinterName());
     // The chip warnings, one picture per design; Continue closes each.
     for (int nDesign = 0; nDesign <= 3; ++nDesign) {
         CUiScript script(30, 20000);

@@ -1,0 +1,808 @@
+// The status window end to end under Wine: PrStartView against the simulated
+// printer, driven from a timer script inside the window's own loop. The
+// printer goes ready -> jam -> ready; the window's dialog type, texts and
+// sound decisions follow; a second start reaches the open window; requests
+// that are oversize or malformed are ignored.
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <mmsystem.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "foundation/keys_sandbox.h"
+#include "foundation/registrykey.h"
+#include "foundation/targetkey.h"
+#include "foundation/tracelog.h"
+#include "monitor/monfixture.h"
+#include "monitor/monrun.h"
+#include "monitor/statuschannel.h"
+#include "monitor/statusinfo.h"
+#include "monitor/windowmsgs.h"
+#include "standins/resdll/statusdlg_ids.h"
+#include "standins/vuzid/lumsim.h"
+#include "standins/vuzid/simprinter.h"
+#include "statuswindow/detail.h"
+#include "statuswindow/detailrules.h"
+#include "statuswindow/startview.h"
+#include "statuswindow/viewbase.h"
+#include "tests/winharness/winharness.h"
+
+using namespace winharness;
+
+namespace {
+
+LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fTrace = [] {
+    if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
+        TraceLogOverrideFolder(L"C:\\lumtrace");
+        TraceLogSetSwitch(true);
+    }
+    return true;
+}();
+
+std::unique_ptr<CLumMonPrinter> g_pPrinter;
+bool g_fInstalled = false;
+
+class StatusWindowEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override {
+        g_pPrinter = std::make_unique<CLumMonPrinter>();
+        CLumMonPrinterOptions options;
+        options.sBase = L"Lumen3 Status Window";
+        g_fInstalled = g_pPrinter->Install(options);
+    }
+    void TearDown() override { g_pPrinter.reset(); }
+};
+const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new StatusWindowEnvironment);
+
+const wchar_t* Printer() { return g_pPrinter->Printer().c_str(); }
+
+// What the decoder makes of the simulated printer's reply in a scenario.
+struct CExpected {
+    int nReal = -1, nSimple = -1, nNotify = -1, nSound = -1;
+    std::vector<uint8_t> reply;
+};
+CExpected Expect(ESimScenario e) {
+    CSimPrinter p;
+    p.eScenario = e;
+    p.strModel = "LUMTEST";
+    CExpected x;
+    x.reply = SimStatusReply(p, 0x10000005);
+    CStatusInfo decoder;
+    std::unique_ptr<CPrinterStatus> s(
+        decoder.CreateStatusObject(0x10000005, x.reply.data(), DWORD(x.reply.size()), 0, FALSE, 0));
+    if (s) {
+        x.nReal = s->GetRealStatusNo();
+        x.nSimple = s->GetSimpleStatusNo();
+        x.nNotify = s->GetNotifyCode();
+        x.nSound = s->GetSoundId();
+    }
+    return x;
+}
+
+std::wstring Text(HWND hDlg, int nId) {
+    wchar_t sz[512] = {};
+    GetDlgItemTextW(hDlg, nId, sz, 512);
+    return sz;
+}
+
+// Messages the open window received, seen in front of its own procedure.
+struct CSpy {
+    static inline WNDPROC s_pfnOld = nullptr;
+    static inline std::vector<MSG> s_seen;
+    static LRESULT CALLBACK Proc(HWND h, UINT u, WPARAM w, LPARAM l) {
+        if (u == WM_USERADDJOB || u == WM_USERDETAIL || u == WM_USERPOPUP || u == WM_COPYDATA)
+            s_seen.push_back(MSG{h, u, w, l, 0, {}});
+        return CallWindowProcW(s_pfnOld, h, u, w, l);
+    }
+    static void Attach(HWND h) {
+        s_seen.clear();
+        s_pfnOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    static int Count(UINT u) {
+        int n = 0;
+        for (const MSG& m : s_seen) n += m.message == u;
+        return n;
+    }
+};
+
+// A job-information block: items (key, 8-bit text) and flag bytes.
+std::vector<uint8_t> Block(const std::vector<std::pair<uint32_t, std::string>>& items,
+                           const std::vector<uint8_t>& flags) {
+    std::vector<uint8_t> b(24 + 16 * items.size() + flags.size());
+    auto put = [&b](size_t at, uint32_t v) { std::memcpy(&b[at], &v, 4); };
+    put(4, 24);
+    put(8, uint32_t(16 * items.size()));
+    put(16, uint32_t(items.size()));
+    put(20, uint32_t(flags.size()));
+    if (!flags.empty()) std::memcpy(&b[24 + 16 * items.size()], flags.data(), flags.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        put(24 + 16 * i, uint32_t(b.size()));
+        put(24 + 16 * i + 4, uint32_t(items[i].second.size()));
+        put(24 + 16 * i + 8, items[i].first);
+        b.insert(b.end(), items[i].second.begin(), items[i].second.end());
+    }
+    put(0, uint32_t(b.size()));
+    return b;
+}
+
+class StatusWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(g_fInstalled);
+        ASSERT_TRUE(m_sandbox.IsOk());
+        StatusThreadSetPassMsForTests(40);
+        LumMonSetPrinterOffline(Printer(), false);
+        SetScenario(L"ready");
+    }
+    void TearDown() override { StatusThreadSetPassMsForTests(0); }
+
+    static void SetScenario(const wchar_t* pszScenario) {
+        ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{pszScenario, L"local", L"LUMTEST", nullptr}));
+    }
+    static int Start(int nType, const void* pRequest = nullptr, DWORD cbRequest = 0) {
+        return PrStartView(nType, Printer(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(), g_pPrinter->Model(),
+                           g_pPrinter->Profile().c_str(), g_pPrinter->ResourceLibrary().c_str(),
+                           const_cast<void*>(pRequest), cbRequest);
+    }
+    static CRefString TargetKey() {
+        wchar_t sz[kTargetPathUnits] = {};
+        GetTargetPrnKey(Printer(), FALSE, sz, kTargetPathUnits);
+        return CRefString(sz);
+    }
+    static void SetUserValue(LPCWSTR pszSub, LPCWSTR pszName, DWORD dw) {
+        CRegistryKey key(HKEY_CURRENT_USER, pszSub ? TargetKey() + pszSub : TargetKey(), TRUE);
+        key.SetDWORD(pszName, dw);
+    }
+    static void SetNotify(int nCode, DWORD dwPopup) {
+        wchar_t sz[16];
+        _snwprintf(sz, 16, L"%03d", nCode);
+        SetUserValue(L"\\Notify", sz, dwPopup);
+    }
+    // A step that waits until the running window shows a status of that real number.
+    static CUiScript::Step UntilStatus(int nReal) {
+        return [nReal](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            return p && p->Status() && p->Status()->GetRealStatusNo() == nReal;
+        };
+    }
+
+    CKeysSandbox m_sandbox;
+};
+
+// ------------------------------------------------------------ ready -> jam -> ready
+
+struct CStateShot {
+    const wchar_t* pszScenario;
+    int nType = 0;
+    int nReal = -1;
+    std::wstring sStatusText;
+    bool fVisible = false;
+    int cy = 0, cyView = 0;
+    CPicture picture;
+};
+
+TEST_F(StatusWindowTest, DetailWindowFollowsReadyJamReady) {
+    const CExpected ready = Expect(ESimScenario::Ready), jam = Expect(ESimScenario::Jam);
+    ASSERT_NE(ready.nReal, jam.nReal);
+    // The jam is an error the user asked to be told of.
+    SetNotify(jam.nNotify, 1);
+
+    std::vector<CStateShot> shots(3);
+    shots[0].pszScenario = L"ready";
+    shots[1].pszScenario = L"jam";
+    shots[2].pszScenario = L"ready";
+    CUiScript script(40, 30000);
+    for (auto& shot : shots) {
+        CStateShot* pShot = &shot;
+        const int nReal = std::wstring(shot.pszScenario) == L"jam" ? jam.nReal : ready.nReal;
+        script.Then([pShot](CUiScript&) {
+                  SetScenario(pShot->pszScenario);
+                  return true;
+              })
+            .Then(UntilStatus(nReal))
+            .Wait(150)
+            .Then([pShot](CUiScript&) {
+                CDetail* p = LumRunningDetail();
+                if (!p || !p->m_hWnd) return false;
+                pShot->nType = p->CurrentDialogType();
+                pShot->nReal = p->Status()->GetRealStatusNo();
+                pShot->sStatusText = Text(p->m_hWnd, IDC_STATUS_TEXT);
+                pShot->fVisible = IsWindowVisible(p->m_hWnd) != 0;
+                RECT rc{};
+                GetWindowRect(p->m_hWnd, &rc);
+                pShot->cy = rc.bottom - rc.top;
+                CaptureWindow(p->m_hWnd, pShot->picture);
+                return true;
+            });
+    }
+    bool fClosed = false;
+    script.Then([&fClosed](CUiScript&) {
+        CDetail* p = LumRunningDetail();
+        if (!p) return false;
+        // The first button of a status that needs no action ends the window.
+        SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
+        fClosed = true;
+        return true;
+    });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut()) << "the window never showed every state";
+    EXPECT_TRUE(fClosed);
+    EXPECT_EQ(LumRunningDetail(), nullptr);
+
+    // Table of what each state shows: a detail window stays detail for an
+    // idle printer (rows 8 and 9), error or not.
+    const int aReal[] = {ready.nReal, jam.nReal, ready.nReal};
+    for (size_t i = 0; i < shots.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shots[i].nType, LUM_DLGTYPE_DETAIL);
+        EXPECT_EQ(shots[i].nReal, aReal[i]);
+        EXPECT_TRUE(shots[i].fVisible);
+        EXPECT_FALSE(shots[i].sStatusText.empty());
+        ASSERT_FALSE(shots[i].picture.IsEmpty());
+        SavePicture(shots[i].picture, std::wstring(L"detail_") + std::to_wstring(i) + L"_" + shots[i].pszScenario);
+    }
+    EXPECT_NE(shots[0].sStatusText, shots[1].sStatusText) << "the jam has its own text";
+    EXPECT_EQ(shots[0].sStatusText, shots[2].sStatusText) << "back to ready shows ready's text again";
+    // Pixel probes: the window is painted on white, the status text is drawn,
+    // and the jam changes what the window shows.
+    const CPicture& a = shots[0].picture;
+    const CPicture& b = shots[1].picture;
+    ASSERT_EQ(a.Width(), b.Width());
+    const RECT whole{0, 0, a.Width(), a.Height() < b.Height() ? a.Height() : b.Height()};
+    EXPECT_GT(a.Count(whole, RGB(255, 255, 255)), a.Width() * a.Height() / 4);
+    int nDiff = 0;
+    for (int y = 0; y < whole.bottom; ++y)
+        for (int x = 0; x < whole.right; ++x) nDiff += a.At(x, y) != b.At(x, y);
+    EXPECT_GT(nDiff, 50) << "ready and jam look the same";
+    int nSame = 0;
+    const CPicture& c = shots[2].picture;
+    if (c.Width() == a.Width() && c.Height() == a.Height())
+        for (int y = 0; y < a.Height(); ++y)
+            for (int x = 0; x < a.Width(); ++x) nSame += a.At(x, y) == c.At(x, y);
+    EXPECT_GT(nSame, a.Width() * a.Height() * 9 / 10) << "ready again looks like ready";
+}
+
+// ------------------------------------------------------------ popup starts
+
+TEST_F(StatusWindowTest, PopupStartClosesByItselfWhenThePrinterIsReady) {
+    CDialogWatch watch;
+    const DWORD dwStart = GetTickCount();
+    CUiScript guard(100, 20000);   // ends the window should it stay
+    guard.Then([](CUiScript&) { return false; });
+    guard.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_POPUP), 0);
+    DrainQuit();
+    EXPECT_FALSE(guard.TimedOut()) << "a popup start on a ready printer closes itself (auto-hide, row 7)";
+    EXPECT_FALSE(watch.Created().empty());
+    EXPECT_LT(GetTickCount() - dwStart, 20000u);
+}
+
+TEST_F(StatusWindowTest, PopupStartOnAJamShowsDetailThenClosesWhenReady) {
+    const CExpected jam = Expect(ESimScenario::Jam);
+    SetNotify(jam.nNotify, 1);
+    SetScenario(L"jam");
+    int nType = -1;
+    bool fAutoHide = false, fReadySet = false;
+    CUiScript script(40, 20000);
+    script.Then(UntilStatus(jam.nReal)).Wait(200).Then([&](CUiScript&) {
+        CDetail* p = LumRunningDetail();
+        nType = p->CurrentDialogType();
+        fAutoHide = p->m_fAutoHide != 0;
+        CPicture pic;
+        if (CaptureWindow(p->m_hWnd, pic)) SavePicture(pic, L"popup_jam");
+        // The jam is cleared: a popup start closes by itself (row 7).
+        SetScenario(L"ready");
+        fReadySet = true;
+        return true;
+    });
+    script.Then([](CUiScript&) { return false; });   // the window's own end stops the script
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_POPUP), 0);
+    DrainQuit();
+    EXPECT_TRUE(fReadySet);
+    EXPECT_FALSE(script.TimedOut()) << "the popup window stayed after the printer was ready";
+    EXPECT_EQ(nType, LUM_DLGTYPE_DETAIL) << "an error on an idle printer is shown as detail (row 9)";
+    EXPECT_TRUE(fAutoHide) << "a popup start may close by itself";
+}
+
+// ------------------------------------------------------------ sounds
+
+TEST_F(StatusWindowTest, SoundPlaysOncePerChangeWhilePrinting) {
+    const CExpected ready = Expect(ESimScenario::Ready), jam = Expect(ESimScenario::Jam);
+    ASSERT_GT(jam.nSound, 0);
+    SetNotify(jam.nNotify, 1);
+    SetNotify(ready.nNotify, 0);
+    SetUserValue(nullptr, L"SoundNotifyEnable", 1);
+    CUiCallRecorder recorder;
+    CKernelHandle hJobMap;
+    std::vector<size_t> soundsAfter;
+    std::vector<int> lastSound;
+    auto feed = [](const CExpected& x) {
+        return [&x](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ | KEY_WRITE);
+            RegSetValueExW(key.GetHandle(), L"Status", 0, REG_BINARY, x.reply.data(), DWORD(x.reply.size()));
+            key.SetDWORD(L"Channel", 0x10000005);
+            SendMessageW(p->m_hWnd, WM_RESULT_NBSTATUS, 1, 0);
+            return true;
+        };
+    };
+    auto note = [&](CUiScript&) {
+        soundsAfter.push_back(recorder.CallsOf(L"PlaySound").size());
+        lastSound.push_back(LumRunningDetail()->LastSoundStatus());
+        return true;
+    };
+    CUiScript script(40, 30000);
+    script.Then(UntilStatus(ready.nReal))
+        .Then([&](CUiScript&) {
+            // A job prints: the monitoring run's job mapping exists.
+            const std::wstring sName = std::wstring(L"LumJobMap_") + Printer();
+            hJobMap.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, sName.c_str()));
+            return hJobMap.IsValid();
+        })
+        .Then([](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            return p->m_pStatusThread && p->m_pStatusThread->IsPrinting();
+        })
+        .Then(feed(jam)).Then(note)
+        .Then(feed(jam)).Then(note)
+        .Then(feed(ready)).Then(note)
+        .Then(feed(jam)).Then(note)
+        .Then([&](CUiScript&) {
+            hJobMap.Reset();
+            return true;
+        })
+        .Then([](CUiScript&) { return !LumRunningDetail()->m_pStatusThread->IsPrinting(); })
+        .Then(feed(jam)).Then(note)
+        .Then([](CUiScript&) {
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    ASSERT_EQ(soundsAfter.size(), 5u);
+    // jam plays; jam again is silent; ready (notification off) is silent but
+    // remembered; jam again plays; not printing: silent and forgotten.
+    EXPECT_EQ(soundsAfter, (std::vector<size_t>{1, 1, 1, 2, 2}));
+    EXPECT_EQ(lastSound, (std::vector<int>{jam.nSimple, jam.nSimple, ready.nSimple, jam.nSimple, -1}));
+    // The two jam sounds, then the end of the window purges what plays.
+    const auto sounds = recorder.CallsOf(L"PlaySound");
+    ASSERT_EQ(sounds.size(), 3u);
+    for (size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(sounds[i].sText1, L"#" + std::to_wstring(jam.nSound));
+        EXPECT_EQ(sounds[i].nValue1, DWORD(SND_RESOURCE | SND_NOWAIT | SND_NODEFAULT | SND_ASYNC));
+    }
+    EXPECT_EQ(sounds[2].nValue1, DWORD(SND_PURGE));
+}
+
+// ------------------------------------------------------------ a second start
+
+TEST_F(StatusWindowTest, SecondStartReachesTheOpenWindow) {
+    const auto addJob = Block({{10, "1234"}, {11, "5"}}, {});
+    struct CSecond {
+        int nType;
+        const std::vector<uint8_t>* pBlock;
+        int nResult = -1;
+        int nDetail = -1, nPopup = -1, nAddJob = -1;
+        size_t nVisibleNew = 99;
+        bool fOpenStays = false;
+    };
+    std::vector<CSecond> seconds = {{LUM_DLGTYPE_DETAIL, nullptr}, {LUM_DLGTYPE_POPUP, nullptr},
+                                    {LUM_DLGTYPE_PROGRESS, &addJob}, {LUM_DLGTYPE_HIDEPROGRESS, nullptr},
+                                    {LUM_DLGTYPE_PROGRESS, nullptr}};
+    CUiScript script(40, 30000);
+    script.Then([](CUiScript&) {
+        CDetail* p = LumRunningDetail();
+        return p && p->m_hWnd && p->Status();
+    });
+    for (auto& second : seconds) {
+        CSecond* pSecond = &second;
+        script.Then([pSecond](CUiScript& s) {
+            CDetail* pFirst = LumRunningDetail();
+            HWND hFirst = pFirst->m_hWnd;
+            CSpy::Attach(hFirst);
+            const size_t nBefore = s.Watch().Created().size();
+            pSecond->nResult = pSecond->pBlock ? Start(pSecond->nType, pSecond->pBlock->data(), DWORD(pSecond->pBlock->size()))
+                                               : Start(pSecond->nType);
+            // Posted requests arrive in the open window's loop.
+            MSG msg;
+            while (PeekMessageW(&msg, hFirst, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+            pSecond->nVisibleNew = 0;
+            for (size_t i = nBefore; i < s.Watch().Created().size(); ++i) {
+                HWND h = s.Watch().Created()[i];
+                if (h != hFirst && IsWindow(h) && IsWindowVisible(h)) ++pSecond->nVisibleNew;
+            }
+            pSecond->nDetail = CSpy::Count(WM_USERDETAIL);
+            pSecond->nPopup = CSpy::Count(WM_USERPOPUP);
+            pSecond->nAddJob = CSpy::Count(WM_USERADDJOB);
+            pSecond->fOpenStays = LumRunningDetail() == pFirst && IsWindow(hFirst) && !pFirst->m_fEnd;
+            SetWindowLongPtrW(hFirst, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CSpy::s_pfnOld));
+            return true;
+        });
+    }
+    script.Then([](CUiScript&) {
+        SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    // type: detail, popup, add-job requests the open window receives
+    const int aWant[][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}, {0, 0, 0}};
+    for (size_t i = 0; i < seconds.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(seconds[i].nResult, 0);
+        EXPECT_EQ(seconds[i].nVisibleNew, 0u) << "a second start shows no window";
+        EXPECT_TRUE(seconds[i].fOpenStays);
+        EXPECT_EQ(seconds[i].nDetail, aWant[i][0]);
+        EXPECT_EQ(seconds[i].nPopup, aWant[i][1]);
+        EXPECT_EQ(seconds[i].nAddJob, aWant[i][2]);
+    }
+}
+
+TEST_F(StatusWindowTest, AddJobRequestCarriesJobAndOption) {
+    const auto addJob = Block({{11, "5"}, {10, "1234"}}, {2});
+    LPARAM lJob = 0;
+    WPARAM wOption = 0;
+    int nCount = 0;
+    CUiScript script(40, 20000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status();
+          })
+        .Then([&](CUiScript&) {
+            HWND h = LumRunningDetail()->m_hWnd;
+            CSpy::Attach(h);
+            COPYDATASTRUCT cds{0, DWORD(addJob.size()), const_cast<uint8_t*>(addJob.data())};
+            SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+            for (const MSG& m : CSpy::s_seen)
+                if (m.message == WM_USERADDJOB) {
+                    ++nCount;
+                    lJob = m.lParam;
+                    wOption = m.wParam;
+                }
+            SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CSpy::s_pfnOld));
+            SendMessageW(h, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    EXPECT_EQ(nCount, 1);
+    EXPECT_EQ(lJob, 1234);
+    EXPECT_EQ(wOption, 5u);
+}
+
+TEST_F(StatusWindowTest, OversizeOrMalformedRequestsAreIgnored) {
+    struct CCase {
+        std::vector<uint8_t> block;
+        DWORD cbSent;   // 0: the block's own size
+        const char* why;
+    };
+    std::vector<CCase> cases;
+    const auto good = Block({{10, "77"}}, {});
+    {
+        auto b = good;
+        const uint32_t dwHuge = uint32_t(b.size() + 4096);
+        std::memcpy(&b[0], &dwHuge, 4);
+        cases.push_back({b, 0, "claims more than it sends"});
+    }
+    {
+        auto b = good;
+        const uint32_t dwFar = 0x7FFFFFF0;
+        std::memcpy(&b[24], &dwFar, 4);
+        cases.push_back({b, 0, "item data far past the end"});
+    }
+    {
+        auto b = good;
+        const uint32_t dwCount = 1000;
+        std::memcpy(&b[16], &dwCount, 4);
+        cases.push_back({b, 0, "more items than the table"});
+    }
+    cases.push_back({Block({{10, "77"}}, {8}), 0, "flag 8 asks for nothing"});
+    cases.push_back({Block({{10, "99999999999"}}, {1}), 0, "job id beyond 32 bits: detail at most"});
+    cases.push_back({good, 3, "fewer bytes than a header"});
+    cases.push_back({good, DWORD(good.size() - 1), "one byte short"});
+    cases.push_back({std::vector<uint8_t>(4096, 0xFF), 0, "noise"});
+    cases.push_back({std::vector<uint8_t>(32, 0), 0, "zeros"});
+
+    std::vector<int> addJobs, details;
+    CUiScript script(40, 30000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status();
+          })
+        .Then([&](CUiScript&) {
+            HWND h = LumRunningDetail()->m_hWnd;
+            CSpy::Attach(h);
+            for (const CCase& c : cases) {
+                CSpy::s_seen.clear();
+                COPYDATASTRUCT cds{0, c.cbSent ? c.cbSent : DWORD(c.block.size()), const_cast<uint8_t*>(c.block.data())};
+                SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+                addJobs.push_back(CSpy::Count(WM_USERADDJOB));
+                details.push_back(CSpy::Count(WM_USERDETAIL));
+            }
+            // A well-formed one still works afterwards.
+            CSpy::s_seen.clear();
+            COPYDATASTRUCT cds{0, DWORD(good.size()), const_cast<uint8_t*>(good.data())};
+            SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
+            addJobs.push_back(CSpy::Count(WM_USERADDJOB));
+            SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CSpy::s_pfnOld));
+            SendMessageW(h, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    ASSERT_EQ(addJobs.size(), cases.size() + 1);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(addJobs[i], 0) << cases[i].why;
+        const bool fDetail = std::string(cases[i].why).rfind("job id beyond", 0) == 0;
+        EXPECT_EQ(details[i], fDetail ? 1 : 0) << cases[i].why;
+    }
+    EXPECT_EQ(addJobs.back(), 1);
+}
+
+// ------------------------------------------------------------ ends
+
+TEST_F(StatusWindowTest, EndSessionEndsOnlyWhenTheSessionEnds) {
+    int fEndAfterFalse = -1, fEndAfterTrue = -1;
+    bool fVisibleAfterTrue = true;
+    CUiScript script(40, 20000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status();
+          })
+        .Then([&](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            SendMessageW(p->m_hWnd, WM_ENDSESSION, FALSE, 0);
+            fEndAfterFalse = p->m_fEnd;
+            SendMessageW(p->m_hWnd, WM_ENDSESSION, TRUE, 0);
+            fEndAfterTrue = p->m_fEnd;
+            fVisibleAfterTrue = IsWindowVisible(p->m_hWnd) != 0;
+            // The session would end the process here; the test ends the loop.
+            SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    EXPECT_EQ(fEndAfterFalse, 0) << "a cancelled shutdown leaves the window running";
+    EXPECT_EQ(fEndAfterTrue, 1);
+    EXPECT_FALSE(fVisibleAfterTrue);
+}
+
+TEST_F(StatusWindowTest, WatchdogRequestKeepsTheWindowAndShowsSearchingWithoutAJob) {
+    // Slow polls: the searching status stays until the next read.
+    StatusThreadSetPassMsForTests(1000);
+    int nReal = -1, nType = -1;
+    CUiScript script(40, 20000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status() && p->Status()->GetRealStatusNo() != LUM_FORCED_SEARCHING;
+          })
+        .Then([&](CUiScript&) {
+            CDetail::EmergencyProc();
+            return true;
+        })
+        .Then(UntilStatus(LUM_FORCED_SEARCHING))
+        .Then([&](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            nReal = p->Status()->GetRealStatusNo();
+            nType = p->CurrentDialogType();
+            SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    EXPECT_EQ(nReal, LUM_FORCED_SEARCHING);
+    EXPECT_EQ(nType, LUM_DLGTYPE_DETAIL);
+}
+
+TEST_F(StatusWindowTest, CloseIsIgnoredWhileThePrinterAsksForAButton) {
+    // The jam's first button is not the close caption: SC_CLOSE is greyed
+    // and WM_CLOSE (Alt+F4) does nothing; once ready, it closes.
+    const CExpected ready = Expect(ESimScenario::Ready), jam = Expect(ESimScenario::Jam);
+    SetScenario(L"jam");
+    bool fAliveAfterClose = false;
+    UINT uCloseState = 0;
+    CUiScript script(40, 20000);
+    script.Then(UntilStatus(jam.nReal))
+        .Wait(100)
+        .Then([&](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            uCloseState = GetMenuState(GetSystemMenu(p->m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND);
+            SendMessageW(p->m_hWnd, WM_CLOSE, 0, 0);
+            fAliveAfterClose = LumRunningDetail() == p && !p->m_fEnd;
+            SetScenario(L"ready");
+            return true;
+        })
+        .Then(UntilStatus(ready.nReal))
+        .Wait(100)
+        .Then([](CUiScript&) {
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_CLOSE, 0, 0);
+            return true;
+        })
+        .Then([](CUiScript&) { return false; });   // the close ends the window, and the script with it
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    EXPECT_TRUE(uCloseState & MF_GRAYED);
+    EXPECT_TRUE(fAliveAfterClose);
+    EXPECT_FALSE(script.TimedOut()) << "WM_CLOSE with the close caption ends the window";
+}
+
+TEST_F(StatusWindowTest, SuspendEndsTheWindowOtherPowerEventsAreAnswered) {
+    LRESULT nOther = -1;
+    CUiScript script(40, 20000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status();
+          })
+        .Then([&](CUiScript&) {
+            HWND h = LumRunningDetail()->m_hWnd;
+            nOther = SendMessageW(h, WM_POWERBROADCAST, PBT_APMRESUMEAUTOMATIC, 0);
+            SendMessageW(h, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            return true;
+        })
+        .Then([](CUiScript&) { return false; });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    EXPECT_EQ(nOther, TRUE);
+    EXPECT_FALSE(script.TimedOut()) << "a suspend ends the window";
+}
+
+TEST_F(StatusWindowTest, ProgressWindowGoesToTheCornerAndRemembersIt) {
+    // A job waits in the follower's queue so that the progress window stays
+    // (hidden) instead of closing; a detail request then brings it up.
+    struct CPlace {
+        int nType = 0;
+        RECT rc{};
+        DWORD x = 0, y = 0;
+    };
+    CPlace atStart, afterDetail;
+    auto readPlace = [](CPlace& place) {
+        CDetail* p = LumRunningDetail();
+        place.nType = p->CurrentDialogType();
+        GetWindowRect(p->m_hWnd, &place.rc);
+        CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+        place.x = key.QueryDWORD(L"PopupPOSX", 0x12345678);
+        place.y = key.QueryDWORD(L"PopupPOSY", 0x12345678);
+    };
+    CUiScript script(40, 20000);
+    script.Then([&](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              if (!p || !p->m_hWnd) return false;
+              readPlace(atStart);
+              return true;
+          })
+        .Then([&](CUiScript&) {
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_USERDETAIL, 0, 0);
+            readPlace(afterDetail);
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    const auto block = Block({{10, "4321"}, {11, "1"}}, {});
+    EXPECT_EQ(Start(LUM_DLGTYPE_PROGRESS, block.data(), DWORD(block.size())), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    const int cxFull = GetSystemMetrics(SM_CXFULLSCREEN);
+    const int cyFull = GetSystemMetrics(SM_CYFULLSCREEN) + GetSystemMetrics(SM_CYCAPTION);
+    EXPECT_EQ(atStart.nType, LUM_DLGTYPE_HIDEPROGRESS);
+    EXPECT_EQ(atStart.rc.left, cxFull - (atStart.rc.right - atStart.rc.left));
+    EXPECT_EQ(atStart.rc.top, cyFull - (atStart.rc.bottom - atStart.rc.top));
+    EXPECT_EQ(int(atStart.x), atStart.rc.left) << "the fallback is written back";
+    EXPECT_EQ(int(atStart.y), atStart.rc.top);
+    // The detail request: the window comes up centred as a detail window.
+    EXPECT_EQ(afterDetail.nType, LUM_DLGTYPE_DETAIL);
+    const int cx = afterDetail.rc.right - afterDetail.rc.left, cy = afterDetail.rc.bottom - afterDetail.rc.top;
+    EXPECT_NEAR(afterDetail.rc.left, (GetSystemMetrics(SM_CXSCREEN) - cx) / 2, 1);
+    EXPECT_NEAR(afterDetail.rc.top, (GetSystemMetrics(SM_CYSCREEN) - cy) / 2, 1);
+}
+
+constexpr wchar_t kCommon[] = L"Software\\NORVA\\LUM3\\LUMCommon";
+
+std::wstring ResourceString(UINT uId) {
+    HMODULE h = LoadLibraryExW(g_pPrinter->ResourceLibrary().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    wchar_t sz[512] = {};
+    if (h) {
+        LoadStringW(h, uId, sz, 512);
+        FreeLibrary(h);
+    }
+    return sz;
+}
+
+TEST_F(StatusWindowTest, CommonErrorsAreShownOnceAtTheFirstFailure) {
+    // The machine's common error flags (in this test prefix only; removed afterwards).
+    // Written where the machine key is read directly and where the driver's
+    // auxiliary library (its stand-in) answers it from while its route is on.
+    struct CCommonKey {
+        std::vector<std::wstring> paths{kCommon, std::wstring(L"Software\\NorvaStandins\\DrvAux\\") + kCommon};
+        CCommonKey() {
+            for (const auto& sPath : paths) {
+                HKEY h = nullptr;
+                RegCreateKeyExW(HKEY_LOCAL_MACHINE, sPath.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr);
+                const DWORD dwOne = 1, dwZero = 0;
+                RegSetValueExW(h, L"RST_FREPLACE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), 4);
+                RegSetValueExW(h, L"ERR_NBAPIINUSE", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwZero), 4);
+                RegSetValueExW(h, L"ERR_OTHERS", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), 4);
+                RegCloseKey(h);
+            }
+        }
+        ~CCommonKey() {
+            for (const auto& sPath : paths) RegDeleteKeyW(HKEY_LOCAL_MACHINE, sPath.c_str());
+        }
+    } common;
+    {
+        CDrvAuxRegKey key(kCommon);
+        ASSERT_TRUE(key.IsOpen());
+        ASSERT_EQ(key.QueryDWORD(L"RST_FREPLACE"), 1u);
+    }
+    CUiCallRecorder recorder;
+    std::vector<size_t> boxes;
+    CUiScript script(40, 20000);
+    script.Then([](CUiScript&) {
+              CDetail* p = LumRunningDetail();
+              return p && p->m_hWnd && p->Status();
+          })
+        .Then([&](CUiScript&) {
+            HWND h = LumRunningDetail()->m_hWnd;
+            recorder.Clear();
+            SendMessageW(h, WM_RESULT_NBDEVICEID, WPARAM(-1), 0);
+            boxes.push_back(recorder.CallsOf(L"MessageBox").size());
+            SendMessageW(h, WM_RESULT_NBDEVICEID, WPARAM(-1), 0);
+            SendMessageW(h, WM_RESULT_NBSTCHANNEL, WPARAM(-1), 0);
+            boxes.push_back(recorder.CallsOf(L"MessageBox").size());
+            SendMessageW(h, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    EXPECT_EQ(boxes, (std::vector<size_t>{2, 2})) << "two boxes at the first failure, none after";
+    const auto calls = recorder.CallsOf(L"MessageBox");
+    ASSERT_GE(calls.size(), 2u);
+    EXPECT_EQ(calls[0].sText1, ResourceString(1233));
+    EXPECT_EQ(calls[1].sText1, ResourceString(1235));
+    EXPECT_EQ(calls[0].sText2, ResourceString(1100));
+    EXPECT_FALSE(calls[0].sText1.empty());
+}
+
+TEST(StartViewTest, NoResourceLibraryOpensNothing) {
+    ASSERT_TRUE(g_fInstalled);
+    CKeysSandbox sandbox;
+    CDialogWatch watch;
+    EXPECT_EQ(PrStartView(LUM_DLGTYPE_DETAIL, Printer(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(),
+                          g_pPrinter->Model(), g_pPrinter->Profile().c_str(), nullptr, nullptr, 0),
+              1);
+    EXPECT_TRUE(watch.Created().empty());
+}
+
+TEST(StartViewTest, EntryQuestionNames) {
+    EXPECT_EQ(EntryIconMutexName(L"\\\\server\\queue"), L"ENTRY_ICON_DLG_MUOBJNAME_//server/queue");
+    EXPECT_EQ(EntryQuestionArguments(L"My Printer"), L"/TD\n/P10 \"My Printer\"");
+    EXPECT_FALSE(IsEntryIconDialogOpen(L"\\\\server\\queue"));
+    CKernelHandle h(CreateMutexW(nullptr, FALSE, EntryIconMutexName(L"\\\\server\\queue").c_str()));
+    ASSERT_TRUE(h.IsValid()) << "a name from a network printer is a valid kernel object name";
+    EXPECT_TRUE(IsEntryIconDialogOpen(L"\\\\server\\queue"));
+}
+
+}  // namespace
