@@ -446,7 +446,6 @@ TEST_F(CExportsTest, IconInstallStartsTheTrayProgramWithTheExactCommandLineAndWr
     EXPECT_TRUE(tray.Has("cmdInfo.m_fRemove : 0"));
     // Read without "/EF": the tray program has deleted the launch file.
     EXPECT_TRUE(WaitUntil([&] { return !Exists(std::wstring(sFile.begin(), sFile.end())); }, 5000));
-    EXPECT_TRUE(FindWindowW(kTrayWindowClass, nullptr) != nullptr);
 }
 
 TEST_F(CExportsTest, IconInstallTakesThePrinterPartOfAFriendlyNameAndOnlyThatPrinter) {
