@@ -67,6 +67,12 @@
 //                      the newest 16 KB are kept (LumSimReceived reads it)
 //   A name without a key is a ready local printer.
 //
+// Memory mode: when the environment variable LUMSIM_FROM_MEMORY is "1" as the
+// library loads, each printer's state (and the library-wide values) is read
+// on its first use and then answered from memory for the rest of the process;
+// later changes under "Software\LumSim" are not seen. For benchmarks of the
+// monitor, so that they time the monitor and not the simulator.
+//
 // Call counts: the DLL adds every call to a named shared section
 // "LumSimCalls_<process id>" (LUMSIM_COUNTERS); CLumSimCounters opens and
 // holds it, so counts survive the library's unload and reload.

@@ -1,7 +1,8 @@
 // Stand-in for the printer maker's communication library "VUZID.DLL": the
 // thirteen entry points of the contract in monitor/vuzidapi.h, answering as
 // the simulated printers described in lumsim.h would. Every call reads the
-// printer's state afresh from the registry and adds itself to the counters.
+// printer's state afresh from the registry (unless the library was loaded in
+// memory mode, see lumsim.h) and adds itself to the counters.
 #include <windows.h>
 
 #include <algorithm>
@@ -72,8 +73,15 @@ std::optional<uint32_t> ReadNumber(HKEY hKey, const wchar_t* pszValue) {
     return dw;
 }
 
+// Memory mode: the environment variable LUMSIM_FROM_MEMORY is "1" when the
+// library loads. Each printer's state and the library-wide values are then
+// read once and answered from memory, so that a benchmark of the caller does
+// not measure the simulator's own registry reads.
+bool g_fFromMemory = false;
+std::mutex g_memoryLock;
+
 // The printer's state as the registry holds it now.
-CSimPrinter ReadPrinter(const std::string& strName) {
+CSimPrinter ReadPrinterNow(const std::string& strName) {
     CSimPrinter p;
     const std::wstring wide = Widen(strName.c_str());
     HKEY hKey = nullptr;
@@ -124,7 +132,7 @@ struct CSimLibrary {
     uint32_t dwFaultMask = 0;
 };
 
-CSimLibrary ReadLibrary() {
+CSimLibrary ReadLibraryNow() {
     CSimLibrary lib;
     HKEY hKey = nullptr;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, LUMSIM_ROOT, 0, KEY_QUERY_VALUE, &hKey) != ERROR_SUCCESS) return lib;
@@ -134,6 +142,21 @@ CSimLibrary ReadLibrary() {
     if (auto n = ReadNumber(hKey, L"ReleaseResult")) lib.nReleaseResult = int32_t(*n);
     RegCloseKey(hKey);
     return lib;
+}
+
+CSimPrinter ReadPrinter(const std::string& strName) {
+    if (!g_fFromMemory) return ReadPrinterNow(strName);
+    static std::map<std::string, CSimPrinter> s_printers;
+    std::lock_guard<std::mutex> lock(g_memoryLock);
+    auto it = s_printers.find(strName);
+    if (it == s_printers.end()) it = s_printers.emplace(strName, ReadPrinterNow(strName)).first;
+    return it->second;
+}
+
+CSimLibrary ReadLibrary() {
+    if (!g_fFromMemory) return ReadLibraryNow();
+    static const CSimLibrary s_library = ReadLibraryNow();
+    return s_library;
 }
 
 // A printer whose state asks for it makes the library fail hard, the way a
@@ -377,6 +400,8 @@ __declspec(dllexport) int32_t VUZIDAPI NBGetEnvInfo(void* pBuffer, uint32_t* pcb
 
 BOOL WINAPI DllMain(HINSTANCE, DWORD dwReason, LPVOID) {
     if (dwReason == DLL_PROCESS_ATTACH) {
+        wchar_t szMode[4] = {};
+        g_fFromMemory = GetEnvironmentVariableW(L"LUMSIM_FROM_MEMORY", szMode, 4) == 1 && szMode[0] == L'1';
         const std::wstring name = LumSimCountersName(GetCurrentProcessId());
         g_hCounters = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeof(LUMSIM_COUNTERS),
                                          name.c_str());
