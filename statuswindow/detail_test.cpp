@@ -648,18 +648,19 @@ TEST_F(StatusWindowTest, CloseIsIgnoredWhileThePrinterAsksForAButton) {
 }
 
 // The dialogs of this thread that the status window owns.
-std::vector<HWND> OwnedDialogs(HWND hOwner) {
+struct COwnedSearch {
+    HWND hOwner;
     std::vector<HWND> found;
-    struct CCtx { HWND hOwner; std::vector<HWND>* pFound; } ctx{hOwner, &found};
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND h, LPARAM l) -> BOOL {
-            auto* c = reinterpret_cast<CCtx*>(l);
-            if (GetWindow(h, GW_OWNER) == c->hOwner && IsWindowVisible(h)) c->pFound->push_back(h);
-            return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&ctx));
-    return found;
+};
+BOOL CALLBACK CollectOwned(HWND h, LPARAM l) {
+    auto* p = reinterpret_cast<COwnedSearch*>(l);
+    if (GetWindow(h, GW_OWNER) == p->hOwner && IsWindowVisible(h)) p->found.push_back(h);
+    return TRUE;
+}
+std::vector<HWND> OwnedDialogs(HWND hOwner) {
+    COwnedSearch search{hOwner, {}};
+    EnumThreadWindows(GetCurrentThreadId(), CollectOwned, reinterpret_cast<LPARAM>(&search));
+    return search.found;
 }
 
 TEST_F(StatusWindowTest, CartridgeButtonOpensOneInfoDialogThatTheWindowsEndCloses) {
