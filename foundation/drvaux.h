@@ -113,6 +113,22 @@ int BeginDrvAuxRegistry(int nKind, const wchar_t* pszName) noexcept;
 void EndDrvAuxRegistry() noexcept;
 bool IsDrvAuxRegistryOn() noexcept;
 
+// Switches the route on for one call and off again, unless it was already on.
+class CDrvAuxRouteScope {
+public:
+    CDrvAuxRouteScope(int nKind, const wchar_t* pszName) noexcept {
+        if (!IsDrvAuxRegistryOn()) m_fOwn = BeginDrvAuxRegistry(nKind, pszName) == 1;
+    }
+    ~CDrvAuxRouteScope() {
+        if (m_fOwn) EndDrvAuxRegistry();
+    }
+    CDrvAuxRouteScope(const CDrvAuxRouteScope&) = delete;
+    CDrvAuxRouteScope& operator=(const CDrvAuxRouteScope&) = delete;
+
+private:
+    bool m_fOwn = false;
+};
+
 // The entries of the route in force; null while it is off.
 PFN_DrvAuxOpenKey DrvAuxOpenKeyEntry() noexcept;
 PFN_DrvAuxQueryValue DrvAuxQueryValueEntry() noexcept;

@@ -105,3 +105,12 @@ bool FileExists(const std::wstring& sPath) {
     const DWORD attr = GetFileAttributesW(sPath.c_str());
     return attr != INVALID_FILE_ATTRIBUTES && !(attr & FILE_ATTRIBUTE_DIRECTORY);
 }
+
+std::vector<BYTE> PrinterInfo2(HANDLE hPrinter) {
+    DWORD cbNeeded = 0;
+    GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
+    if (cbNeeded < sizeof(PRINTER_INFO_2W)) return {};
+    std::vector<BYTE> buf(cbNeeded);
+    if (!GetPrinterW(hPrinter, 2, buf.data(), cbNeeded, &cbNeeded)) return {};
+    return buf;
+}

@@ -2,7 +2,10 @@
 // directory of a printer or of an installed driver). All spooler queries of
 // this piece go through these functions.
 #pragma once
+#include <windows.h>
+
 #include <string>
+#include <vector>
 
 struct CDriverFiles {
     std::wstring sDriverName;
@@ -30,3 +33,7 @@ bool GetPrinterDriverAndPort(const wchar_t* pszPrinter, std::wstring& sDriver, s
 std::wstring ReadIniString(const std::wstring& sFile, const wchar_t* pszSection, const wchar_t* pszKey,
                            unsigned nMaxUnits);
 bool FileExists(const std::wstring& sPath);
+
+// Level-2 information of an open printer, in a buffer of the size the
+// spooler asks for; empty when it has none.
+std::vector<BYTE> PrinterInfo2(HANDLE hPrinter);

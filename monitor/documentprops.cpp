@@ -12,6 +12,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/platform.h"
+#include "foundation/spoolinfo.h"
 #include "foundation/tracelog.h"
 #include "monitor/targetprinter.h"
 #include "monitor/windowcalls.h"
@@ -28,15 +29,6 @@ using CHeapBlock = CUniqueHandle<CHeapTraits>;
 
 CHeapBlock NewDeviceMode(size_t cb) noexcept {
     return CHeapBlock(cb ? HeapAlloc(GetProcessHeap(), HEAP_ZERO_MEMORY, cb) : nullptr);
-}
-
-std::vector<BYTE> PrinterInfo2(HANDLE hPrinter) {
-    DWORD cbNeeded = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded < sizeof(PRINTER_INFO_2W)) return {};
-    std::vector<BYTE> buf(cbNeeded);
-    if (!GetPrinterW(hPrinter, 2, buf.data(), cbNeeded, &cbNeeded)) return {};
-    return buf;
 }
 
 // The driver's size of its device mode for this printer, as a buffer size.

@@ -14,6 +14,7 @@
 #include "foundation/handles.h"
 #include "foundation/profile.h"
 #include "foundation/registrykey.h"
+#include "foundation/spoolinfo.h"
 #include "foundation/targetkey.h"
 #include "foundation/tracelog.h"
 #include "monitor/launchtext.h"
@@ -55,16 +56,6 @@ void DeleteArgFile(const std::wstring& sPath) {
     if (!sPath.empty() && IsOwnArgumentFile(sPath.c_str())) DeleteFileW(sPath.c_str());
 }
 
-// Level-2 information of an open printer, in a buffer of the size the spooler asks for.
-std::vector<BYTE> PrinterInfo2(HANDLE hPrinter) {
-    DWORD cbNeeded = 0;
-    GetPrinterW(hPrinter, 2, nullptr, 0, &cbNeeded);
-    if (cbNeeded < sizeof(PRINTER_INFO_2W)) return {};
-    std::vector<BYTE> buf(cbNeeded);
-    if (!GetPrinterW(hPrinter, 2, buf.data(), cbNeeded, &cbNeeded)) return {};
-    return buf;
-}
-
 CRefString SpoolerNameOf(LPCWSTR pszPrinter) {
     CPrinterHandle h = NV_OpenPrinter(pszPrinter);
     if (!h) return CRefString();
@@ -91,22 +82,6 @@ std::vector<BYTE> EnumPrinters2(DWORD* pdwCount) {
     }
     return {};
 }
-
-// Switches the auxiliary route on for a call and off again, unless it was already on.
-class CRouteScope {
-public:
-    CRouteScope(int nKind, LPCWSTR pszName) noexcept {
-        if (!IsDrvAuxRegistryOn()) m_fOwn = BeginDrvAuxRegistry(nKind, pszName) == 1;
-    }
-    ~CRouteScope() {
-        if (m_fOwn) EndDrvAuxRegistry();
-    }
-    CRouteScope(const CRouteScope&) = delete;
-    CRouteScope& operator=(const CRouteScope&) = delete;
-
-private:
-    bool m_fOwn = false;
-};
 
 }  // namespace
 
@@ -332,7 +307,7 @@ int StartCallingIcon(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszModel) no
 extern "C" int LUMAPI PrIconInstall(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszModel) noexcept {
     CTraceLog log(L"PrIconInstall");
     try {
-        CRouteScope route(DRVAUX_BY_DRIVER, pszDriver);
+        CDrvAuxRouteScope route(DRVAUX_BY_DRIVER, pszDriver);
         // Created first and then waited on: a test for the name followed by a
         // create would let two launches both pass the test.
         CKernelHandle hMutex(CreateMutexW(nullptr, FALSE, kLaunchMutex));

@@ -31,22 +31,6 @@ bool IsNoText(LPCWSTR psz) noexcept { return !psz || !*psz; }
 constexpr wchar_t kDocPropsMutexPrefix[] = L"LUM3 CallDocumentProperties /DP_";
 constexpr wchar_t kEntryDlgMutexPrefix[] = L"ENTRY_ICON_DLG_MUOBJNAME_";
 
-// Switches the auxiliary route on for an export and off again, unless it was already on.
-class CRouteScope {
-public:
-    CRouteScope(int nKind, LPCWSTR pszName) noexcept {
-        if (!IsDrvAuxRegistryOn()) m_fOwn = BeginDrvAuxRegistry(nKind, pszName) == 1;
-    }
-    ~CRouteScope() {
-        if (m_fOwn) EndDrvAuxRegistry();
-    }
-    CRouteScope(const CRouteScope&) = delete;
-    CRouteScope& operator=(const CRouteScope&) = delete;
-
-private:
-    bool m_fOwn = false;
-};
-
 // A single-instance mutex created and owned at once: "already exists" comes
 // from the same call that creates it, so two callers cannot both pass.
 class CInstanceMutex {
@@ -154,7 +138,7 @@ extern "C" int LUMAPI PrEntryIconDlg(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCW
 extern "C" int LUMAPI PrDocumentProperties(LPCWSTR pszPrinter) noexcept {
     CTraceLog log(L"PrDocumentProperties");
     try {
-        CRouteScope route(DRVAUX_BY_PRINTER, pszPrinter);
+        CDrvAuxRouteScope route(DRVAUX_BY_PRINTER, pszPrinter);
         CInstanceMutex mutex(KernelObjectName(kDocPropsMutexPrefix, IsNoText(pszPrinter) ? L"" : pszPrinter));
         if (!mutex.IsOwned()) return 0;
         CallDocumentProperties(pszPrinter);
@@ -167,7 +151,7 @@ extern "C" int LUMAPI PrDocumentProperties(LPCWSTR pszPrinter) noexcept {
 extern "C" int LUMAPI PrDisplaySpoolJob(LPCWSTR pszPrinter, HWND hOwner) noexcept {
     CTraceLog log(L"PrDisplaySpoolJob");
     try {
-        CRouteScope route(DRVAUX_BY_PRINTER, pszPrinter);
+        CDrvAuxRouteScope route(DRVAUX_BY_PRINTER, pszPrinter);
         if (IsNoText(pszPrinter)) return -1;
         WindowCalls().pfnInvokePrinterCommand(hOwner, PRINTACTION_OPEN, pszPrinter, nullptr, TRUE);
         return 0;
