@@ -72,8 +72,10 @@ public:
     LRESULT OnProgressIFWait(WPARAM wParam, LPARAM lJobId) noexcept;
     LRESULT OnNbSendRev(WPARAM wParam, LPARAM lParam) noexcept;
     void OnCommand(UINT nId) noexcept;
-    void OnVrexInfoButton() noexcept;
     void CancelPrintingData(int nDialogType) noexcept;
+    // Support, help, troubleshooting and ink-order buttons.
+    void OnSupportCommand(UINT nId) noexcept;
+    void OnVrexInfoButton() noexcept;
     void PopupInkOrder() noexcept;
     void GetSupportURL() noexcept;
     void CheckInkOrderURL() noexcept;

@@ -1,9 +1,7 @@
-// Job progress, printer commands, support and ink-order handling of the
-// status window in their first, minimal form: enough for the window to show
-// a job's progress and to end by its buttons. The print-wait dialogs, the
-// printer commands of the buttons and the support, help and ink-order
-// actions replace these bodies when they are built.
-#include "dialogs/inkinfo.h"
+// Job progress and the printer commands of the status window in their first,
+// minimal form: enough for the window to show a job's progress and to end by
+// its buttons. The print-wait dialogs and the printer commands of the buttons
+// replace these bodies when they are built.
 #include "foundation/tracelog.h"
 #include "monitor/cmdchannel.h"
 #include "monitor/windowmsgs.h"
@@ -14,40 +12,9 @@ namespace {
 constexpr UINT kProgressTimerMs = 1000;
 
 enum : UINT {
-    IDC_SERVICE_CALL = 91,
-    IDC_TROUBLE_SHOOT_BTN = 215,
     IDC_PRNSTOP_BTN = 308,
     IDC_PRNPAUSE_BTN = 309,
     IDC_PRNCANCEL_BTN = 310,
-    IDC_TIPS_BTN = 317,
-    IDC_HELP_BTN = 320,
-    IDC_SUB_BTN = 325,
-    IDC_SUPPORT_BTN = 386,
-    IDC_INKORDER_BTN = 388,
-    IDC_INKORDER_PROGRESS_BTN = 389,
-    IDC_VREXINFO_BTN = 30600,
-};
-
-}  // namespace
-
-namespace {
-
-// The cartridge information dialog publishes its window in the view's slot
-// while it runs, so that the end of the status window and a change of dialog
-// type can close it.
-class CViewInkInfoDlg : public CInkInfoDlg {
-public:
-    explicit CViewInkInfoDlg(HWND* phSlot) noexcept : m_phSlot(phSlot) {}
-    ~CViewInkInfoDlg() override {
-        if (m_phSlot) *m_phSlot = nullptr;
-    }
-    INT_PTR OnInitDialog() noexcept override {
-        if (m_phSlot) *m_phSlot = m_hWnd;
-        return CInkInfoDlg::OnInitDialog();
-    }
-
-private:
-    HWND* m_phSlot;
 };
 
 }  // namespace
@@ -63,33 +30,17 @@ void CDetail::OnCommand(UINT nId) noexcept {
     case IDOK:
         OnOK();
         break;
-    case IDC_VREXINFO_BTN:
-        OnVrexInfoButton();
-        break;
-    case IDC_SERVICE_CALL:
-    case IDC_TROUBLE_SHOOT_BTN:
     case IDC_PRNSTOP_BTN:
     case IDC_PRNPAUSE_BTN:
-    case IDC_PRNCANCEL_BTN:
-    case IDC_TIPS_BTN:
-    case IDC_HELP_BTN:
-    case IDC_SUB_BTN:
-    case IDC_SUPPORT_BTN:
-    case IDC_INKORDER_BTN:
-    case IDC_INKORDER_PROGRESS_BTN: {
+    case IDC_PRNCANCEL_BTN: {
         CTraceLog log(L"CDetail::OnCommand");
         log.Print(L"command %u: not handled yet\n", nId);
         break;
     }
     default:
+        OnSupportCommand(nId);
         break;
     }
-}
-
-void CDetail::OnVrexInfoButton() noexcept {
-    if (ViewInkInfoOpen()) return;
-    CViewInkInfoDlg dlg(ViewInkInfoSlot());
-    OpenInkInfoDialog(dlg, m_hWnd, m_strProfile, m_strPrinter);
 }
 
 LRESULT CDetail::OnProgressIFStatus(WPARAM, LPARAM) noexcept {
@@ -167,12 +118,3 @@ void CDetail::OnJobTimer(UINT_PTR nId) noexcept {
 
 // A cancel request in the status is answered by the printer commands.
 void CDetail::CancelPrintingData(int) noexcept {}
-// The ink-order popup and addresses come with the ink-order decision.
-void CDetail::PopupInkOrder() noexcept {}
-void CDetail::GetSupportURL() noexcept {
-    m_strSupportURL.Clear();
-    m_nSupportKind = 0;
-}
-void CDetail::CheckInkOrderURL() noexcept {}
-void CDetail::SetWhereToBuyCaption() noexcept {}
-void CDetail::ResetInkOrderDisable() noexcept {}

@@ -17,6 +17,7 @@ if(LUM_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/detailcopydata.cpp
         ${CMAKE_CURRENT_LIST_DIR}/detailposition.cpp
         ${CMAKE_CURRENT_LIST_DIR}/detailjobs.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/detailsupport.cpp
         ${CMAKE_CURRENT_LIST_DIR}/detailview.cpp
         ${CMAKE_CURRENT_LIST_DIR}/startview.cpp
         ${CMAKE_CURRENT_LIST_DIR}/startentry.cpp)
