@@ -279,6 +279,7 @@ int CNbCmdChnl::AddSendRequest(const uint8_t* pb, int cb) noexcept {
         rec.request.assign(pb, pb + cb);
         CCritLockScope lock(m_csSend);
         m_sendQueue.push_back(std::move(rec));
+        if (m_hRequest) SetEvent(m_hRequest.Get());
         return 1;
     } catch (const std::bad_alloc&) {
         return 0;
@@ -400,7 +401,12 @@ void CNbCmdChnl::NbBlockingThreadMain() noexcept {
             CCritLockScope lock(m_csSend);
             if (!m_sendQueue.empty()) m_sendQueue.pop_front();
         }();
-        m_thread.WaitStop(m_dwPollMs.load());
+        // An open channel with nothing left to send sleeps until a request
+        // comes; a channel still to be opened is tried again each poll period.
+        if (m_hChannel > 0 && PendingRequests() == 0)
+            m_thread.WaitStopOrWake(m_hRequest.Get(), INFINITE);
+        else
+            m_thread.WaitStop(m_dwPollMs.load());
     }
     log.Print(L"Exit CNbCmdChnl::NbBlockingThreadMain\n");
 }

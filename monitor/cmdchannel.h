@@ -138,6 +138,8 @@ private:
     std::vector<DWORD> m_ids{0};           // always ends with the 0 entry
     std::atomic<DWORD> m_dwPollMs{kDefaultPollMs};
     CWorkerThread m_thread;
+    // Signalled for each queued request: an open channel with nothing to send waits on it.
+    CKernelHandle m_hRequest{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
     HWND m_hWnd = nullptr;
     PFN_LUMWORKERCALLBACK m_pfnCallback = nullptr;
     void* m_pUser = nullptr;

@@ -20,6 +20,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <atomic>
+#include <map>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -297,6 +299,52 @@ BOOL CALLBACK FindVisibleDialog(HWND hWnd, LPARAM lParam) {
     return TRUE;
 }
 
+// What wakes the window thread while it should be idle: every message it
+// takes from its queue or is sent, counted by message, parameter and the
+// window's control id, printed after the measurement.
+struct CMessageKey {
+    UINT uMsg;
+    WPARAM wParam;
+    int nControl;
+    bool fSent;
+    bool operator<(const CMessageKey& o) const noexcept {
+        if (uMsg != o.uMsg) return uMsg < o.uMsg;
+        if (fSent != o.fSent) return fSent < o.fSent;
+        if (nControl != o.nControl) return nControl < o.nControl;
+        return wParam < o.wParam;
+    }
+};
+std::map<CMessageKey, int> g_census;
+std::atomic<bool> g_fCounting{false};
+
+void CountMessage(HWND hWnd, UINT uMsg, WPARAM wParam, bool fSent) {
+    if (!g_fCounting.load()) return;
+    // Timer and notification parameters tell the sources apart; other parameters would split one source.
+    const bool fKeepParam = uMsg == WM_TIMER || uMsg == WM_COMMAND || uMsg >= WM_USER;
+    ++g_census[CMessageKey{uMsg, fKeepParam ? wParam : 0, hWnd ? GetDlgCtrlID(hWnd) : -1, fSent}];
+}
+LRESULT CALLBACK CountPosted(int nCode, WPARAM wParam, LPARAM lParam) {
+    if (nCode == HC_ACTION && wParam == PM_REMOVE) {
+        const MSG* p = reinterpret_cast<const MSG*>(lParam);
+        CountMessage(p->hwnd, p->message, p->wParam, false);
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+LRESULT CALLBACK CountSent(int nCode, WPARAM wParam, LPARAM lParam) {
+    if (nCode == HC_ACTION) {
+        const CWPSTRUCT* p = reinterpret_cast<const CWPSTRUCT*>(lParam);
+        CountMessage(p->hwnd, p->message, p->wParam, true);
+    }
+    return CallNextHookEx(nullptr, nCode, wParam, lParam);
+}
+
+void PrintCensus(int nSeconds) {
+    printf("messages the window thread handled while idle (per minute):\n");
+    for (const auto& [key, n] : g_census)
+        printf("  %-6s msg 0x%04x wParam %-6llu control %-6d %8.1f\n", key.fSent ? "sent" : "posted", key.uMsg,
+               static_cast<unsigned long long>(key.wParam), key.nControl, n * 60.0 / nSeconds);
+}
+
 int RunCpuWindow(CBenchPrinter& printer, int nSeconds) {
     CLumMonPrinter& p = printer.Get();
     CLibrary hMonitor(LoadLibraryW(p.MonitorLibrary().c_str()));
@@ -329,14 +377,21 @@ int RunCpuWindow(CBenchPrinter& printer, int nSeconds) {
         view.join();
         return 2;
     }
+    HHOOK hPosted = SetWindowsHookExW(WH_GETMESSAGE, CountPosted, nullptr, dwViewThread);
+    HHOOK hSent = SetWindowsHookExW(WH_CALLWNDPROC, CountSent, nullptr, dwViewThread);
     Sleep(3000);   // the first passes and the window's own start-up are not the idle state
     const CCpuMark mark;
+    g_fCounting.store(true);
     Sleep(DWORD(nSeconds) * 1000);
+    g_fCounting.store(false);
     const CCpuMark end;
+    if (hPosted) UnhookWindowsHookEx(hPosted);
+    if (hSent) UnhookWindowsHookEx(hSent);
     PostMessageW(find.hFound, WM_CLOSE, 0, 0);
     view.join();
     printf("open status window (PrStartView, detail view), idle local printer; PrStartView returned %d\n", nResult);
     ReportCpu("process", mark, end);
+    PrintCensus(nSeconds);
     return 0;
 }
 

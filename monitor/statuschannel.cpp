@@ -238,15 +238,26 @@ int CDetailNbStatus::StatusFromPrinter() noexcept {
     if (n == 0) return 0;
     if (n < 0) return -1;
     const DWORD cbStore = cbGot < cbSize ? cbGot : cbSize;
-    BOOL fNetwork = FALSE, fCreated = FALSE;
-    wchar_t szPath[kTargetPathUnits] = {};
-    GetOrCreateTargetPrnKey(m_strPrinter, m_strPort, m_strModel, &fNetwork, szPath, &fCreated);
-    if (!szPath[0]) return 0;
-    CRegistryKey key(HKEY_CURRENT_USER, szPath, FALSE, KEY_READ | KEY_WRITE);
-    if (!key.IsOpen()) return 0;
-    RegSetValueExW(key.GetHandle(), L"Status", 0, REG_BINARY, p.get(), cbStore);
-    key.SetDWORD(L"Channel", IsSelected() ? GetSelectedChannel() : 0);
-    return 1;
+    // The printer's key stays open from one read to the next; a key deleted
+    // meanwhile (the printer's keys purged) is looked up and opened again.
+    for (int nTry = 0; nTry < 2; ++nTry) {
+        if (!m_hStatusKey) {
+            BOOL fNetwork = FALSE, fCreated = FALSE;
+            wchar_t szPath[kTargetPathUnits] = {};
+            GetOrCreateTargetPrnKey(m_strPrinter, m_strPort, m_strModel, &fNetwork, szPath, &fCreated);
+            if (!szPath[0] ||
+                RegOpenKeyExW(HKEY_CURRENT_USER, szPath, 0, KEY_READ | KEY_WRITE, m_hStatusKey.Put()) != ERROR_SUCCESS)
+                return 0;
+        }
+        if (RegSetValueExW(m_hStatusKey.Get(), L"Status", 0, REG_BINARY, p.get(), cbStore) == ERROR_SUCCESS) {
+            const DWORD dwChannel = IsSelected() ? GetSelectedChannel() : 0;
+            RegSetValueExW(m_hStatusKey.Get(), L"Channel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwChannel),
+                           sizeof dwChannel);
+            return 1;
+        }
+        m_hStatusKey.Reset();
+    }
+    return 0;
 }
 
 int CDetailNbStatus::GetPrinterStatus() noexcept {
@@ -303,8 +314,12 @@ void CDetailNbStatus::NbStatusThreadMain() noexcept {
             }
             nCountdown = GetStatusInterval();
         }
-        Pause(g_dwPollPassMs.load());
-        --nCountdown;
+        // Nothing happens between two status reads: the passes of one
+        // interval are waited out at once, so that an idle thread wakes only
+        // to read (a stop request still ends the wait at once).
+        const int nPasses = nCountdown > 0 ? nCountdown : 1;
+        Pause(g_dwPollPassMs.load() * DWORD(nPasses));
+        nCountdown -= nPasses;
     }
     log.Print(L"Exit CDetailNbStatus::NbStatusThreadMain\n");
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "foundation/refstring.h"
+#include "foundation/handles.h"
 #include "monitor/vuzidchannel.h"
 #include "monitor/workerthread.h"
 
@@ -96,6 +97,7 @@ private:
     CRefString m_strPrinter;
     CRefString m_strPort;
     CRefString m_strJobMap;
+    CRegKey m_hStatusKey;   // the printer's key the thread stores each status in
     std::atomic<int> m_fPrinting{0};
     int m_nLocalPeriod = kLocalPeriodSeconds;
     int m_nNetworkPeriod = kNetworkPeriodSeconds;

@@ -13,10 +13,15 @@ int CStatusInfo::Initialize(LPCWSTR pszProfile, LPCWSTR pszSection) noexcept {
     CTraceLog log(L"CStatusInfo::Initialize");
     m_strSection = pszSection;
     m_bHtmlViewer = false;
+    m_bShutOffDefOn = false;
+    m_nLangSectionState = 0;
+    m_strLangSection.Clear();
+    for (signed char& n : m_anTsSwitch) n = 0;
     if (pszProfile && *pszProfile) {
         m_strProfile = pszProfile;
         CRegKey hKey;
         m_bHtmlViewer = RegOpenKeyExW(HKEY_CLASSES_ROOT, L".HTM", 0, KEY_READ, hKey.Put()) == ERROR_SUCCESS;
+        m_bShutOffDefOn = !m_strSection.IsEmpty() && GetModelProfileInt(m_strProfile, m_strSection, L"ShutOffDefON", 0) == 1;
     } else {
         m_strProfile.Clear();
     }
@@ -48,8 +53,7 @@ CPrinterStatus* CStatusInfo::CreateStatusObject(DWORD dwChannel, const BYTE* pbR
     req.nForcedStatusNo = nForcedStatusNo;
     req.bButtonFlag = bButtonFlag != FALSE;
     req.nButtonValue = nButtonValue;
-    req.bShutOffDefOn = !m_strProfile.IsEmpty() && !m_strSection.IsEmpty() &&
-                        GetModelProfileInt(m_strProfile, m_strSection, L"ShutOffDefON", 0) == 1;
+    req.bShutOffDefOn = m_bShutOffDefOn;
     DecodedStatus d;
     if (!DecodeStatusReply(req, pbReply, cbReply, d)) {
         log.Print(L"StatusNo : %d\n", d.nStatusNo);

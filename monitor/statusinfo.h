@@ -30,7 +30,17 @@ public:
     bool HasHtmlViewer() const noexcept { return m_bHtmlViewer; }
 
 private:
+    // The model profile is the driver's installed file and does not change
+    // while a status window runs: what each status needs of it is read once.
+    bool TroubleshootingSwitchedOff(int nTsNo) const noexcept;
+
     CRefString m_strProfile;
     CRefString m_strSection;
     bool m_bHtmlViewer = false;
+    bool m_bShutOffDefOn = false;
+    // The language section and the troubleshooting switches, read when first asked for.
+    static constexpr int kTsSwitches = 1000;   // "TSS000" to "TSS999"
+    mutable int m_nLangSectionState = 0;        // 0 not read, 1 found, -1 none
+    mutable CRefString m_strLangSection;
+    mutable signed char m_anTsSwitch[kTsSwitches] = {};   // 0 not read, 1 on, -1 off
 };

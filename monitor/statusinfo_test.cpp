@@ -277,7 +277,10 @@ TEST_F(CStatusInfoTest, LanguageSwitchTurnsTroubleshootingOff) {
     ASSERT_TRUE(WritePrivateProfileStringW(L"ENU", L"TSS002", L"0", m_sProfile.c_str()));
     TsInfo ts;
     EXPECT_EQ(Create(LUM_CHANNEL_LOCAL, {}, 6)->GetTroubleDialogInfo(ts), DWORD(TROUBLESHOOT_TYPE_NONE));
+    // The profile is read once per decoder: a change shows in the next one.
     ASSERT_TRUE(WritePrivateProfileStringW(L"ENU", L"TSS002", L"1", m_sProfile.c_str()));
+    EXPECT_EQ(Create(LUM_CHANNEL_LOCAL, {}, 6)->GetTroubleDialogInfo(ts), DWORD(TROUBLESHOOT_TYPE_NONE));
+    m_decoder.Initialize(m_sProfile.c_str(), L"MODEL1");
     EXPECT_EQ(Create(LUM_CHANNEL_LOCAL, {}, 6)->GetTroubleDialogInfo(ts), DWORD(TROUBLESHOOT_TYPE_RESOURCE));
 }
 

@@ -17,18 +17,27 @@ constexpr int TS_SUPPORT_PAPER_JAM = 4;
 
 using PFN_UtIsSupportTypeW = int(WINAPI*)(LPCWSTR pszPrinter, LPCWSTR pszDriver, int nType);
 
+}  // namespace
+
 // The language section's switch for this troubleshooting number; 0 turns the
 // help off. Missing section or key leaves it on.
-bool TroubleshootingSwitchedOff(const CRefString& strProfile, int nTsNo) {
-    WCHAR szSection[LUM_PATH_UNITS] = {};
-    int cch = LUM_PATH_UNITS;
-    if (SelectLangSection(szSection, &cch, strProfile) != LANGSEL_OK || !szSection[0]) return false;
+bool CStatusInfo::TroubleshootingSwitchedOff(int nTsNo) const noexcept {
+    if (m_nLangSectionState == 0) {
+        WCHAR szSection[LUM_PATH_UNITS] = {};
+        int cch = LUM_PATH_UNITS;
+        const bool fFound = SelectLangSection(szSection, &cch, m_strProfile) == LANGSEL_OK && szSection[0];
+        m_strLangSection = fFound ? szSection : L"";
+        m_nLangSectionState = fFound && !m_strLangSection.IsEmpty() ? 1 : -1;
+    }
+    if (m_nLangSectionState < 0) return false;
+    const bool fCached = nTsNo >= 0 && nTsNo < kTsSwitches;
+    if (fCached && m_anTsSwitch[nTsNo] != 0) return m_anTsSwitch[nTsNo] < 0;
     WCHAR szKey[16];
     swprintf(szKey, std::size(szKey), L"TSS%03d", nTsNo);
-    return GetPrivateProfileIntW(szSection, szKey, 1, strProfile) == 0;
+    const bool fOff = GetPrivateProfileIntW(m_strLangSection, szKey, 1, m_strProfile) == 0;
+    if (fCached) m_anTsSwitch[nTsNo] = fOff ? -1 : 1;
+    return fOff;
 }
-
-}  // namespace
 
 void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry& row, TsInfo& ts) const noexcept {
     CTraceLog log(L"CStatusInfo::SetTroubleDialogInfo");
@@ -37,7 +46,7 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry& row, TsInfo& ts) c
     ts.hResource = nullptr;
     ts.nValue = 0;
 
-    if (TroubleshootingSwitchedOff(m_strProfile, row.nTsNo)) {
+    if (TroubleshootingSwitchedOff(row.nTsNo)) {
         log.Print(L"CStatusInfo::SetTroubleDialogInfo GetCurLangInt() == 0\n");
         return;
     }

@@ -66,6 +66,14 @@ public:
         return WaitForSingleObject(m_hStop.Get(), dwMs) == WAIT_OBJECT_0;
     }
 
+    // On the worker: pauses until hWake is signalled or dwMs have passed;
+    // true when a stop was requested meanwhile.
+    bool WaitStopOrWake(HANDLE hWake, DWORD dwMs) const noexcept {
+        if (!m_hStop || !hWake) return WaitStop(dwMs);
+        const HANDLE ah[2] = {m_hStop.Get(), hWake};
+        return WaitForMultipleObjects(2, ah, FALSE, dwMs) == WAIT_OBJECT_0;
+    }
+
 private:
     CKernelHandle m_hThread;
     CKernelHandle m_hStop;

@@ -118,6 +118,7 @@ void CAnimatedImage::StartTimer() noexcept {
 void CAnimatedImage::KillAnimationTimer() noexcept {
     if (m_uTimer && m_hWnd) KillTimer(m_hWnd, m_uTimer);
     m_uTimer = 0;
+    m_fTimerResting = 0;
 }
 
 int CAnimatedImage::SetAnimation(UINT nCount, const UINT* pIds) noexcept {
@@ -290,6 +291,18 @@ void CAnimatedImage::DrawTransparent(HDC hDC, HBITMAP hBitmap) noexcept {
 
 // ------------------------------------------------------------ window procedure
 
+namespace {
+
+// ShowWindow tells the control itself; SetWindowPos only says so in the new position.
+bool IsShownNow(UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept {
+    if (uMsg == WM_SHOWWINDOW) return wParam != 0;
+    if (uMsg == WM_WINDOWPOSCHANGED)
+        return lParam && (reinterpret_cast<const WINDOWPOS*>(lParam)->flags & SWP_SHOWWINDOW) != 0;
+    return false;
+}
+
+}  // namespace
+
 LRESULT CALLBACK CAnimatedImage::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     auto* pImage = reinterpret_cast<CAnimatedImage*>(GetWindowLongPtrW(hWnd, GWLP_USERDATA));
     // Only a bound control reaches this procedure; without its object there
@@ -297,7 +310,17 @@ LRESULT CALLBACK CAnimatedImage::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam,
     if (!pImage || !pImage->m_pfnSaved) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
     if (uMsg == WM_PAINT) {
         pImage->OnPaint();
+    } else if (pImage->m_fTimerResting && IsShownNow(uMsg, wParam, lParam)) {
+        pImage->m_fTimerResting = 0;
+        if (pImage->m_uTimer) pImage->m_uTimer = SetTimer(hWnd, kTimerId, pImage->m_uPeriod, nullptr);
     } else if (uMsg == WM_TIMER && pImage->m_uTimer && wParam == pImage->m_uTimer) {
+        // A hidden picture has nothing to animate: its timer rests until the
+        // control is shown again, so that an idle window is not woken twice a second.
+        if (!(GetWindowLongW(hWnd, GWL_STYLE) & WS_VISIBLE)) {
+            KillTimer(hWnd, pImage->m_uTimer);
+            pImage->m_fTimerResting = 1;
+            return 0;
+        }
         bool fChanged = false;
         if (pImage->m_overlay.nIconId && pImage->m_overlay.fBlink) {
             pImage->m_fOverlayShown = !pImage->m_fOverlayShown;

@@ -45,6 +45,7 @@ public:
     std::unique_ptr<UINT[]> m_pFrames;
     UINT m_nFrame = 0, m_nFrames = 0;
     UINT_PTR m_uTimer = 0;
+    int m_fTimerResting = 0;           // the timer is stopped while the control is hidden
     HMODULE m_hModule = nullptr;       // 0: the bitmap module, else the resource module
     ANIM_OVERLAY m_overlay{};
     int m_fOverlayShown = 0;

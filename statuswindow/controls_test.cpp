@@ -338,6 +338,37 @@ TEST(AnimatedImage, FramesCycleOnTimerTwenty) {
         << "after 589: 590, 591, back to 589";
 }
 
+TEST(AnimatedImage, AHiddenPictureRestsItsTimerAndGoesOnWhenShown) {
+    CGallery g;
+    CTickSpy spy;
+    g.onInit = [&](CGallery& d) {
+        d.picture.m_uPeriod = 50;
+        const UINT ids[] = {589, 590, 591};
+        EXPECT_EQ(d.picture.SetAnimation(3, ids), 1);
+        Spy(spy, d.picture);
+    };
+    size_t nAtHide = 0;
+    DWORD dwHidden = 0;
+    RunGallery(g, {[&](CUiScript&) {
+                       if (spy.frames.size() < 2) return false;
+                       ShowWindow(g.picture.m_hWnd, SW_HIDE);
+                       nAtHide = spy.frames.size();
+                       dwHidden = GetTickCount();
+                       return true;
+                   },
+                   [&](CUiScript&) { return GetTickCount() - dwHidden >= 600; },
+                   [&](CUiScript&) {
+                       EXPECT_LE(spy.frames.size(), nAtHide + 1) << "at most the tick that found it hidden";
+                       EXPECT_EQ(g.picture.m_uTimer, CAnimatedImage::kTimerId) << "still counts as animated";
+                       nAtHide = spy.frames.size();
+                       ShowWindow(g.picture.m_hWnd, SW_SHOW);
+                       return true;
+                   },
+                   [&](CUiScript&) { return spy.frames.size() >= nAtHide + 3; }});
+    g_pSpy = nullptr;
+    EXPECT_GE(spy.frames.size(), nAtHide + 3) << "the frames go on once shown";
+}
+
 TEST(AnimatedImage, PaintsTheCurrentFrame) {
     CGallery g;
     COLORREF crFirst = 0, crLast = 0;
@@ -525,6 +556,9 @@ TEST(DlgItem, EllipsisTextFitsTheControlAndLongTextsReadBack) {
 
         g.ellipsis.SetEllipsisText(L"Short");
         EXPECT_EQ(std::wstring(g.ellipsis.GetText()), L"Short");
+        SetWindowTextW(g.ellipsis.m_hWnd, L"changed elsewhere");
+        g.ellipsis.SetEllipsisText(L"Short");
+        EXPECT_EQ(std::wstring(g.ellipsis.GetText()), L"Short") << "the same text again is set again when it was replaced";
 
         const std::wstring s300(300, L'q');   // crosses several 64-unit steps
         SetWindowTextW(g.ellipsis.m_hWnd, s300.c_str());

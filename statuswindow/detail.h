@@ -8,6 +8,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/refstring.h"
+#include "foundation/registrykey.h"
 #include "monitor/progressmeter.h"
 #include "monitor/statusinfo.h"
 #include "monitor/watchdog.h"
@@ -55,6 +56,7 @@ public:
     int IsNotifyStatus(const CPrinterStatus* pStatus, int* pfSound, int* pnSimple) noexcept;
     int SetSoundStatus(const CPrinterStatus* pStatus) noexcept;
     int ShowCommonErrors() noexcept;
+    std::unique_ptr<BYTE[]> ReadStoredStatus(DWORD* pcbStatus) noexcept;
 
     // ---- the window
     void SetWindowPosition() noexcept;
@@ -119,6 +121,8 @@ public:
     UINT_PTR m_hProgressTimer = 0;
     int m_TimerFlag = 0;
     CRefString m_strPrinterKey;
+    // The printer's key, kept open from one status read to the next.
+    std::unique_ptr<CRegistryKey> m_pStatusKey;
     int m_fByPort = 0;
     CRefString m_strPrinter, m_strModel, m_strPort, m_strProfile;
     std::unique_ptr<CSoundResource> m_pSound;

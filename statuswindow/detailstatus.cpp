@@ -143,17 +143,37 @@ int CDetail::StatusProc(int nReason, int nResult) noexcept {
     return 0;
 }
 
+// The status the status thread stored. A key that fails to give it is
+// opened once more, in case the printer's keys were made anew meanwhile.
+std::unique_ptr<BYTE[]> CDetail::ReadStoredStatus(DWORD* pcbStatus) noexcept {
+    *pcbStatus = 0;
+    if (m_strPrinterKey.IsEmpty()) return nullptr;
+    for (int nTry = 0; nTry < 2; ++nTry) {
+        if (!m_pStatusKey || !m_pStatusKey->IsOpen()) {
+            m_pStatusKey.reset(new (std::nothrow) CRegistryKey(HKEY_CURRENT_USER, m_strPrinterKey, FALSE, KEY_READ));
+            if (!m_pStatusKey || !m_pStatusKey->IsOpen()) return nullptr;
+        }
+        std::unique_ptr<BYTE[]> pStatus;
+        try {
+            pStatus = m_pStatusKey->ReadStatus(pcbStatus);
+        } catch (...) {
+            pStatus.reset();
+        }
+        if (pStatus && *pcbStatus != 0) return pStatus;
+        m_pStatusKey.reset();
+    }
+    return nullptr;
+}
+
 int CDetail::GetStatus(int nResult) noexcept {
     CTraceLog log(L"CDetail::GetStatus");
     int nFailure = nResult;
     if (nResult == 1) {
-        CRegistryKey key(HKEY_CURRENT_USER, m_strPrinterKey, FALSE, KEY_READ);
         DWORD cbStatus = 0;
-        std::unique_ptr<BYTE[]> pStatus;
-        if (!m_strPrinterKey.IsEmpty() && key.IsOpen()) pStatus = key.ReadStatus(&cbStatus);
+        std::unique_ptr<BYTE[]> pStatus = ReadStoredStatus(&cbStatus);
         nFailure = -1;
         if (pStatus && cbStatus != 0) {
-            DWORD dwChannel = key.QueryDWORD(L"Channel", 0);
+            DWORD dwChannel = m_pStatusKey->QueryDWORD(L"Channel", 0);
             WORD wMode = 0;
             const DWORD dwThreadChannel = StatusThreadChannel(&wMode);
             if (dwChannel == 0) dwChannel = dwThreadChannel;

@@ -1,9 +1,21 @@
 // Plain dialog items and the two static-text font and colour holders.
 #include "statuswindow/dlgitem.h"
 
+#include <cwchar>
 #include <string>
 
 // ------------------------------------------------------------ CDlgItem
+
+bool HasWindowText(HWND hWnd, LPCWSTR pszText) noexcept {
+    const size_t cchText = wcslen(pszText);
+    // A text longer than the buffer is never equal; the buffer has room for one more character to tell.
+    constexpr size_t kCompareMax = 256;
+    if (cchText >= kCompareMax) return false;
+    wchar_t sz[kCompareMax + 1];
+    const int cch = GetWindowTextW(hWnd, sz, static_cast<int>(kCompareMax + 1));
+    return cch >= 0 && static_cast<size_t>(cch) == cchText && wmemcmp(sz, pszText, cchText) == 0;
+}
+
 
 CRefString CDlgItem::GetText() const noexcept {
     CRefString str;
@@ -23,6 +35,11 @@ CRefString CDlgItem::GetText() const noexcept {
 void CDlgItem::SetEllipsisText(LPCWSTR pszText) noexcept {
     if (!m_hWnd) return;
     if (!pszText) pszText = L"";
+    RECT rcNow{};
+    GetClientRect(m_hWnd, &rcNow);
+    const int cxNow = rcNow.right - rcNow.left;
+    if (cxNow == m_cxFitted && m_sAsked == pszText && HasWindowText(m_hWnd, m_sShown.c_str())) return;
+    m_cxFitted = -1;
     std::wstring sText;
     try {
         sText.assign(pszText);
@@ -68,6 +85,13 @@ void CDlgItem::SetEllipsisText(LPCWSTR pszText) noexcept {
         sText += L"...";
     }
     SetWindowTextW(m_hWnd, sText.c_str());
+    try {
+        m_sAsked.assign(pszText);
+        m_sShown = std::move(sText);
+        m_cxFitted = cxAvailable;
+    } catch (...) {
+        m_cxFitted = -1;
+    }
 }
 
 // ------------------------------------------------------------ fonts

@@ -4,9 +4,14 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "foundation/refstring.h"
 #include "monitor/globalinfo.h"
 #include "statuswindow/gdiobjects.h"
+
+// True when the window's text is exactly pszText.
+bool HasWindowText(HWND hWnd, LPCWSTR pszText) noexcept;
 
 class CDlgItem : public CBaseObject {
 public:
@@ -19,6 +24,12 @@ public:
     void SetEllipsisText(LPCWSTR pszText) noexcept;
 
     HWND m_hWnd = nullptr;
+
+private:
+    // The last text asked for, the width it was fitted to and what was shown:
+    // the same text again is not measured again.
+    std::wstring m_sAsked, m_sShown;
+    int m_cxFitted = -1;
 };
 
 // The characters of pszText that SetEllipsisText keeps for an available

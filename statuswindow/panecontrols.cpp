@@ -1,10 +1,16 @@
 #include "statuswindow/panecontrols.h"
 
+
 #include "monitor/globalinfo.h"
+#include "statuswindow/dlgitem.h"
 #include "statuswindow/viewbase.h"
 
+// Each status update sets every pane again; a control already in the state
+// asked for is left alone, so that an unchanged status neither cancels modes
+// nor repaints anything.
 void EnablePaneItem(HWND hDialog, int nId, bool fEnable) noexcept {
-    if (HWND h = GetDlgItem(hDialog, nId)) ::EnableWindow(h, fEnable ? TRUE : FALSE);
+    HWND h = GetDlgItem(hDialog, nId);
+    if (h && (::IsWindowEnabled(h) != FALSE) != fEnable) ::EnableWindow(h, fEnable ? TRUE : FALSE);
 }
 
 void ShowPaneItem(HWND hDialog, int nId, bool fShow) noexcept {
@@ -12,8 +18,12 @@ void ShowPaneItem(HWND hDialog, int nId, bool fShow) noexcept {
 }
 
 void SetPaneItemText(HWND hDialog, int nId, LPCWSTR pszText) noexcept {
-    if (HWND h = GetDlgItem(hDialog, nId)) SetWindowTextW(h, pszText ? pszText : L"");
+    HWND h = GetDlgItem(hDialog, nId);
+    if (!h) return;
+    if (!pszText) pszText = L"";
+    if (!HasWindowText(h, pszText)) SetWindowTextW(h, pszText);
 }
+
 
 bool IsPaneItemVisible(HWND hDialog, int nId) noexcept {
     HWND h = GetDlgItem(hDialog, nId);
