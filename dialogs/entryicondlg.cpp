@@ -103,7 +103,7 @@ int RunEntryIconDialog(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) noexcept {
         CEntryIconDlg dlg(LumDialogModule(), CEntryIconDlg::kTemplate, 2, kEntryFrames);
         const INT_PTR nAnswer = dlg.DoModal();
         if (nAnswer == IDOK || nAnswer == IDCANCEL) return static_cast<int>(nAnswer);
-        log.Print(L"entry dialog not shown (%d)\n", static_cast<int>(nAnswer));
+        log.Print(L"entry dialog not shown (%d, error %lu)\n", static_cast<int>(nAnswer), GetLastError());
         return -1;
     } catch (...) {
         return -1;
