@@ -460,9 +460,19 @@ TEST_F(CSharedAgentTest, SwitchAtOkReachesTheAgentWithTheExactCallsAndReportsThr
         HWND hWait = nullptr;
         std::wstring sText, sCaption;
         std::wstring sSetupLine;
+        int nTextPixels = 0;
+        bool fCloseGrey = false, fMinimizeBox = true;
         script.Then([&](CUiScript& s) {
             hWait = s.Dialog();
             if (!hWait || !IsWindowVisible(hWait)) return false;
+            CPicture pic;
+            if (CaptureWindow(hWait, pic, true)) {
+                const RECT rc = ChildRectIn(hWait, GetDlgItem(hWait, CWaitDlg::kTextId), true);
+                nTextPixels = pic.Count(rc, GetSysColor(COLOR_WINDOWTEXT));
+                if (&c == &cases[0]) SavePicture(pic, L"sharing_wait_dialog");
+            }
+            fCloseGrey = (GetMenuState(GetSystemMenu(hWait, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+            fMinimizeBox = (GetWindowLongPtrW(hWait, GWL_STYLE) & WS_MINIMIZEBOX) != 0;
             wchar_t sz[512] = {};
             GetDlgItemTextW(hWait, CWaitDlg::kTextId, sz, 512);
             sText = sz;
@@ -493,6 +503,9 @@ TEST_F(CSharedAgentTest, SwitchAtOkReachesTheAgentWithTheExactCallsAndReportsThr
         FreeLibrary(hRes);
         EXPECT_EQ(sCaption, std::wstring(s1360.GetString()));
         EXPECT_EQ(sText, std::wstring(s3003.GetString()));
+        EXPECT_GT(nTextPixels, 40) << "the wait text is drawn";
+        EXPECT_TRUE(fCloseGrey);
+        EXPECT_FALSE(fMinimizeBox);
 
         auto calls = AgentCalls();
         if (c.pszEntries) {
