@@ -126,6 +126,13 @@ int PicturePixels(const CPicture& pic, const RECT& rc) {
     return nAll - pic.Count(rc, crFace);
 }
 
+int ChangedPixels(const CPicture& a, const CPicture& b, const RECT& rc) {
+    int n = 0;
+    for (int y = rc.top; y < rc.bottom; ++y)
+        for (int x = rc.left; x < rc.right; ++x) n += a.At(x, y) != b.At(x, y);
+    return n;
+}
+
 class CEntryIconTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -186,9 +193,13 @@ protected:
             return true;
         });
         if (pLater) {
-            // The pictures change once a second.
-            script.Wait(1300);
-            script.Then([&](CUiScript& s) { return CaptureWindow(s.Dialog(), *pLater, true); });
+            // The pictures change once a second: the next one is taken as
+            // soon as the picture shows something else (the script's time
+            // limit ends a picture that never changes).
+            script.Then([&](CUiScript& s) {
+                if (!CaptureWindow(s.Dialog(), *pLater, true) || !pFirst || !prcPicture) return false;
+                return ChangedPixels(*pFirst, *pLater, *prcPicture) > 100;
+            });
         }
         script.Then([&](CUiScript& s) {
             Click(s.Dialog(), nButton);
@@ -232,10 +243,7 @@ TEST_F(CEntryIconTest, OkWritesTheExactRunEntryAndStartsTheTrayProgramWithTheExa
     EXPECT_EQ(rcPicture.bottom - rcPicture.top, CEntryIconDlg::kPictureCy);
     EXPECT_GT(PicturePixels(first, rcPicture), 1000) << "the first picture is drawn";
     EXPECT_GT(PicturePixels(later, rcPicture), 1000) << "the second picture is drawn";
-    int nChanged = 0;
-    for (int y = rcPicture.top; y < rcPicture.bottom; ++y)
-        for (int x = rcPicture.left; x < rcPicture.right; ++x) nChanged += first.At(x, y) != later.At(x, y);
-    EXPECT_GT(nChanged, 100) << "the second frame differs from the first";
+    EXPECT_GT(ChangedPixels(first, later, rcPicture), 100) << "the second frame differs from the first";
 
     // The logon entry: quoted program, /FU and the quoted full path of a new
     // argument file of ours, /EF "HKCU".
