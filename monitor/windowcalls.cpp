@@ -1,6 +1,8 @@
 // Shipped defaults of the window exports' outside calls.
 #include "monitor/windowcalls.h"
 
+#include "dialogs/entryicondlg.h"
+
 #include <shellapi.h>
 #include <shlobj.h>
 #include <winspool.h>
@@ -10,10 +12,6 @@ namespace {
 // The preferences dialog is not part of this library yet: nothing is shown,
 // and the caller learns that the dialog did not run.
 int NoLumenSetting(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) noexcept { return -3; }
-
-// Neither is the tray-entry question: it cannot be asked, so the user's
-// tray setting is left as it is.
-int NoEntryIconDialog(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) noexcept { return -1; }
 
 LONG RealDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pszDevice, PDEVMODEW pOut, PDEVMODEW pIn,
                             DWORD fMode) noexcept {
@@ -27,7 +25,7 @@ BOOL RealInvokePrinterCommand(HWND hWnd, UINT uAction, LPCWSTR psz1, LPCWSTR psz
 }  // namespace
 
 CWindowCalls DefaultWindowCalls() noexcept {
-    return CWindowCalls{NoLumenSetting, NoEntryIconDialog, RealDocumentProperties, RealInvokePrinterCommand};
+    return CWindowCalls{NoLumenSetting, RunEntryIconDialog, RealDocumentProperties, RealInvokePrinterCommand};
 }
 
 CWindowCalls& WindowCalls() noexcept {
