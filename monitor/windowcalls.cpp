@@ -5,11 +5,9 @@
 #include <shlobj.h>
 #include <winspool.h>
 
-namespace {
+#include "dialogs/lumensetting.h"
 
-// The preferences dialog is not part of this library yet: nothing is shown,
-// and the caller learns that the dialog did not run.
-int NoLumenSetting(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) noexcept { return -3; }
+namespace {
 
 // Neither is the tray-entry question: it cannot be asked, so the user's
 // tray setting is left as it is.
@@ -27,7 +25,7 @@ BOOL RealInvokePrinterCommand(HWND hWnd, UINT uAction, LPCWSTR psz1, LPCWSTR psz
 }  // namespace
 
 CWindowCalls DefaultWindowCalls() noexcept {
-    return CWindowCalls{NoLumenSetting, NoEntryIconDialog, RealDocumentProperties, RealInvokePrinterCommand};
+    return CWindowCalls{LumenSetting, NoEntryIconDialog, RealDocumentProperties, RealInvokePrinterCommand};
 }
 
 CWindowCalls& WindowCalls() noexcept {
