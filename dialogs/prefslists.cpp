@@ -258,16 +258,25 @@ void CIconSelector::Fill() noexcept {
     }
     if (nCount < 4) {
         SetWindowLongPtrW(m_hList, GWL_STYLE, GetWindowLongPtrW(m_hList, GWL_STYLE) | LVS_NOSCROLL);
-        RECT rc{};
-        GetClientRect(m_hList, &rc);
-        const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
-        const int nGap = (cx - nCount * kIconSize) / (nCount + 1);
-        for (int i = 0; i < nCount; ++i)
-            ListView_SetItemPosition32(m_hList, i, nGap + i * (nGap + kIconSize), (cy - kIconSize) / 2);
+        PlaceItems();
+        // The list view arranges its items when it first paints: they are
+        // placed again after that paint.
+        m_fPlacePending = true;
     }
     ListView_RedrawItems(m_hList, 0, nCount - 1);
     InvalidateRect(m_hList, nullptr, TRUE);
     UpdateWindow(m_hList);
+}
+
+void CIconSelector::PlaceItems() noexcept {
+    const int nCount = ListView_GetItemCount(m_hList);
+    if (nCount <= 0) return;
+    RECT rc{};
+    GetClientRect(m_hList, &rc);
+    const int cx = rc.right - rc.left, cy = rc.bottom - rc.top;
+    const int nGap = (cx - nCount * kIconSize) / (nCount + 1);
+    for (int i = 0; i < nCount; ++i)
+        ListView_SetItemPosition32(m_hList, i, nGap + i * (nGap + kIconSize), (cy - kIconSize) / 2);
 }
 
 void CIconSelector::Empty() noexcept {
@@ -346,6 +355,12 @@ LRESULT CALLBACK CIconSelector::SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam
     }
     if (uMsg == WM_PAINT && pThis->fEnabled) {
         const LRESULT lr = CallWindowProcW(pfnFormer, hWnd, uMsg, wParam, lParam);
+        if (pThis->m_fPlacePending) {
+            pThis->m_fPlacePending = false;
+            pThis->PlaceItems();
+            InvalidateRect(hWnd, nullptr, TRUE);
+            return lr;
+        }
         pThis->Paint();
         return lr;
     }

@@ -87,9 +87,11 @@ public:
 private:
     static LRESULT CALLBACK SubclassProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam);
     void Paint() noexcept;
+    void PlaceItems() noexcept;   // evenly, on the middle line
     void Detach() noexcept;
 
     HWND m_hList = nullptr;
     WNDPROC m_pfnFormer = nullptr;
+    bool m_fPlacePending = false;
     CImageList m_images;
 };
