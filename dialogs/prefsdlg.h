@@ -11,6 +11,7 @@
 
 #include "dialogs/lumensetting.h"
 #include "dialogs/prefslists.h"
+#include "dialogs/sharedagent.h"
 #include "foundation/handles.h"
 #include "foundation/refstring.h"
 #include "statuswindow/gdiobjects.h"
@@ -139,6 +140,7 @@ protected:
 
     CIconSelector m_selector;
     CNotifyList m_list;
+    CSharedPrinterOption m_shared;
 };
 
 class CLumEnvDlg2 : public CLumEnvDlg {

@@ -7,7 +7,7 @@ if(LUM_WINDOWS)
         ${PROJECT_SOURCE_DIR}/tests/check_imports.py ${LUM_OBJDUMP} $<TARGET_FILE:lummon>
         PrStartPreference PrEntryIconDlg PrDocumentProperties PrDisplaySpoolJob PrIconInstall)
     lum_gtest(windowexports_test WINDOW SOURCES ${CMAKE_CURRENT_LIST_DIR}/windowexports_test.cpp
-        LIBS lummon_core lumprinterfixture ntdll)
+        LIBS lummon_core lumentryicon lumwinbase lummon_core lumprinterfixture ntdll)
     # The fixture copies the monitor library and the real tray program.
     add_dependencies(windowexports_test lummon lumtray lumres drvaux_standin)
 endif()
@@ -16,5 +16,5 @@ if(LUM_RUN_WINDOWS_TESTS)
 endif()
 if(LUM_WINDOWS)
     # The shipped preferences call is the dialog itself.
-    target_link_libraries(windowexports_test PRIVATE lumprefs lummon_core)
+    target_link_libraries(windowexports_test PRIVATE lumprefs lumsharedagent lumentryicon lumwinbase lummon_core)
 endif()

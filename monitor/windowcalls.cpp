@@ -5,13 +5,10 @@
 #include <shlobj.h>
 #include <winspool.h>
 
+#include "dialogs/entryicondlg.h"
 #include "dialogs/lumensetting.h"
 
 namespace {
-
-// Neither is the tray-entry question: it cannot be asked, so the user's
-// tray setting is left as it is.
-int NoEntryIconDialog(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) noexcept { return -1; }
 
 LONG RealDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pszDevice, PDEVMODEW pOut, PDEVMODEW pIn,
                             DWORD fMode) noexcept {
@@ -25,7 +22,7 @@ BOOL RealInvokePrinterCommand(HWND hWnd, UINT uAction, LPCWSTR psz1, LPCWSTR psz
 }  // namespace
 
 CWindowCalls DefaultWindowCalls() noexcept {
-    return CWindowCalls{LumenSetting, NoEntryIconDialog, RealDocumentProperties, RealInvokePrinterCommand};
+    return CWindowCalls{LumenSetting, RunEntryIconDialog, RealDocumentProperties, RealInvokePrinterCommand};
 }
 
 CWindowCalls& WindowCalls() noexcept {

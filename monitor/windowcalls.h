@@ -1,6 +1,6 @@
-// The outside calls behind the window exports that are not ours to open yet
+// The calls behind the window exports that a test must be able to replace
 // or that the platform may lack: the monitoring-preferences and tray-entry
-// dialogs (their windows come with the dialogs), the driver's
+// dialogs, the driver's
 // document-settings call and the shell's printer-queue command. One table
 // whose entries make the shipped calls; a test replaces entries to record
 // what would have happened (the recorders live in the tests and ship in no

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/entryicondlg.h"
 #include "foundation/drvaux.h"
 #include "foundation/handles.h"
 #include "foundation/lumhelpers.h"
@@ -29,7 +30,6 @@ namespace {
 bool IsNoText(LPCWSTR psz) noexcept { return !psz || !*psz; }
 
 constexpr wchar_t kDocPropsMutexPrefix[] = L"LUM3 CallDocumentProperties /DP_";
-constexpr wchar_t kEntryDlgMutexPrefix[] = L"ENTRY_ICON_DLG_MUOBJNAME_";
 
 // A single-instance mutex created and owned at once: "already exists" comes
 // from the same call that creates it, so two callers cannot both pass.
@@ -103,10 +103,11 @@ extern "C" int LUMAPI PrEntryIconDlg(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCW
             log.Print(L"0 > pBaseInfo->IsEnablePrnInfo()\n");
             return -1;
         }
-        CModuleScope modules;
         CLibrary hResource(LoadResourceLibrary(info.ResourceName));
         CLibrary hBitmap(LoadResourceLibrary(info.BmpResName));
         if (!hResource || !hBitmap) return -1;
+        // Made after the libraries, so it puts the modules back before they are freed.
+        CModuleScope modules;
         LumSetDialogModule(hResource.Get());
         SetLumResourceModule(hResource.Get());
         LumSetBitmapModule(hBitmap.Get());
@@ -114,9 +115,8 @@ extern "C" int LUMAPI PrEntryIconDlg(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCW
         CRegistryKey key(HKEY_CURRENT_USER, info.CurrentUserKey, FALSE, KEY_READ | KEY_WRITE);
         if (info.CurrentUserKey.IsEmpty() || !key.IsOpen()) return -1;
 
-        const LPCWSTR pszName = IsNoText(pszPrinter) ? L"" : pszPrinter;
-        CInstanceMutex mutex(KernelObjectName(kEntryDlgMutexPrefix, pszName));
-        if (!mutex.IsOwned()) {
+        CKernelHandle mutex;
+        if (!CEntryIconDlg::CreateMutex(pszPrinter, mutex.Put())) {
             log.Print(L"Error CreateMutex(muiti execute error)\n");
             return -1;
         }

@@ -736,11 +736,11 @@ TEST_F(CExportsTest, EntryQuestionCancelledSwitchesTheIconOffAndLeavesTheRunEntr
 TEST_F(CExportsTest, EntryQuestionThatCannotBeAskedChangesNothing) {
     PrSetRegDefaultValue(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), nullptr);
     ASSERT_TRUE(SetTargetDword(Printer(), L"TrayIconEnable", 1));
-    WindowCalls() = DefaultWindowCalls();
+    g_rec.nEntryAnswer = -1;
     EXPECT_EQ(PrEntryIconDlg(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str()), -1);
     EXPECT_EQ(TargetDword(Printer(), L"TrayIconEnable"), 1u);
     // Invalid printer information: -1 before any dialog.
-    WindowCalls().pfnEntryIconDialog = RecEntryDialog;
+    g_rec = CRecord();
     EXPECT_EQ(PrEntryIconDlg(Printer().c_str(), Driver().c_str(), L"", Model().c_str()), -1);
     EXPECT_EQ(g_rec.nEntryDialog, 0);
 }
