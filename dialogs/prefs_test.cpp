@@ -22,21 +22,7 @@ using namespace prefstest;
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) {
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
 
-using F = CPrefsFixture;
-
-std::wstring TempDir() {
-    wchar_t sz[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, sz);
-    std::wstring s = sz;
-    if (!s.empty() && s.back() != L'\\') s += L'\\';
-    return s;
-}
 
 std::wstring FileText(const std::wstring& sPath) {
     HANDLE h = CreateFileW(sPath.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
@@ -48,13 +34,6 @@ std::wstring FileText(const std::wstring& sPath) {
     return std::wstring(buf.data());
 }
 
-// The bare argument-file name of a command line '"<program>" /FU "<name>"'.
-bool BareFileOf(const std::wstring& sCommandLine, const std::wstring& sProgram, std::wstring& sName) {
-    const std::wstring sHead = L"\"" + sProgram + L"\" /FU \"";
-    if (sCommandLine.compare(0, sHead.size(), sHead) != 0 || sCommandLine.back() != L'"') return false;
-    sName = sCommandLine.substr(sHead.size(), sCommandLine.size() - sHead.size() - 1);
-    return sName.find(L'\\') == std::wstring::npos && sName.find(L'"') == std::wstring::npos;
-}
 
 // The pixels of a bitmap of the resource library (0x00BBGGRR, top row first).
 std::vector<COLORREF> BitmapPixels(UINT uId, SIZE& size) {
@@ -81,36 +60,6 @@ std::vector<COLORREF> BitmapPixels(UINT uId, SIZE& size) {
 COLORREF PixelOf(const CPicture& pic, HWND hDlg, HWND hControl, POINT pt) {
     MapWindowPoints(hControl, hDlg, &pt, 1);
     return pic.At(pt.x, pt.y);
-}
-
-class CPrefsTest : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { s_fInstalled = F::Install(); }
-    static void TearDownTestSuite() { F::Remove(); }
-    void SetUp() override {
-        ASSERT_TRUE(s_fInstalled);
-        F::DeleteRunValue();
-    }
-    void TearDown() override {
-        F::DeleteRunValue();
-        DeleteStartedFiles();
-    }
-    // The argument files of tray starts (the recorder leaves them).
-    void DeleteStartedFiles() {
-        for (int n = m_nStartsSeen + 1; n <= RecordedStarts(); ++n) {
-            std::wstring sName;
-            if (BareFileOf(RecordedStart(n).sCommandLine, F::TrayPath(), sName)) DeleteFileW((TempDir() + sName).c_str());
-        }
-        m_nStartsSeen = RecordedStarts();
-    }
-    static bool s_fInstalled;
-    int m_nStartsSeen = RecordedStarts();
-};
-bool CPrefsTest::s_fInstalled = false;
-
-// The steps every run begins with: the dialog is up and prepared.
-CUiScript& Opened(CUiScript& script) {
-    return script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
 }
 
 // ------------------------------------------------------------ opening and defaults

@@ -32,7 +32,58 @@ std::wstring ReadText(HKEY hRoot, const std::wstring& sKey, const wchar_t* pszNa
     return f ? sz : L"";
 }
 
+LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) {
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+
+bool g_fInstalled = false;
+
+class CPrinterEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override { g_fInstalled = CPrefsFixture::Install(); }
+    void TearDown() override { CPrefsFixture::Remove(); }
+};
+::testing::Environment* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new CPrinterEnvironment);
+
 }  // namespace
+
+void CPrefsTest::SetUp() {
+    ASSERT_TRUE(g_fInstalled);
+    m_nStartsSeen = RecordedStarts();
+    CPrefsFixture::DeleteRunValue();
+}
+
+void CPrefsTest::TearDown() {
+    CPrefsFixture::DeleteRunValue();
+    for (int n = m_nStartsSeen + 1; n <= RecordedStarts(); ++n) {
+        std::wstring sName;
+        if (BareFileOf(RecordedStart(n).sCommandLine, CPrefsFixture::TrayPath(), sName))
+            DeleteFileW((TempDir() + sName).c_str());
+    }
+}
+
+winharness::CUiScript& Opened(winharness::CUiScript& script) {
+    return script.Then([](winharness::CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
+}
+
+std::wstring TempDir() {
+    wchar_t sz[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, sz);
+    std::wstring s = sz;
+    if (!s.empty() && s.back() != L'\\') s += L'\\';
+    return s;
+}
+
+bool BareFileOf(const std::wstring& sCommandLine, const std::wstring& sProgram, std::wstring& sName) {
+    const std::wstring sHead = L"\"" + sProgram + L"\" /FU \"";
+    if (sCommandLine.size() <= sHead.size() || sCommandLine.compare(0, sHead.size(), sHead) != 0 ||
+        sCommandLine.back() != L'"')
+        return false;
+    sName = sCommandLine.substr(sHead.size(), sCommandLine.size() - sHead.size() - 1);
+    return sName.find(L'\\') == std::wstring::npos && sName.find(L'"') == std::wstring::npos;
+}
 
 int RecordedStarts() {
     DWORD dw = 0, cb = sizeof dw;

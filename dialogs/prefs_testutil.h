@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <commctrl.h>
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
@@ -54,6 +55,28 @@ public:
     // A key of the profile (null deletes it).
     static void SetProfileKey(const wchar_t* pszSection, const wchar_t* pszKey, const wchar_t* pszValue);
 };
+
+using F = CPrefsFixture;
+
+// The printer is installed once for the whole program (a global test
+// environment); each test starts without a logon entry and removes the
+// argument files of the tray starts it caused.
+class CPrefsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+private:
+    int m_nStartsSeen = 0;
+};
+
+// The steps every run begins with: the dialog is up and prepared.
+winharness::CUiScript& Opened(winharness::CUiScript& script);
+
+// The temporary folder with a trailing backslash.
+std::wstring TempDir();
+// The bare argument-file name of a command line '"<program>" /FU "<name>"'.
+bool BareFileOf(const std::wstring& sCommandLine, const std::wstring& sProgram, std::wstring& sName);
 
 // Runs PrStartPreference for the fixture printer while the script drives
 // the dialog; the export's result.

@@ -112,8 +112,7 @@ int LumenSetting(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszPort, LPCWSTR
         CLumEnvDlg2 dlg2;
         wchar_t szShop[LUM_PATH_UNITS] = {};
         bool fShop = false;
-        if (GetDriverRegString(szShop, LUM_PATH_UNITS, L"SMRT_TAVRIM", pszDriver, pszModel, pszPrinter) == 0 &&
-            szShop[0]) {
+        if (GetDriverRegString(szShop, LUM_PATH_UNITS, L"SMRT_TAVRIM", pszDriver, pszModel, pszPrinter) && szShop[0]) {
             fShop = FileExists(szShop);
         } else {
             fShop = !GetModelProfileString(pszProfile, pszModel, L"TavrimJpSiteNum").IsEmpty();
@@ -165,13 +164,13 @@ int CLumEnvDlg::Initialize() noexcept {
     m_hFormerResource = GetLumResourceModule();
     SetLumResourceModule(m_hResource.Get());
     wchar_t szPath[LUM_PATH_UNITS] = {};
-    if (GetBmpDllPath(szPath, LUM_PATH_UNITS, m_strDriver, m_strModel, m_strPrinter) == 0 && FileExists(szPath))
+    if (GetBmpDllPath(szPath, LUM_PATH_UNITS, m_strDriver, m_strModel, m_strPrinter) && FileExists(szPath))
         m_hBitmapOwned.Reset(LoadLibraryByPath(szPath));
     m_fBitmapOwnModule = m_hBitmapOwned.IsValid();
     m_hBitmaps = m_fBitmapOwnModule ? m_hBitmapOwned.Get() : m_hResource.Get();
     wchar_t szService[LUM_PATH_UNITS] = {};
     if (GetDriverRegString(szService, LUM_PATH_UNITS, L"LUMSRV_INTERNALNAME", m_strDriver, m_strModel,
-                           m_strPrinter) == 0)
+                           m_strPrinter))
         m_strServiceName = szService;
     m_fInitialized = true;
     return 1;

@@ -56,7 +56,7 @@ void CLumEnvDlg::ChooseHelpFile() noexcept {
     if (szFile[0]) {
         wchar_t szPath[LUM_PATH_UNITS] = {};
         // A help path that does not fit is no help file at all.
-        if (GetInstallPath(szPath, m_strDriver, m_strModel, m_strPrinter) == 0 && AppendBounded(szPath, szFile))
+        if (GetInstallPath(szPath, m_strDriver, m_strModel, m_strPrinter) && AppendBounded(szPath, szFile))
             m_strHelpFile = szPath;
         return;
     }

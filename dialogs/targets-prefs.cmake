@@ -2,7 +2,8 @@
 # program is the start recorder.
 if(LUM_WINDOWS)
     lum_gtest(prefs_test WINDOW
-        SOURCES ${CMAKE_CURRENT_LIST_DIR}/prefs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prefs_testutil.cpp
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/prefs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prefshelp_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/prefs_testutil.cpp
         LIBS lumprefs lumsharedagent lumentryicon lumwinharness lumwinbase lummon_core lumprefs lumsharedagent
              lumentryicon lumwinbase lummon_core lumprinterfixture)
     # The fixture copies the monitor library, the resource library and the recorder.
