@@ -3,6 +3,7 @@
 if(LUM_WINDOWS)
     lum_gtest(prefs_test WINDOW
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/prefs_test.cpp ${CMAKE_CURRENT_LIST_DIR}/prefshelp_test.cpp
+                ${CMAKE_CURRENT_LIST_DIR}/prefsshop_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/prefs_testutil.cpp
         LIBS lumprefs lumsharedagent lumentryicon lumwinharness lumwinbase lummon_core lumprefs lumsharedagent
              lumentryicon lumwinbase lummon_core lumprinterfixture)
