@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dialogs/sagentcontrol.h"
@@ -460,9 +461,19 @@ TEST_F(CSharedAgentTest, SwitchAtOkReachesTheAgentWithTheExactCallsAndReportsThr
         HWND hWait = nullptr;
         std::wstring sText, sCaption;
         std::wstring sSetupLine;
+        int nTextPixels = 0;
+        bool fCloseGrey = false, fMinimizeBox = true;
         script.Then([&](CUiScript& s) {
             hWait = s.Dialog();
             if (!hWait || !IsWindowVisible(hWait)) return false;
+            CPicture pic;
+            if (CaptureWindow(hWait, pic, true)) {
+                const RECT rc = ChildRectIn(hWait, GetDlgItem(hWait, CWaitDlg::kTextId), true);
+                nTextPixels = pic.Count(rc, GetSysColor(COLOR_WINDOWTEXT));
+                if (&c == &cases[0]) SavePicture(pic, L"sharing_wait_dialog");
+            }
+            fCloseGrey = (GetMenuState(GetSystemMenu(hWait, FALSE), SC_CLOSE, MF_BYCOMMAND) & MF_GRAYED) != 0;
+            fMinimizeBox = (GetWindowLongPtrW(hWait, GWL_STYLE) & WS_MINIMIZEBOX) != 0;
             wchar_t sz[512] = {};
             GetDlgItemTextW(hWait, CWaitDlg::kTextId, sz, 512);
             sText = sz;
@@ -493,6 +504,9 @@ TEST_F(CSharedAgentTest, SwitchAtOkReachesTheAgentWithTheExactCallsAndReportsThr
         FreeLibrary(hRes);
         EXPECT_EQ(sCaption, std::wstring(s1360.GetString()));
         EXPECT_EQ(sText, std::wstring(s3003.GetString()));
+        EXPECT_GT(nTextPixels, 40) << "the wait text is drawn";
+        EXPECT_TRUE(fCloseGrey);
+        EXPECT_FALSE(fMinimizeBox);
 
         auto calls = AgentCalls();
         if (c.pszEntries) {
@@ -788,6 +802,68 @@ TEST_F(CSharedAgentTest, TheHelperRunsOnlyFromTheDriversOwnFolder) {
     GetEnvironmentVariableW(L"ProgramData", szData, MAX_PATH);
     EXPECT_EQ(GetFileAttributesW((std::wstring(szData) + L"\\NORVA\\NVW!3 SSRP\\lumsrvh1.EXE").c_str()),
               INVALID_FILE_ATTRIBUTES);
+}
+
+// A service of the test's own name, removed with the object.
+class CTestService {
+public:
+    CTestService(const wchar_t* pszName, const std::wstring& sBinary) : m_sName(pszName) {
+        SC_HANDLE hManager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        if (!hManager) return;
+        SC_HANDLE hOld = OpenServiceW(hManager, pszName, DELETE);
+        if (hOld) {
+            DeleteService(hOld);
+            CloseServiceHandle(hOld);
+        }
+        m_h = CreateServiceW(hManager, pszName, pszName, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                             SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, sBinary.c_str(), nullptr, nullptr, nullptr,
+                             nullptr, nullptr);
+        CloseServiceHandle(hManager);
+    }
+    ~CTestService() { Remove(); }
+    bool IsValid() const { return m_h != nullptr; }
+    void Remove() {
+        if (!m_h) return;
+        DeleteService(m_h);
+        CloseServiceHandle(m_h);
+        m_h = nullptr;
+    }
+
+private:
+    std::wstring m_sName;
+    SC_HANDLE m_h = nullptr;
+};
+
+TEST_F(CSharedAgentTest, AServiceThatRunsAnotherCopyIsReinstalledFromTheDriversFolder) {
+    ASSERT_TRUE(SetDriver(L"4", {}));
+    wchar_t szData[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"ProgramData", szData, MAX_PATH);
+    const std::wstring sCopy = std::wstring(szData) + L"\\NORVA\\NVW!3 SSRP\\lumsrvh1.EXE";
+    CSharedPrinterOption opt = Option();
+    opt.m_sServiceName = L"LumTestSrpUpdate";
+    {
+        // Already the driver's own helper: current, nothing runs.
+        CTestService service(L"LumTestSrpUpdate", L"\"" + Helper() + L"\" /service");
+        ASSERT_TRUE(service.IsValid());
+        EXPECT_EQ(opt.ChkSRP(), 1);
+        EXPECT_EQ(opt.UpdateSrpHelper(), 0);
+        Sleep(200);
+        EXPECT_TRUE(Starts().empty());
+    }
+    CTestService service(L"LumTestSrpUpdate", L"\"" + sCopy + L"\"");
+    ASSERT_TRUE(service.IsValid());
+    // The helper's "/R" removes the service; here the test does it for it.
+    std::thread remover([&] {
+        if (WaitUntil([] { return !Starts().empty(); }, kStartWaitMs)) service.Remove();
+    });
+    const int nResult = opt.UpdateSrpHelper();
+    remover.join();
+    EXPECT_EQ(nResult, 1);
+    ASSERT_TRUE(WaitUntil([] { return Starts().size() >= 2; }, kStartWaitMs));
+    const auto starts = Starts();
+    EXPECT_EQ(starts[0].sCommandLine, L"\"" + Helper() + L"\" /R");
+    EXPECT_EQ(starts[1].sCommandLine, L"\"" + Helper() + L"\" /IS");
+    EXPECT_EQ(opt.ChkSRP(), -1);
 }
 
 TEST_F(CSharedAgentTest, ChkSrpReportsAMissingService) {

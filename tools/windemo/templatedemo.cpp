@@ -322,10 +322,6 @@ int ShowDialogTemplates(HMODULE hRes) {
         {L"preferences", "monitoring preferences", IDD_PREFS, 0, 0, {}, {}},
         {L"preferences_shop", "preferences, ink shop", IDD_PREFS_SHOP, 0, 0,
          {{IDC_PREFS_PROMOTION, IDS_PREFS_PROMOTION}, {IDC_PREFS_PACKAGE, IDS_PREFS_PACKAGE}}, {}},
-        {L"sharing_wait", "sharing switch wait", IDD_PREFS_WAIT, 0, IDS_PREFS_TITLE,
-         {{IDC_PREFS_TEXT1, IDS_PREFS_WAIT_TEXT}}, {}},
-        {L"tray_icon_entry", "tray-icon entry", IDD_ENTRYICON, 0, 0, {{IDC_ENTRYICON_TEXT, IDS_ENTRYICON_TEXT}},
-         {{IDC_ENTRYICON_PICTURE, 105, 80, {IDB_TRAY_PREVIEW_1, IDB_TRAY_PREVIEW_OFF}}}},
     };
     int nFailed = 0;
     for (const CDemoTemplate& t : templates) nFailed += ShowTemplate(hRes, t);

@@ -25,6 +25,7 @@
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/winharness/winharness.h"
 #include "tools/windemo/chipdemo.h"
+#include "tools/windemo/entrydemo.h"
 #include "tools/windemo/templatedemo.h"
 #include "tools/windemo/windemo_ids.h"
 
@@ -288,6 +289,8 @@ int wmain() {
     opt.modelKeys = {{L"NVWVER", L"3.10.2"}};
     opt.driverValues = {{L"LumEnvExe", L"\"lumres.dll\""}, {L"LumRcvExe", L"\"lumres.dll\""}};
     CLumenFixtureSpec lumen(opt);
+    lumen.spec.installFiles.push_back(CFixtureFile::Copy(L"setup dir\\nbapiset.exe",
+                                                         CPrinterFixture::ProgramDir() + L"\\hostrec_standin.exe"));
     CPrinterFixture fx;
     if (!fx.Install(lumen.spec)) {
         std::printf("could not install the demo printer\n");
@@ -335,6 +338,7 @@ int wmain() {
         if (sPath.empty()) ++nFailed;
     }
     nFailed += ShowDialogTemplates(hRes);
+    nFailed += ShowEntryAndSharingDialogs(hRes, fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str());
     const HMODULE hStringsBefore = GetLumResourceModule();
     SetLumResourceModule(hRes);
     nFailed += ShowChipDialogs(info.PrinterName);
