@@ -122,7 +122,13 @@ bool CPrefsFixture::Install() {
     spec.installFiles.push_back(CFixtureFile::Copy(L"lumbmp.dll", Built(L"lumres.dll")));
     spec.installFiles.push_back(CFixtureFile::Copy(L"tray dir\\lumtray_rec.exe", Built(L"hostrec_standin.exe")));
     g_pFx = new CPrinterFixture();
-    return g_pFx->Install(spec);
+    if (!g_pFx->Install(spec)) return false;
+    // The printer's target key, as the monitor makes it at its first run.
+    wchar_t szPath[kTargetPathUnits] = {};
+    BOOL fNetwork = FALSE, fCreated = FALSE;
+    GetOrCreateTargetPrnKey(Printer().c_str(), Port().c_str(), Model().c_str(), &fNetwork, szPath, &fCreated,
+                            Driver().c_str());
+    return !TargetPath().empty();
 }
 
 void CPrefsFixture::Remove() {
@@ -154,6 +160,8 @@ void CPrefsFixture::DeleteTarget() {
 
 static std::wstring SubPath(const std::wstring& sSubKey) {
     const std::wstring s = CPrefsFixture::TargetPath();
+    // Without a target a value would land at the root of the user's hive.
+    if (s.empty()) return L"Software\\LumPrefsTestNoTarget";
     return sSubKey.empty() ? s : s + L"\\" + sSubKey;
 }
 

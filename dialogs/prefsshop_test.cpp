@@ -58,6 +58,7 @@ protected:
 TEST_F(CShopTest, TheShopVariantShowsItsOptionsAndWritesTheInkOrderDefaultAtOnce) {
     bool fInkOrderShown = false, fInkOrderOn = false, fPromotionEnabled = false, fPromotionOn = false;
     bool fPackageOn = true;
+    int nFramePixels = 0;
     std::wstring sPromotion, sPackage;
     CUiScript script;
     Opened(script).Then([&](CUiScript& s) {
@@ -71,6 +72,10 @@ TEST_F(CShopTest, TheShopVariantShowsItsOptionsAndWritesTheInkOrderDefaultAtOnce
         sPackage = ItemText(h, IDC_PREFS_PACKAGE);
         CPicture pic;
         if (CaptureWindow(h, pic)) SavePicture(pic, L"prefs_dialog_shop_test");
+        // The selector with the focus: its whole selection frame in the highlight colour.
+        HWND hSel = GetDlgItem(h, IDC_PREFS_SELECTOR);
+        SetFocus(hSel);
+        if (CaptureWindow(h, pic, true)) nFramePixels = pic.Count(ChildRectIn(h, hSel, true), GetSysColor(COLOR_HIGHLIGHT));
         Click(h, IDCANCEL);
         return true;
     });
@@ -83,6 +88,8 @@ TEST_F(CShopTest, TheShopVariantShowsItsOptionsAndWritesTheInkOrderDefaultAtOnce
     EXPECT_EQ(sPromotion, L"Receive news and offers from the NORVA ink shop");
     EXPECT_EQ(sPackage, L"Show the ink purchase notice for each cartridge");
     EXPECT_EQ(F::TargetDword(L"", L"IoEnablePopup"), 1u);   // the machine's default, written back
+    // Five rings round a 34-pixel square: 4 x (34 + 36 + 38 + 40 + 42) - 4 x 5 corners counted twice.
+    EXPECT_EQ(nFramePixels, 4 * (34 + 36 + 38 + 40 + 42) - 4 * 5);
 }
 
 TEST_F(CShopTest, ThePromotionBoxIsUsableOnlyForAClearChoice) {
