@@ -115,7 +115,7 @@ bool CPrefsFixture::Install() {
                      {L"ShowSharedChk", L"1"},    {L"ITEMNUM", L"4"},          {L"ITEM012", L"1"},
                      {L"ITEM011", L"0"},          {L"ITEM009", L"1"},          {L"ITEM501", L"0"}};
     opt.languageKeys = {{L"SOUND", L"1"}, {L"HelpFile", L"lumhelp.chm"}};
-    opt.driverValues = {{L"LumIconExe", L"\"" + g_sTray + L"\""}};
+    opt.driverValues = {{L"LumIconExe", L"\"" + g_sTray + L"\""}, {L"SMRT_TAVRIM", L"\"" + ShopFlagPath() + L"\""}};
     g_pSpec = new CLumenFixtureSpec(opt);
     CPrinterFixtureSpec& spec = g_pSpec->spec;
     spec.installFiles.push_back(CFixtureFile::Copy(L"lumprn.dll", Built(kMonitorLibrary)));
@@ -132,6 +132,7 @@ bool CPrefsFixture::Install() {
 }
 
 void CPrefsFixture::Remove() {
+    SetShopFlag(false);
     if (g_pFx) DeleteRunValue();
     RegDeleteTreeW(HKEY_CURRENT_USER, kStartKey);
     delete g_pFx;
@@ -146,6 +147,17 @@ const std::wstring& CPrefsFixture::Model() { return g_pSpec->sModel; }
 const std::wstring& CPrefsFixture::Profile() { return g_pSpec->sProfile; }
 std::wstring CPrefsFixture::ResourcePath() { return g_pSpec->sInstallDir + L"\\" + CLumenFixtureSpec::kResDll; }
 std::wstring CPrefsFixture::TrayPath() { return g_sTray; }
+std::wstring CPrefsFixture::ShopFlagPath() {
+    return CPrinterFixture::InstallDirFor(L"Lumen Prefs Driver") + L"\\shop site.dat";
+}
+void CPrefsFixture::SetShopFlag(bool fPresent) {
+    if (!fPresent) {
+        DeleteFileW(ShopFlagPath().c_str());
+        return;
+    }
+    HANDLE h = CreateFileW(ShopFlagPath().c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+}
 
 std::wstring CPrefsFixture::TargetPath() {
     wchar_t sz[kTargetPathUnits] = {};

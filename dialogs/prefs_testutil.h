@@ -37,6 +37,9 @@ public:
     static std::wstring Port() { return L"FILE:"; }
     static std::wstring ResourcePath();   // the installed resource library
     static std::wstring TrayPath();       // the recorder standing in for the tray program
+    // The driver's shop-site file ("SMRT_TAVRIM"): present, the ink-shop variant opens.
+    static std::wstring ShopFlagPath();
+    static void SetShopFlag(bool fPresent);
 
     // The printer's target key (empty when missing) and its values.
     static std::wstring TargetPath();

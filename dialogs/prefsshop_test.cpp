@@ -31,7 +31,7 @@ class CShopTest : public CPrefsTest {
 protected:
     void SetUp() override {
         CPrefsTest::SetUp();
-        F::SetProfileKey(F::Model().c_str(), L"TavrimJpSiteNum", L"7");
+        F::SetShopFlag(true);
         SetIoUrl(true, 1);
         F::DeleteTargetValue(L"", L"IoEnablePopup");
         F::DeleteTargetValue(L"", L"TV_ShowPromotionDlg");
@@ -42,7 +42,7 @@ protected:
         F::SetTargetDword(L"IC_JP", L"EnvCheck", 0);
     }
     void TearDown() override {
-        F::SetProfileKey(F::Model().c_str(), L"TavrimJpSiteNum", nullptr);
+        F::SetShopFlag(false);
         RegDeleteKeyW(HKEY_LOCAL_MACHINE, IoUrlKey().c_str());
         CPrefsTest::TearDown();
     }
@@ -90,6 +90,38 @@ TEST_F(CShopTest, TheShopVariantShowsItsOptionsAndWritesTheInkOrderDefaultAtOnce
     EXPECT_EQ(F::TargetDword(L"", L"IoEnablePopup"), 1u);   // the machine's default, written back
     // Five rings round a 34-pixel square: 4 x (34 + 36 + 38 + 40 + 42) - 4 x 5 corners counted twice.
     EXPECT_EQ(nFramePixels, 4 * (34 + 36 + 38 + 40 + 42) - 4 * 5);
+}
+
+// The driver's shop-site value decides when it is set; the model's shop
+// site only when the driver names none.
+TEST_F(CPrefsTest, TheDriversShopSiteFileChoosesTheVariant) {
+    struct CCase {
+        const char* pszWhy;
+        bool fFile;
+        const wchar_t* pszSiteNum;
+        bool fShop;
+    };
+    const CCase cases[] = {
+        {"the driver's file exists", true, nullptr, true},
+        {"the driver names a missing file: the model's site does not count", false, L"7", false},
+        {"the driver names a missing file", false, nullptr, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        F::SetShopFlag(c.fFile);
+        F::SetProfileKey(F::Model().c_str(), L"TavrimJpSiteNum", c.pszSiteNum);
+        bool fShop = !c.fShop;
+        CUiScript script;
+        Opened(script).Then([&](CUiScript& s) {
+            fShop = GetDlgItem(s.Dialog(), IDC_PREFS_INKORDER) != nullptr;
+            Click(s.Dialog(), IDCANCEL);
+            return true;
+        });
+        EXPECT_EQ(RunPreferences(script), 1);
+        EXPECT_EQ(fShop, c.fShop);
+    }
+    F::SetShopFlag(false);
+    F::SetProfileKey(F::Model().c_str(), L"TavrimJpSiteNum", nullptr);
 }
 
 TEST_F(CShopTest, ThePromotionBoxIsUsableOnlyForAClearChoice) {
