@@ -14,3 +14,7 @@ endif()
 if(LUM_RUN_WINDOWS_TESTS)
     set_tests_properties(windowexports_test PROPERTIES RESOURCE_LOCK lum_spooler)
 endif()
+if(LUM_WINDOWS)
+    # The shipped preferences call is the dialog itself.
+    target_link_libraries(windowexports_test PRIVATE lumprefs lumsharedagent lumentryicon lumwinbase lummon_core)
+endif()

@@ -1,17 +1,14 @@
 // Shipped defaults of the window exports' outside calls.
 #include "monitor/windowcalls.h"
 
-#include "dialogs/entryicondlg.h"
-
 #include <shellapi.h>
 #include <shlobj.h>
 #include <winspool.h>
 
-namespace {
+#include "dialogs/entryicondlg.h"
+#include "dialogs/lumensetting.h"
 
-// The preferences dialog is not part of this library yet: nothing is shown,
-// and the caller learns that the dialog did not run.
-int NoLumenSetting(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR) noexcept { return -3; }
+namespace {
 
 LONG RealDocumentProperties(HWND hWnd, HANDLE hPrinter, LPWSTR pszDevice, PDEVMODEW pOut, PDEVMODEW pIn,
                             DWORD fMode) noexcept {
@@ -25,7 +22,7 @@ BOOL RealInvokePrinterCommand(HWND hWnd, UINT uAction, LPCWSTR psz1, LPCWSTR psz
 }  // namespace
 
 CWindowCalls DefaultWindowCalls() noexcept {
-    return CWindowCalls{NoLumenSetting, RunEntryIconDialog, RealDocumentProperties, RealInvokePrinterCommand};
+    return CWindowCalls{LumenSetting, RunEntryIconDialog, RealDocumentProperties, RealInvokePrinterCommand};
 }
 
 CWindowCalls& WindowCalls() noexcept {

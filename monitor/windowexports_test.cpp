@@ -29,6 +29,7 @@
 #include "monitor/launchtext.h"
 #include "monitor/windowexports.h"
 #include "monitor/targetprinter.h"
+#include "foundation/uicalls.h"
 #include "monitor/windowcalls.h"
 #include "tests/printerfixture/lumenfixture.h"
 
@@ -704,10 +705,19 @@ TEST_F(CExportsTest, PreferencesRunForAValidMonitoredPrinterOnly) {
     EXPECT_EQ(PrStartPreference(Printer().c_str(), Driver().c_str(), L"", Model().c_str(), nullptr, nullptr), 1);
     EXPECT_EQ(g_rec.nLumenSetting, 2);
 
-    // Until the dialog is part of the library, the shipped call reports that it did not run.
+    // The shipped call is the preferences dialog: without its resource
+    // library it says so and reports -1.
     WindowCalls() = DefaultWindowCalls();
+    static std::wstring s_sBox;
+    const CUiCalls saved = UiCalls();
+    UiCalls().pfnMessageBox = [](HWND, LPCWSTR pszText, LPCWSTR, UINT) noexcept -> int {
+        s_sBox = pszText ? pszText : L"";
+        return IDOK;
+    };
     EXPECT_EQ(PrStartPreference(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), nullptr, nullptr),
-              -3);
+              -1);
+    UiCalls() = saved;
+    EXPECT_EQ(s_sBox, L"Cannot link Resource Dll");
 }
 
 TEST_F(CExportsTest, EntryQuestionCancelledSwitchesTheIconOffAndLeavesTheRunEntry) {

@@ -1,7 +1,7 @@
 // Window demo, part two: the dialogs of the resource library whose code
 // comes later (troubleshooting guide, double-sided notice, ink-purchase
 // popups and their confirmation, ink-order dialog in both layouts,
-// monitoring preferences in both variants, the sharing wait and the
+// the sharing wait and the
 // tray-icon entry dialog). Each template is made into a window and filled
 // only with what the library itself holds (its strings, pictures and icons,
 // placed where the dialog's code puts them), so that the layout can be
@@ -187,59 +187,6 @@ void FillInkOrder(HWND hWnd, CDemoWindow& demo) {
     }
 }
 
-void FillPreferences(HWND hWnd, CDemoWindow& demo) {
-    const std::wstring sTitle = StringOf(demo.hRes, IDS_PREFS_TITLE) + L" : Lumen Demo";
-    SetWindowTextW(hWnd, sTitle.c_str());
-    HWND hList = GetDlgItem(hWnd, IDC_PREFS_LIST);
-    demo.hListImages = ImageList_LoadImageW(demo.hRes, MAKEINTRESOURCEW(IDB_PREFS_LIST_IMAGES), 16, 1, RGB(0, 0, 128),
-                                            IMAGE_BITMAP, 0);
-    ListView_SetImageList(hList, demo.hListImages, LVSIL_SMALL);
-    const std::wstring sOn = StringOf(demo.hRes, IDS_PREFS_ON), sOff = StringOf(demo.hRes, IDS_PREFS_OFF);
-    for (int i = 0; i < 2; ++i) {
-        std::wstring s = StringOf(demo.hRes, IDS_PREFS_LIST_EVENT + i);
-        LVCOLUMNW col{};
-        col.mask = LVCF_TEXT | LVCF_WIDTH;
-        col.cx = i ? 80 : 300;
-        col.pszText = s.data();
-        ListView_InsertColumn(hList, i, &col);
-    }
-    for (int i = 0; i < 6; ++i) {
-        std::wstring s = StringOf(demo.hRes, 1001 + i);
-        LVITEMW item{};
-        item.mask = LVIF_TEXT | LVIF_IMAGE;
-        item.iItem = i;
-        item.pszText = s.data();
-        item.iImage = i % 3 ? 1 : 0;
-        ListView_InsertItem(hList, &item);
-        ListView_SetItemText(hList, i, 1, const_cast<wchar_t*>(item.iImage ? sOn.c_str() : sOff.c_str()));
-    }
-    for (auto [nControl, uIcon] : {std::pair{IDC_PREFS_SOUND_ICON, IDI_PREFS_SOUND}, {IDC_PREFS_TRAY_ICON, IDI_PREFS_TRAY}}) {
-        HICON hIcon = static_cast<HICON>(LoadImageW(demo.hRes, MAKEINTRESOURCEW(uIcon), IMAGE_ICON, 16, 16, 0));
-        demo.icons.push_back(hIcon);
-        SendDlgItemMessageW(hWnd, nControl, STM_SETICON, reinterpret_cast<WPARAM>(hIcon), 0);
-    }
-    HWND hSelector = GetDlgItem(hWnd, IDC_PREFS_SELECTOR);
-    demo.hIcons = ImageList_Create(32, 32, ILC_COLOR32 | ILC_MASK, 3, 1);
-    for (UINT u = 700; u <= 702; ++u) {
-        HICON hIcon = static_cast<HICON>(LoadImageW(demo.hRes, MAKEINTRESOURCEW(u), IMAGE_ICON, 32, 32, 0));
-        ImageList_AddIcon(demo.hIcons, hIcon);
-        demo.icons.push_back(hIcon);
-    }
-    ListView_SetImageList(hSelector, demo.hIcons, LVSIL_NORMAL);
-    for (int i = 0; i < 3; ++i) {
-        LVITEMW item{};
-        item.mask = LVIF_IMAGE | LVIF_STATE;
-        item.iItem = i;
-        item.iImage = i;
-        item.state = item.stateMask = i == 0 ? LVIS_SELECTED : 0;
-        ListView_InsertItem(hSelector, &item);
-    }
-    demo.hPreview = static_cast<HBITMAP>(LoadImageW(demo.hRes, MAKEINTRESOURCEW(IDB_TRAY_PREVIEW_1), IMAGE_BITMAP, 0, 0, 0));
-    SendDlgItemMessageW(hWnd, IDC_PREFS_PREVIEW, STM_SETIMAGE, IMAGE_BITMAP, reinterpret_cast<LPARAM>(demo.hPreview));
-    for (int n : {IDC_PREFS_SOUND, IDC_PREFS_TRAY, IDC_PREFS_INKORDER, IDC_PREFS_PACKAGE})
-        CheckDlgButton(hWnd, n, BST_CHECKED);
-}
-
 int ShowTemplate(HMODULE hRes, const CDemoTemplate& t) {
     HRSRC hFound = t.wLanguage ? FindResourceExW(hRes, RT_DIALOG, MAKEINTRESOURCEW(t.uId), t.wLanguage)
                                : FindResourceW(hRes, MAKEINTRESOURCEW(t.uId), RT_DIALOG);
@@ -269,7 +216,6 @@ int ShowTemplate(HMODULE hRes, const CDemoTemplate& t) {
         SendDlgItemMessageW(hWnd, IDC_DOUBLE_SIDES_TEXT, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
     if (t.uId == IDD_GUIDE) ShowWindow(GetDlgItem(hWnd, IDC_GUIDE_SKIP), SW_SHOW);
     if (t.uId == IDD_INKORDER) FillInkOrder(hWnd, demo);
-    if (t.uId == IDD_PREFS || t.uId == IDD_PREFS_SHOP) FillPreferences(hWnd, demo);
     ShowWindow(hWnd, SW_SHOW);
     // Let it paint (and a picture list take its first frame) before the capture.
     const DWORD dwStart = GetTickCount();
@@ -319,9 +265,6 @@ int ShowDialogTemplates(HMODULE hRes) {
          {{IDC_INKORDER_PICTURE, 120, 42, {595}}}, true},
         {L"ink_order_meters", "ink order, meter layout", IDD_INKORDER, LUM_INKORDER_METER_LANGUAGE, 0,
          {{IDC_INKORDER_TITLE, 3600}}, {{IDC_INKORDER_PICTURE, 120, 42, {595}}}, true},
-        {L"preferences", "monitoring preferences", IDD_PREFS, 0, 0, {}, {}},
-        {L"preferences_shop", "preferences, ink shop", IDD_PREFS_SHOP, 0, 0,
-         {{IDC_PREFS_PROMOTION, IDS_PREFS_PROMOTION}, {IDC_PREFS_PACKAGE, IDS_PREFS_PACKAGE}}, {}},
     };
     int nFailed = 0;
     for (const CDemoTemplate& t : templates) nFailed += ShowTemplate(hRes, t);

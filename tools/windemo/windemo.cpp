@@ -26,6 +26,7 @@
 #include "tests/winharness/winharness.h"
 #include "tools/windemo/chipdemo.h"
 #include "tools/windemo/entrydemo.h"
+#include "tools/windemo/prefsdemo.h"
 #include "tools/windemo/templatedemo.h"
 #include "tools/windemo/windemo_ids.h"
 
@@ -339,6 +340,8 @@ int wmain() {
     }
     nFailed += ShowDialogTemplates(hRes);
     nFailed += ShowEntryAndSharingDialogs(hRes, fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str());
+    nFailed += ShowPreferences(fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str(), lumen.sModel.c_str(),
+                               lumen.sProfile.c_str());
     const HMODULE hStringsBefore = GetLumResourceModule();
     SetLumResourceModule(hRes);
     nFailed += ShowChipDialogs(info.PrinterName);
