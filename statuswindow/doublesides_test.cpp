@@ -433,10 +433,8 @@ TEST_F(DoubleSidesTest, LeftToRightLayoutCaptured) {
     RECT rcPicture{}, rcText{};
     std::wstring sText;
     bool fTemplateText = false;
-    int nFocus = 0;
     CHARRANGE sel{-1, -1};
     const CRun run = Run(4, [&](HWND h, CDoubleSidesDlg& dlg) {
-        nFocus = GetDlgCtrlID(GetFocus());
         SendMessageW(dlg.m_hText, EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&sel));
         wchar_t sz[1024] = {};
         GetWindowTextW(dlg.m_hText, sz, 1024);
@@ -450,8 +448,7 @@ TEST_F(DoubleSidesTest, LeftToRightLayoutCaptured) {
     });
     EXPECT_EQ(run.nResult, LUM_WAIT_DONE);
     EXPECT_TRUE(fTemplateText);
-    EXPECT_EQ(nFocus, CDoubleSidesDlg::IDC_DS_CONTINUE);
-    EXPECT_EQ(sel.cpMin, sel.cpMax);   // no text shown selected
+    EXPECT_EQ(sel.cpMin, sel.cpMax);   // the text is not shown selected
     EXPECT_EQ(sText.rfind(L"Take the printed sheets", 0), 0u);
     ASSERT_FALSE(pic.IsEmpty());
     const COLORREF crFace = GetSysColor(COLOR_BTNFACE);

@@ -40,6 +40,14 @@ bool IsDefault(HWND hDlg, int nId) {
     return (GetWindowLongW(GetDlgItem(hDlg, nId), GWL_STYLE) & 0xF) == BS_DEFPUSHBUTTON;
 }
 
+// The button Enter presses (the dialog's default); the keyboard focus itself
+// belongs to whichever window holds the display's foreground, which other
+// window tests running at the same time may take.
+int DefaultId(HWND hDlg) {
+    const LRESULT r = SendMessageW(hDlg, DM_GETDEFID, 0, 0);
+    return HIWORD(r) == DC_HASDEFID ? LOWORD(r) : 0;
+}
+
 void Command(HWND hDlg, int nId) { SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(nId, BN_CLICKED), 0); }
 
 // Pixels of the picture control that are not the dialog's face colour.
@@ -87,7 +95,7 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
         bool fPictureShown1 = true, fNextDefault0 = false, fOkDefault1 = false, fAnimating0 = false;
         int nPageAfterBackAtStart = -1, nPageAfterNextAtEnd = -1;
         std::vector<UINT> frames0;
-        int nFocus0 = 0, nFocus1 = 0;
+        int nDefault0 = 0, nDefault1 = 0;
     } seen;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
     script.Wait(150);
@@ -100,7 +108,7 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
         seen.sCaption = sz;
         seen.nPicture0 = PicturePixels(h);
         seen.fNextDefault0 = IsDefault(h, CTroubleGuideDlg::IDC_GUIDE_NEXT);
-        seen.nFocus0 = GetDlgCtrlID(GetFocus());
+        seen.nDefault0 = DefaultId(h);
         seen.fAnimating0 = dlg.m_picture.m_uTimer != 0;
         for (UINT i = 0; i < dlg.m_picture.m_nFrames; ++i) seen.frames0.push_back(dlg.m_picture.m_pFrames[i]);
         Command(h, CTroubleGuideDlg::IDC_GUIDE_BACK);   // nowhere to go
@@ -117,7 +125,7 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
         seen.fPictureShown1 = Shown(h, CTroubleGuideDlg::IDC_GUIDE_PICTURE);
         seen.nPicture1 = PicturePixels(h);
         seen.fOkDefault1 = IsDefault(h, IDOK);
-        seen.nFocus1 = GetDlgCtrlID(GetFocus());
+        seen.nDefault1 = DefaultId(h);
         Command(h, CTroubleGuideDlg::IDC_GUIDE_NEXT);   // the last page has no next
         seen.nPageAfterNextAtEnd = dlg.CurrentPage();
         seen.afterNextAtEnd = ButtonsOf(h);
@@ -140,7 +148,7 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
     EXPECT_FALSE(seen.first.fBackEnabled);
     EXPECT_FALSE(seen.first.fSkipShown);
     EXPECT_TRUE(seen.fNextDefault0);
-    EXPECT_EQ(seen.nFocus0, CTroubleGuideDlg::IDC_GUIDE_NEXT);
+    EXPECT_EQ(seen.nDefault0, CTroubleGuideDlg::IDC_GUIDE_NEXT);
     EXPECT_EQ(seen.nPageAfterBackAtStart, 0);
     EXPECT_TRUE(seen.afterBackAtStart.fNextEnabled);
 
@@ -151,7 +159,7 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
     EXPECT_TRUE(seen.last.fOkShown && seen.last.fOkEnabled);
     EXPECT_TRUE(seen.last.fBackEnabled);
     EXPECT_TRUE(seen.fOkDefault1);
-    EXPECT_EQ(seen.nFocus1, IDOK);
+    EXPECT_EQ(seen.nDefault1, IDOK);
     EXPECT_EQ(seen.nPageAfterNextAtEnd, 1);
     EXPECT_TRUE(seen.afterNextAtEnd.fOkShown);
 }
