@@ -28,6 +28,7 @@
 #include "tools/windemo/entrydemo.h"
 #include "tools/windemo/prefsdemo.h"
 #include "tools/windemo/templatedemo.h"
+#include "tools/windemo/waitdemo.h"
 #include "tools/windemo/windemo_ids.h"
 
 using namespace winharness;
@@ -342,6 +343,7 @@ int wmain() {
     nFailed += ShowEntryAndSharingDialogs(hRes, fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str());
     nFailed += ShowPreferences(fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str(), lumen.sModel.c_str(),
                                lumen.sProfile.c_str());
+    nFailed += ShowWaitDialogs(hRes);
     const HMODULE hStringsBefore = GetLumResourceModule();
     SetLumResourceModule(hRes);
     nFailed += ShowChipDialogs(info.PrinterName);
