@@ -81,6 +81,14 @@ public:
     void CheckInkOrderURL() noexcept;
     void SetWhereToBuyCaption() noexcept;
     void ResetInkOrderDisable() noexcept;
+    // After each progress update: the ink monitor's low and end popups.
+    void PopupInkMonitor() noexcept;
+    void OnInkOrderBtn() noexcept;
+    void OnSupportButton() noexcept;
+    void OnHelpButton() noexcept;
+    void OnTipBtn() noexcept;
+    void OnTroubleShootButton() noexcept;
+    void OnServiceCall() noexcept;
 
     // ---- what a test or the tray reads back
     int CurrentDialogType() const noexcept;
