@@ -561,3 +561,67 @@ TEST_F(SupportTest, InkOrderButtonOpensTheShopWithTheInkLevels) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ troubleshooting
+
+namespace {
+
+struct CTroubleCase {
+    DWORD dwType;
+    int nValue;
+    const char* pszLogLine;   // what the utility library logged; null: nothing
+};
+const CTroubleCase kTrouble[] = {
+    {TROUBLESHOOT_TYPE_UTILITY, 0, "UtInkReplacementW;%ls;0"},
+    {TROUBLESHOOT_TYPE_WINDOW, 7, "WndInkReplacementW;%ls;7"},
+    {TROUBLESHOOT_TYPE_SETUP, 0, "UtSetupfromLumW;%ls;0"},
+    {TROUBLESHOOT_TYPE_PAPERJAM, 0, "WndMethodPaperJamW;%ls;0"},
+};
+
+std::string ReadAll(const std::wstring& sPath) {
+    std::string s;
+    if (FILE* pf = _wfopen(sPath.c_str(), L"rb")) {
+        char buf[512];
+        for (size_t n; (n = fread(buf, 1, sizeof buf, pf)) > 0;) s.append(buf, n);
+        fclose(pf);
+    }
+    return s;
+}
+
+}  // namespace
+
+TEST_F(InkPopupTest, TroubleshootingCallsTheUtilityEntryOfItsType) {
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sLog = std::wstring(szTemp) + L"lum_trouble_calls.txt";
+    DeleteFileW(sLog.c_str());
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", sLog.c_str());
+    const CRefString strSaved = BaseInfo().UtilityDllName;
+    BaseInfo().UtilityDllName = (CPrinterFixture::ProgramDir() + L"\\lummaint_full.dll").c_str();
+    for (const CTroubleCase& c : kTrouble) {
+        SCOPED_TRACE(c.dwType);
+        DeleteFileW(sLog.c_str());
+        StatusClassInfo info;
+        const StatusBuff sb = Inks({50});
+        info.pStatusBuff = &sb;
+        info.dwTsType = c.dwType;
+        info.nTsValue = c.nValue;
+        auto p = Detail(sb);
+        p->m_pPrinterStatus = std::make_unique<CPrinterStatus>(info, 0);
+        p->m_fAutoHide = 1;
+        p->OnTroubleShootButton();
+        char szLine[512];
+        snprintf(szLine, sizeof szLine, c.pszLogLine, g_pPrinter->Printer().c_str());
+        EXPECT_EQ(ReadAll(sLog), std::string(szLine) + "\r\n");   // the library writes in text mode
+        EXPECT_EQ(p->m_fAutoHide, 1) << "auto-hide comes back";
+        EXPECT_EQ(p->m_fTroubleshooting, 0);
+    }
+    // A library without the entries, and no library at all, call nothing.
+    DeleteFileW(sLog.c_str());
+    RunTroubleUtility(TROUBLESHOOT_TYPE_UTILITY, (CPrinterFixture::ProgramDir() + L"\\lummaint_none.dll").c_str(),
+                      L"P", L"D", L"O", L"M", 0);
+    RunTroubleUtility(TROUBLESHOOT_TYPE_UTILITY, L"C:\\no such folder\\lumutil.dll", L"P", L"D", L"O", L"M", 0);
+    EXPECT_EQ(ReadAll(sLog), "");
+    BaseInfo().UtilityDllName = strSaved;
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
+}

@@ -29,7 +29,8 @@ if(LUM_WINDOWS)
         LIBS lumwinharness lumdetail luminkorder lumchipcheck lumdetailrules lumdialogview luminkgauge lumviewbase
              lumwinbase lummon_core lummonfixture lumsim)
     target_link_libraries(detailsupport_test PRIVATE winmm)
-    add_dependencies(detailsupport_test lumres inkorder_standin inkmonitor_standin drvaux_standin langmod_standin
+    add_dependencies(detailsupport_test lumres inkorder_standin inkmonitor_standin lummaint_full lummaint_none
+        drvaux_standin langmod_standin
         nvset_standin gourl_standin)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
