@@ -16,12 +16,18 @@
 #include "dialogs/inkorder.h"
 #include "foundation/handles.h"
 #include "foundation/registrykey.h"
+#include "foundation/tracelog.h"
 #include "foundation/uicalls.h"
 #include "monitor/globalinfo.h"
 #include "monitor/monfixture.h"
 #include "monitor/printerstatus.h"
 #include "statuswindow/detail.h"
 #include "statuswindow/detailsupport.h"
+#include "statuswindow/dialogview.h"
+#include "statuswindow/startview.h"
+#include "statuswindow/viewbase.h"
+#include "standins/resdll/statusdlg_ids.h"
+#include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
@@ -30,6 +36,13 @@ namespace {
 
 LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fTrace = [] {
+    if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
+        TraceLogOverrideFolder(L"C:\\lumtrace");
+        TraceLogSetSwitch(true);
+    }
+    return true;
+}();
 
 constexpr wchar_t kBase[] = L"Lumen3 Ink Popups";
 constexpr wchar_t kRecKey[] = L"Software\\NORVA\\LUM3Standin\\HostRec";
@@ -624,4 +637,141 @@ TEST_F(InkPopupTest, TroubleshootingCallsTheUtilityEntryOfItsType) {
     EXPECT_EQ(ReadAll(sLog), "");
     BaseInfo().UtilityDllName = strSaved;
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
+}
+
+// ------------------------------------------------------------ the live window
+
+namespace {
+
+bool ItemShown(HWND hDlg, int nId) {
+    HWND h = GetDlgItem(hDlg, nId);
+    return h && (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0;
+}
+
+}  // namespace
+
+class LiveWindowTest : public InkPopupTest {
+protected:
+    void SetUp() override {
+        InkPopupTest::SetUp();
+        SetScenario(L"inklow");
+    }
+    void TearDown() override {
+        LumSimClear(g_pPrinter->Printer().c_str());
+        InkPopupTest::TearDown();
+    }
+    static void SetScenario(const wchar_t* pszScenario) {
+        ASSERT_TRUE(LumSimSetPrinter(g_pPrinter->Printer().c_str(),
+                                     LumSimPrinter{pszScenario, L"local", L"LUMTEST", nullptr}));
+    }
+    static int Start(int nType) {
+        return PrStartView(nType, g_pPrinter->Printer().c_str(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(),
+                           g_pPrinter->Model(), g_pPrinter->Profile().c_str(),
+                           g_pPrinter->ResourceLibrary().c_str(), nullptr, 0);
+    }
+};
+
+// The status window on ink low: the ink-order decision starts the ink-order
+// program (until its dialog is on screen), and the window offers the driver's
+// where-to-buy button, captured with pixel probes.
+TEST_F(LiveWindowTest, InkLowOffersTheInkOrderAndStartsTheProgram) {
+    SetIoUrl(L"EnablePopup", 1);
+    SetIoUrlText(L"Custom_BtnWhereToBuy", L"Where to buy ink");
+    const std::wstring sKeyPart = m_sKey.substr(m_sKey.rfind(L'\\') + 1);
+    const DWORD n = RecordedCalls();
+    CRecord first;
+    bool fFirst = false;
+    CKernelHandle hDialogOpen;
+    CPicture pic;
+    RECT rcButton{};
+    std::wstring sCaption;
+    bool fButton = false;
+    DWORD dwDisplayTips[2] = {};
+    int cy[3] = {};
+    CUiScript script(40, 30000);
+    script
+        .Then([&](CUiScript&) {
+            // The first ink-order start; afterwards the program's dialog is
+            // "on screen" (its mutex held), which stops further starts.
+            // Every status reply (one a second) starts it again until then.
+            if (RecordedCalls() <= n) return false;
+            hDialogOpen.Reset(CreateMutexW(nullptr, FALSE, (L"/P " + sKeyPart + L"/M lum inkorder.exe").c_str()));
+            fFirst = WaitForRecord(n + 1, first);
+            return true;
+        })
+        .Wait(300)
+        .Then([&](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            if (!p || !p->m_hWnd || !IsWindowVisible(p->m_hWnd)) return false;
+            fButton = ItemShown(p->m_hWnd, IDC_BUTTON_INKORDER);
+            sCaption = p->m_pView ? std::wstring(p->m_pView->m_buttonView.m_inkOrder.m_strCaption.GetString()) : L"";
+            if (!CaptureWindow(p->m_hWnd, pic)) return false;
+            rcButton = ChildRectIn(p->m_hWnd, GetDlgItem(p->m_hWnd, IDC_BUTTON_INKORDER));
+            RECT rc{};
+            GetWindowRect(p->m_hWnd, &rc);
+            cy[0] = rc.bottom - rc.top;
+            return true;
+        })
+        .Then([&](CUiScript&) {
+            // The tips fold away and come back; the choice is kept.
+            CDetail* p = LumRunningDetail();
+            RECT rc{};
+            SendMessageW(p->m_hWnd, WM_COMMAND, IDC_TIPS_BTN, 0);
+            dwDisplayTips[0] = Value(L"DisplayTips");
+            GetWindowRect(p->m_hWnd, &rc);
+            cy[1] = rc.bottom - rc.top;
+            SendMessageW(p->m_hWnd, WM_COMMAND, IDC_TIPS_BTN, 0);
+            dwDisplayTips[1] = Value(L"DisplayTips");
+            GetWindowRect(p->m_hWnd, &rc);
+            cy[2] = rc.bottom - rc.top;
+            return true;
+        })
+        .Then([](CUiScript&) {
+            SetScenario(L"ready");
+            return true;
+        })
+        .Wait(600)
+        .Then([](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            if (!p) return false;
+            SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    ASSERT_FALSE(script.TimedOut());
+    ASSERT_TRUE(fFirst) << "ticks " << script.Ticks() << " finished " << script.Finished() << " calls "
+                        << RecordedCalls() << " from " << n;
+
+    // The sim's ink low: levels 80, 65, 5, 35; the first border line (20) was
+    // set at the start, so the popup is for the smallest line above 5.
+    EXPECT_NE(ArgText(first).find(L" /T \"AUTO10\"\n"), std::wstring::npos) << ArgText(first);
+    EXPECT_NE(ArgText(first).find(L"/L \"50410523\"\n"), std::wstring::npos) << ArgText(first);
+    EXPECT_EQ(first.sCommandLine, L"\"" + InkOrderExe() + L"\" /FU \"" + first.sArgFileName + L"\"");
+    EXPECT_EQ(Value(L"InkOrderLevel_1"), 20u);
+    EXPECT_EQ(Value(L"InkOrderLast_1"), 5u);
+    // Once the dialog is on screen the starts stop: a moment later nothing more.
+    hDialogOpen.Reset();
+    EXPECT_LE(RecordedCalls(), n + 3) << "starts went on while the dialog was on screen";
+
+    EXPECT_TRUE(fButton);
+    EXPECT_EQ(sCaption, L"Where to buy ink");
+    EXPECT_EQ(dwDisplayTips[0], 0u);
+    EXPECT_EQ(dwDisplayTips[1], 1u);
+    EXPECT_LE(cy[1], cy[0]);
+    EXPECT_EQ(cy[2], cy[0]) << "unfolded, the window has its first height again";
+
+    // Pixel probes: the window is painted, and the where-to-buy button is
+    // drawn with its caption (ink on its face, not one flat colour).
+    ASSERT_FALSE(pic.IsEmpty());
+    SavePicture(pic, L"ink_low_status_popup");
+    ASSERT_GT(rcButton.right - rcButton.left, 10);
+    ASSERT_GT(rcButton.bottom - rcButton.top, 5);
+    const int nArea = (rcButton.right - rcButton.left) * (rcButton.bottom - rcButton.top);
+    const COLORREF crFace = pic.At((rcButton.left + rcButton.right) / 2, rcButton.top + 2);
+    const int nFace = pic.Count(rcButton, crFace);
+    EXPECT_LT(nFace, nArea) << "the caption is drawn on the button";
+    EXPECT_GT(nFace, nArea / 3) << "the button has a face";
+    EXPECT_GT(pic.Count(RECT{0, 0, pic.Width(), pic.Height()}, RGB(255, 255, 255)), pic.Width() * pic.Height() / 4);
 }

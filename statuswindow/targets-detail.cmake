@@ -24,12 +24,12 @@ endif()
 # The ink popups and support buttons end to end: the ink-order and
 # ink-monitor programs are recorders.
 if(LUM_WINDOWS)
-    lum_gtest(detailsupport_test
+    lum_gtest(detailsupport_test WINDOW
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsupport_test.cpp
         LIBS lumwinharness lumdetail luminkorder lumchipcheck lumdetailrules lumdialogview luminkgauge lumviewbase
              lumwinbase lummon_core lummonfixture lumsim)
     target_link_libraries(detailsupport_test PRIVATE winmm)
-    add_dependencies(detailsupport_test lumres inkorder_standin inkmonitor_standin lummaint_full lummaint_none
+    add_dependencies(detailsupport_test lumres lummon sim_VUZID inkorder_standin inkmonitor_standin lummaint_full lummaint_none
         drvaux_standin langmod_standin
         nvset_standin gourl_standin)
 endif()
