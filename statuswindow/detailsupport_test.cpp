@@ -14,6 +14,7 @@
 
 #include "dialogs/inkmonitor.h"
 #include "dialogs/inkorder.h"
+#include "dialogs/inkorderinfo.h"
 #include "foundation/handles.h"
 #include "foundation/registrykey.h"
 #include "foundation/tracelog.h"
@@ -774,4 +775,41 @@ TEST_F(LiveWindowTest, InkLowOffersTheInkOrderAndStartsTheProgram) {
     EXPECT_LT(nFace, nArea) << "the caption is drawn on the button";
     EXPECT_GT(nFace, nArea / 3) << "the button has a face";
     EXPECT_GT(pic.Count(RECT{0, 0, pic.Width(), pic.Height()}, RGB(255, 255, 255)), pic.Width() * pic.Height() / 4);
+}
+
+// ------------------------------------------------------------ the ink-order dialog's record
+
+TEST_F(InkPopupTest, InkOrderInfoIsRebuiltFromTheRecordAndTheDriversKey) {
+    SetIoUrlText(L"BorderLine", L"25,12");
+    SetIoUrlText(L"Custom_BtnRemindMeLater", L"Later");
+    SetIoUrl(L"EnablePopup", 1);
+    CInkOrderInfo info;
+    EXPECT_FALSE(info.ReBuildOrderInfo(nullptr, nullptr));
+    const std::wstring sPrinter = g_pPrinter->Printer(), sDriver = g_pPrinter->Driver();
+    InkOrderExpInfo rec{sPrinter.c_str(), sDriver.c_str(), L"FILE:", L"LUMTEST", 5, L"0A1eNA", L"http://o/",
+                        L"TANK1", L"0401", L"6402"};
+    EXPECT_FALSE(info.ReBuildOrderInfo(nullptr, &rec));
+    ASSERT_TRUE(info.ReBuildOrderInfo(GetModuleHandleW(nullptr), &rec));
+    EXPECT_EQ(info.m_nOrderType, 5);
+    EXPECT_STREQ(info.m_strPrinterName, sPrinter.c_str());
+    EXPECT_STREQ(info.m_strOrderURL, L"http://o/");
+    EXPECT_EQ(info.m_borders.dw[0], 25u);
+    EXPECT_EQ(info.m_borders.dw[2], 12u);
+    EXPECT_STREQ(info.m_strCustom[1], L"Later");
+    EXPECT_TRUE(info.m_strCustom[0].IsEmpty()) << "empty: the dialog keeps its resource text";
+    EXPECT_EQ(info.m_wInkCode, 64);
+    EXPECT_EQ(info.m_cartridge[0].nNotifyCode, 4);
+    EXPECT_EQ(info.m_nLevelCount, 3);
+    EXPECT_EQ(info.m_fLevelsValid, 1);
+    EXPECT_EQ(info.GetInkQuantity(0), 10);
+    EXPECT_EQ(info.GetInkQuantity(1), 30);
+    EXPECT_EQ(info.GetInkQuantity(2), 255);
+    EXPECT_EQ(info.GetInkQuantity(4), -1);
+    EXPECT_EQ(info.GetInkQuantity(-1), -1);
+    EXPECT_TRUE(info.IsPopupEnabled());
+    SetValue(L"IoEnablePopup", 0);
+    EXPECT_FALSE(info.IsPopupEnabled()) << "the user's switch decides";
+    CRefString str;
+    EXPECT_FALSE(info.GetCartridgeText(1, 1, str));
+    EXPECT_FALSE(info.GetCartridgeText(0, 3, str));
 }
