@@ -129,7 +129,9 @@ TEST_P(DecisionTest, Decides) {
     const InkOrderDecision d = DecideInkOrder(c.f);
     EXPECT_EQ(d.fStop, c.fStop) << c.pszWhy;
     EXPECT_EQ(d.fWriteLevel, c.fWriteLevel) << c.pszWhy;
-    if (c.fWriteLevel) EXPECT_EQ(d.dwNewLevel, c.dwNewLevel) << c.pszWhy;
+    if (c.fWriteLevel) {
+        EXPECT_EQ(d.dwNewLevel, c.dwNewLevel) << c.pszWhy;
+    }
     EXPECT_EQ(d.fPopup, c.fPopup) << c.pszWhy;
     if (c.fPopup) {
         EXPECT_EQ(d.dwModeBorder, c.dwModeBorder) << c.pszWhy;
