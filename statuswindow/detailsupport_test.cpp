@@ -89,9 +89,10 @@ struct CRecord {
     std::vector<BYTE> argFile;
 };
 
-// Waits for record n (a hang guard: a recorder ends within moments).
+// Waits for record n. The limit is a hang guard only: a recorder ends within
+// moments, but an emulated i386 start on a busy machine can take seconds.
 bool WaitForRecord(DWORD n, CRecord& rec) {
-    for (int i = 0; i < 1000 && RecordedCalls() < n; ++i) Sleep(10);
+    for (int i = 0; i < 6000 && RecordedCalls() < n; ++i) Sleep(10);
     if (RecordedCalls() < n) return false;
     const std::wstring sKey = std::wstring(kRecKey) + L"\\" + std::to_wstring(n);
     CRegistryKey key(HKEY_CURRENT_USER, sKey.c_str(), FALSE, KEY_READ);
@@ -689,7 +690,7 @@ TEST_F(LiveWindowTest, InkLowOffersTheInkOrderAndStartsTheProgram) {
     bool fButton = false;
     DWORD dwDisplayTips[2] = {};
     int cy[3] = {};
-    CUiScript script(40, 30000);
+    CUiScript script(40, 120000);   // a hang guard, wide enough for an emulated i386 run
     script
         .Then([&](CUiScript&) {
             // The first ink-order start; afterwards the program's dialog is
