@@ -191,7 +191,11 @@ void Kernel(const KernelArgs& a) noexcept {
                                 return;
                             }
 #endif
+#if KOLT_CONV_SSE2_FILE
+                            FieldKernelSse2(a);
+#else
                             FieldKernel<false>(a);
+#endif
                             return;
                         }
                     }
@@ -456,12 +460,20 @@ bool BuildDirect(const uint16_t* pwBank, uint32_t g, uint64_t qwMask, uint64_t* 
 }
 
 uint8_t FieldKernelKind() noexcept {
-#if KOLT_CONV_SSSE3
-    static const bool s_fSsse3 = [] {
+#if KOLT_CONV_SSSE3 || KOLT_CONV_SSE2_FILE
+    static const uint8_t s_nKind = [] {
         __builtin_cpu_init();
-        return __builtin_cpu_supports("ssse3") != 0;
+#if KOLT_CONV_SSE2_FILE
+        if (!__builtin_cpu_supports("sse2"))
+            return uint8_t(0);  // the multiplication path, as without fields
+#endif
+#if KOLT_CONV_SSSE3
+        if (__builtin_cpu_supports("ssse3"))
+            return kFieldsSsse3;
+#endif
+        return kFieldsSse2;
     }();
-    return s_fSsse3 ? kFieldsSsse3 : kFieldsSse2;
+    return s_nKind;
 #else
     return kFieldsSse2;
 #endif
@@ -501,7 +513,7 @@ bool BuildNibbles(const uint16_t* pwBank, PairBank& bank) noexcept {
     if (FieldKernelKind() != kFieldsSsse3)
         return false;  // the shuffle needs SSSE3
 #else
-    return false;      // only x86-64 builds compile the kernel for SSSE3
+    return false;      // the kernel is not compiled for SSSE3 here
 #endif
     for (uint32_t s = 0; s < 2; ++s) {
         const uint16_t* pw = pwBank + size_t(s) * 256;

@@ -1,6 +1,8 @@
 // What the dot converter's kernels are handed, and what kernels in more than
 // one source file share: convert.cpp holds the kernels for every processor;
-// convert_ssse3.cpp, compiled for SSSE3, the field kernel's faster copy.
+// convert_ssse3.cpp, compiled for SSSE3, the field kernel's faster copy and
+// the g = 2 nibble kernel; in the i686 build, whose baseline has no SSE2,
+// convert_sse2.cpp holds the field kernel's SSE2 copy.
 //
 // The helpers below have internal linkage on purpose: each file gets its own
 // copy compiled with its own instruction set, so the linker can never hand
@@ -15,15 +17,25 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <tmmintrin.h>
-#define KOLT_CONV_FIELDS 1
-#else
-#define KOLT_CONV_FIELDS 0
 #endif
 
-// x86-64 builds also compile the field kernel for SSSE3 (2006 on), chosen at
+// Field kernels: x86-64 builds compile the SSE2 one with everything else;
+// the i686 build compiles it in a file of its own and takes it at run time
+// when the processor has SSE2 (2001 on).
+#if defined(__x86_64__) && defined(__SSE2__)
+#define KOLT_CONV_FIELDS 1
+#define KOLT_CONV_SSE2_FILE 0
+#elif defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+#define KOLT_CONV_FIELDS 1
+#define KOLT_CONV_SSE2_FILE 1
+#else
+#define KOLT_CONV_FIELDS 0
+#define KOLT_CONV_SSE2_FILE 0
+#endif
+
+// Both builds also compile the field kernel for SSSE3 (2006 on), chosen at
 // run time; KOLT_CONV_NO_SSSE3 keeps the SSE2 kernel only (its own tests).
-#if KOLT_CONV_FIELDS && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__)) && \
-    !defined(KOLT_CONV_NO_SSSE3)
+#if KOLT_CONV_FIELDS && (defined(__GNUC__) || defined(__clang__)) && !defined(KOLT_CONV_NO_SSSE3)
 #define KOLT_CONV_SSSE3 1
 #else
 #define KOLT_CONV_SSSE3 0
@@ -43,6 +55,11 @@ struct KernelArgs {
     uint8_t* pbDst;
     const PairBank* pPair;   // the bank's pair entries, or null: convert through pwTab
 };
+
+#if KOLT_CONV_SSE2_FILE
+// The field kernel compiled for SSE2 (convert_sse2.cpp, i686 build).
+void FieldKernelSse2(const KernelArgs& a) noexcept;
+#endif
 
 #if KOLT_CONV_SSSE3
 // The field kernel compiled for SSSE3 (convert_ssse3.cpp).
@@ -90,7 +107,7 @@ inline void ReadSoon(const uint8_t* p) noexcept {
 #endif
 }
 
-#if KOLT_CONV_FIELDS
+#if KOLT_CONV_FIELDS && defined(__SSE2__)
 // The direct path at g = 4 as the shipped tables have it: a bank prints one
 // column phase, so it takes the same two-bit dot field (bits p, p + 1) from
 // each of a group's four bytes and puts byte s's at its own place t_s of the

@@ -3,7 +3,7 @@
 
 #if KOLT_CONV_SSSE3
 #if !defined(__SSSE3__)
-#error "convert_ssse3.cpp is compiled with -mssse3 on x86-64"
+#error "convert_ssse3.cpp must be compiled with -mssse3"
 #endif
 
 namespace kolt {

@@ -337,8 +337,22 @@ struct CPairCase {
 
 class CPairPathSweep : public ::testing::TestWithParam<CPairCase> {};
 
+// Whether the field kernel runs: SSE2 is in the x86-64 baseline, and the
+// i686 build takes its SSE2 copy where the processor has SSE2.
+bool FieldsRun() {
+#if defined(__x86_64__) && defined(__SSE2__)
+    return true;
+#elif defined(__i386__) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("sse2") != 0;
+#else
+    return false;
+#endif
+}
+
 bool NibblesRun() {
-#if defined(__x86_64__) && !defined(KOLT_CONV_NO_SSSE3) && (defined(__GNUC__) || defined(__clang__))
+#if (defined(__x86_64__) || defined(__i386__)) && !defined(KOLT_CONV_NO_SSSE3) && \
+    (defined(__GNUC__) || defined(__clang__))
     __builtin_cpu_init();
     return __builtin_cpu_supports("ssse3") != 0;
 #else
@@ -399,14 +413,13 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
                 want = CDotConverter::PATH_BYTES;
             EXPECT_EQ(pConv->PathFor(CONV_PLAIN, bank), want) << "d=" << d << " bank=" << bank;
             EXPECT_EQ(pConv->PathFor(CONV_MASK1, bank), want);
-#if defined(__SSE2__)
             // The shipped layout at g = 4 converts sixteen groups at a time by
             // its dot fields; every other direct table keeps the multiplication.
-            EXPECT_EQ(pConv->ByFields(CONV_PLAIN, bank), c.fDots && want == CDotConverter::PATH_DIRECT && g == 4)
+            EXPECT_EQ(pConv->ByFields(CONV_PLAIN, bank),
+                      c.fDots && want == CDotConverter::PATH_DIRECT && g == 4 && FieldsRun())
                 << "d=" << d << " bank=" << bank;
-#endif
             // A carry-free bank at g = 2 converts by nibble lookups where the
-            // x86-64 build has its SSSE3 kernel and the processor runs it.
+            // processor runs the SSSE3 kernel.
             EXPECT_EQ(pConv->ByNibbles(CONV_PLAIN, bank), want == CDotConverter::PATH_BYTES && NibblesRun())
                 << "d=" << d << " bank=" << bank;
             // High-byte dots reach the next output byte only when the dot shift

@@ -4,7 +4,9 @@
 # sanitizers (and the fuzzer's coverage) see inside them.
 set(LUM_WRITER_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/compress.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/compress_sse2.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convert.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/convert_sse2.cpp
     ${CMAKE_CURRENT_LIST_DIR}/convert_ssse3.cpp
     ${CMAKE_CURRENT_LIST_DIR}/cmdwriter.cpp)
 
@@ -21,6 +23,7 @@ target_include_directories(engine_writer_test PRIVATE ${PROJECT_SOURCE_DIR})
 lum_gtest(engine_convert_sse2_test
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/convert_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/convert.cpp
+            ${CMAKE_CURRENT_LIST_DIR}/convert_sse2.cpp
             ${CMAKE_CURRENT_LIST_DIR}/convert_ssse3.cpp)
 target_include_directories(engine_convert_sse2_test PRIVATE ${PROJECT_SOURCE_DIR})
 target_compile_definitions(engine_convert_sse2_test PRIVATE KOLT_CONV_NO_SSSE3=1)
