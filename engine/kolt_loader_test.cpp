@@ -148,9 +148,9 @@ TEST(Tables, ShippedValues) {
 // Each shipped table is needed to its last byte: without it the load fails.
 TEST(Tables, ShippedTablesParseToTheirLastByte) {
     const KoltTables shipped = ShippedTables();
-    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0xD3}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
+    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0x64}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
                                                    {115, 0x73}, {116, 0x74}, {117, 0x75}, {208, 0xD0},
-                                                   {209, 0xD1}, {210, 0xD2}, {118, 0x76}, {211, 0xD3}};
+                                                   {209, 0xD1}, {210, 0xD2}, {118, 0x76}, {211, 0xD3}, {100, 0x64}};
     for (auto [id, key] : tables) {
         for (int variant = 0; variant < 5; ++variant) {
             CTestHost host;

@@ -42,7 +42,7 @@ HEAD = dict(
     dot_mask_row_shifts=[22, 11, 0],   # H = 3
     color_table_id=257,
     selectors=[(0x70, 112), (0x71, 113), (0x72, 114), (0x73, 115), (0xD0, 208), (0x74, 116), (0xD1, 209),
-               (0x75, 117), (0xD2, 210), (0x76, 118), (0xD3, 211)],
+               (0x75, 117), (0xD2, 210), (0x76, 118), (0xD3, 211), (0x64, 100)],
 )
 
 COLOR = dict(ids=[1, 2, 3, 0], codes=[2, 1, 4, 0])
@@ -299,6 +299,29 @@ def _bottom_mode(table_id, hres, periods):
     return m
 
 MODES += [_bottom_mode(118, 1440, [20, 20, 132]), _bottom_mode(211, 2880, [6, 6, 140])]
+
+# ---------------------------------------------------------------- paired mode
+# 720 x 720 dpi with paired planes: the 1440 dpi head prints each of its four
+# colours with two inks, the even nozzles with the pair's first code and the
+# odd nozzles with its second (the colour 0 pair carries its first half on the
+# other pairs' rows). Gather 1: one pass per line, so 85 of the head's 86
+# nozzles with a feed of 85 lines (prime to the pitch of 6) reach every line
+# once. One body table runs from a head span above the page to its last line,
+# as in the restart modes, for every plan kind.
+def _paired_mode(table_id):
+    m = _mode(table_id, 720, True)
+    nozzles = feed = 85
+    group = dict(pitch=6, y_offset=(nozzles - 1) * 6, end_gap=0, query=1, query_options=0, row_offsets=[0],
+                 align=dict(end=[], bottom=[]),
+                 tables=[pass_table(1, 0, 0, [feed], [[0, nozzles]], [1], [0, 1])])
+    m.update(pass_period=6, pairing=1,
+             color_pairs=[(0x11, 0x12), (0x21, 0x22), (0x00, 0x31), (0x41, 0x42)],
+             interleave_width=1, converter=converter_table(1, 1), interleave=None,
+             variants=_variants(bottom_distance=-250), groups=[group],
+             plan_kinds=[[0, -1, -1, -1], [0, -1, 0, -1], [0, -1, 0, 0], [0, -1, 0, -1], [0, 0, 0, -1]])
+    return m
+
+MODES += [_paired_mode(100)]
 
 # ---------------------------------------------------------------- tiny model
 # One row of three nozzles at pitch 2 with feed 3 (each line printed once; the

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr WORD kTableType = 4000;
-const uint32_t kTableIds[] = {256, 257, 112, 113, 114, 115, 116, 117, 118, 208, 209, 210, 211};
+const uint32_t kTableIds[] = {256, 257, 100, 112, 113, 114, 115, 116, 117, 118, 208, 209, 210, 211};
 
 std::wstring BinPath(const wchar_t* pszName) {
     wchar_t sz[MAX_PATH] = {};
