@@ -158,7 +158,7 @@ TEST_F(CKoltDll, EveryResourceEqualsTheGeneratorOutput) {
 
 // Whole jobs on every mode and variant through the two DLLs.
 TEST_F(CKoltDll, JobsStartToEnd) {
-    for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0}) {
+    for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0, 0x74, 0xD1, 0x75, 0xD2, 0x76, 0xD3, 0x64}) {
         for (int variant = 0; variant < 5; ++variant) {
             // Bits other than bit 0 of the page flags mean nothing to the engine.
             for (uintptr_t flags : {uintptr_t(0), ~uintptr_t(1)}) {
