@@ -506,3 +506,77 @@ TEST(BottomPhaseModes, PagesInEveryAlignmentPeriodRebuild) {
 }
 
 }  // namespace
+
+namespace {
+
+// A continuous page whose caller skips more than a page of lines: the page
+// grows once and runs into its new end before the next line arrives. The
+// passes with rows at or below that end wait for the next growth (written
+// then, their rows below the old end would be cut off for good, and a body
+// pass that shares its rows with the first bottom pass would leave them with
+// one dot phase), and after the growth a pass waits again until its lines
+// are stored. The lines skipped are blank; the one line beyond the grown end
+// is dropped.
+TEST(ContinuousPage, SkippingPastTheGrownEndLosesNoRows) {
+    for (uint8_t key : {0x70, 0xD0, 0x76, 0xD3}) {
+        for (int x : {0, 21}) {
+            const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+            const int pageLines = 200, skipFrom = 591, skipTo = 900, lines = 1400;
+            CPageImage img = MakeImage(12, lines, 4, 41u + key, 60);
+            for (int y = skipFrom; y <= skipTo; ++y)
+                for (int p = 0; p < 4; ++p) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
+            CTestHost host;
+            host.tables = ShippedTables();
+            CJobArgs args;
+            args.mode = {key, 3};
+            args.page = {img.bytesPerLine, pageLines, 4};
+            KOLT_Job* job = nullptr;
+            ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+            const char ids[] = {1, 2, 3, 0};
+            ASSERT_EQ(KOLT_StartPage(job, x, ids), 0) << at;
+            CPrinterSetup setup;
+            kolt::test::SetupFromJob(job, setup);
+            CPageResult r;
+            for (int j = 0; j < 4; ++j) {
+                setup.colourOffset[job->headCodes[j]] = job->seq->planeOffset[j];
+                r.headCodes.push_back(job->headCodes[j]);
+            }
+            const size_t lineBytes = size_t(4) * size_t(img.bytesPerLine);
+            bool ranIntoTheEnd = false;
+            int dropAt = 0;   // page line the dropped line would have taken
+            for (int y = 0; y < lines; ++y) {
+                if (y >= skipFrom && y < skipTo) continue;
+                const uint8_t* ptrs[1] = {&img.bytes[size_t(y) * lineBytes]};
+                KOLT_DrawRecord rec{ptrs, uint32_t(img.bytesPerLine), 1, y};
+                ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at << " line " << y;
+                if (y == skipTo) {
+                    ranIntoTheEnd = job->count == job->pageEnd && job->pageEnd <= skipTo;
+                    dropAt = job->count;
+                }
+            }
+            EXPECT_TRUE(ranIntoTheEnd) << at << ": the skip left the page at its end, before the next growth";
+            EXPECT_EQ(dropAt, 800) << at;
+            r.pageEnd = job->pageEnd;
+            ASSERT_EQ(KOLT_EndPage(job), 0) << at;
+            KOLT_EndJob(job);
+            EXPECT_TRUE(host.live.empty()) << at;
+            r.print = kolt::test::Print(host.output, setup);
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_EQ(r.print.doubleHits, 0) << at;
+            // Lines are stored at the page's count: the skipped lines inside
+            // the window are blank, the dropped line takes no place, and the
+            // lines after it follow on at the grown end.
+            CPageImage page = img;
+            page.lines = lines - (skipTo + 1 - dropAt);
+            page.bytes.assign(size_t(page.lines) * lineBytes, 0);
+            for (int L = 0; L < page.lines; ++L) {
+                const int y = L < skipFrom ? L : L < dropAt ? -1 : L + (skipTo + 1 - dropAt);
+                if (y >= 0) std::memcpy(page.Line(L, 0), img.Line(y, 0), lineBytes);
+            }
+            std::string first;
+            EXPECT_EQ(CompareDots(r, page, x, &first), 0) << at << ": " << first;
+        }
+    }
+}
+
+}  // namespace
