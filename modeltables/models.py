@@ -1,9 +1,10 @@
 """Readable descriptions of the engine's model tables.
 
 kolttab holds one resource of type 4000 per table (resource id = table id):
-the head table 256, the colour table 257 and the mode tables 112-115 (1440 x 720
-dpi) and 208 (2880 x 720 dpi). TINY is a separate, minimal model used by the
-engine's golden tests; it is not part of kolttab.
+the head table 256, the colour table 257 and the mode tables 112-118 (1440 x 720
+dpi), 208-211 (2880 x 720 dpi) and 100 (720 x 720 dpi, paired planes). TINY is
+a separate, minimal model used by the engine's golden tests; it is not part of
+kolttab.
 
 Pass design. A pass of a head with N nozzles at pitch p (lines) prints lines
 y + i*p. With one feed F per pass, F prime to p, every line far enough from the
