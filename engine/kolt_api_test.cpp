@@ -226,7 +226,7 @@ TEST(GetMemorySize, SizesCoverTheRestartModesReplans) {
 }
 
 TEST(GetMemorySize, SizesCoverTheLiveBlocksOfAWholePage) {
-    for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0}) {
+    for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0, 0x74, 0xD1, 0x76, 0xD3, 0x64}) {
         for (int variant = 0; variant < 5; ++variant) {
             for (int lines : {200, 1500}) {
                 const std::string at = "key " + std::to_string(key) + " variant " + std::to_string(variant) +
@@ -241,7 +241,7 @@ TEST(GetMemorySize, SizesCoverTheLiveBlocksOfAWholePage) {
                 KOLT_MemorySize size{};
                 ASSERT_EQ(KOLT_GetMemorySize(&a.mode, &a.page, &a.adjust, &size, &host.callbacks), 0) << at;
                 EXPECT_EQ(size.outputBytes % 65536, 0u);
-                const uint32_t gather = key == 0xD0 ? 4 : 2;
+                const uint32_t gather = key >= 0xD0 ? 4 : key == 0x64 ? 1 : 2;
                 const uint32_t rounded = (64 + 2 * gather * 2 + gather - 1) / gather * gather;
                 EXPECT_EQ(size.lineStoreBytes, 4u * rounded * 542u);
                 EXPECT_TRUE(host.live.empty());

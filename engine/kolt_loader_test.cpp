@@ -60,7 +60,7 @@ TEST(Tables, TinyModelValues) {
 TEST(Tables, ShippedValues) {
     CTestHost host;
     host.tables = ShippedTables();
-    EXPECT_EQ(host.tables.at(256).size(), 362u + 4 * 5) << "nine selector records";
+    EXPECT_EQ(host.tables.at(256).size(), 362u + 7 * 5) << "twelve selector records";
     EXPECT_EQ(host.tables.at(257).size(), 26u);
     KoltTableSet* set = nullptr;
     ASSERT_EQ(Load(host, 0x70, 2, &set), 0);
@@ -135,6 +135,36 @@ TEST(Tables, ShippedValues) {
         }
     }
 
+    // The bottom-phase modes: body, bottom (type 6) and a combined table
+    // (type 8 at 1440 dpi, 7 at 2880), bottom alignment over three periods,
+    // no end alignment; variant 2 has its own group and the bottom plan.
+    for (const auto& [key, combined] : {std::pair<uint8_t, int16_t>{0x76, 8}, {0xD3, 7}}) {
+        for (int variant : {0, 2}) {
+            ASSERT_EQ(Load(host, key, variant, &set), 0);
+            const KoltPhaseSet& ph = *set->phases;
+            ASSERT_EQ(ph.groupCount, 1);
+            const KoltPhaseGroup& g = ph.groups[0];
+            ASSERT_EQ(g.passTableCount, 3);
+            EXPECT_EQ(g.passTables[0].type, 1);
+            EXPECT_EQ(g.passTables[1].type, 6);
+            EXPECT_EQ(g.passTables[2].type, combined);
+            EXPECT_EQ(g.endAlignCount, 0);
+            EXPECT_EQ(g.bottomAlignCount, 3);
+            EXPECT_EQ(g.passTables[1].firstY, variant == 2 ? -560 : -300);
+            EXPECT_EQ(ph.planKind[3], variant == 2 ? 0 : -1);
+            EXPECT_EQ(ph.bottomDistance, variant == 2 ? -250 : 0);
+            KoltReleaseTables(host.callbacks, set);
+        }
+    }
+
+    // The paired mode: gather 1, the pairing flag and its own colour pairs.
+    ASSERT_EQ(Load(host, 0x64, 0, &set), 0);
+    EXPECT_EQ(set->mode->hres, 720);
+    EXPECT_EQ(set->mode->gather, 1);
+    EXPECT_EQ(set->mode->pairingFlag, 1);
+    EXPECT_EQ(set->phases->groups[0].passTables[0].feeds[0], 85);
+    KoltReleaseTables(host.callbacks, set);
+
     ASSERT_EQ(Load(host, 0xD0, 4, &set), 0);
     EXPECT_EQ(set->mode->gather, 4);
     EXPECT_EQ(set->mode->interleaveWidth, 4);
@@ -148,9 +178,9 @@ TEST(Tables, ShippedValues) {
 // Each shipped table is needed to its last byte: without it the load fails.
 TEST(Tables, ShippedTablesParseToTheirLastByte) {
     const KoltTables shipped = ShippedTables();
-    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0xD2}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
+    const std::pair<uint32_t, uint8_t> tables[] = {{256, 0x64}, {257, 0x70}, {112, 0x70}, {113, 0x71}, {114, 0x72},
                                                    {115, 0x73}, {116, 0x74}, {117, 0x75}, {208, 0xD0},
-                                                   {209, 0xD1}, {210, 0xD2}};
+                                                   {209, 0xD1}, {210, 0xD2}, {118, 0x76}, {211, 0xD3}, {100, 0x64}};
     for (auto [id, key] : tables) {
         for (int variant = 0; variant < 5; ++variant) {
             CTestHost host;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "engine/convert.h"
@@ -43,11 +44,11 @@ const KoltTables& Tables() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CReader r{data, size};
-    static const uint8_t keys[] = {0x70, 0x71, 0x72, 0x73, 0xD0, 0x74, 0xD1, 0x75, 0xD2};
+    static const uint8_t keys[] = {0x70, 0x71, 0x72, 0x73, 0xD0, 0x74, 0xD1, 0x75, 0xD2, 0x76, 0xD3, 0x64};
     CTestHost host;
     host.tables = Tables();
     CJobArgs a;
-    a.mode = {keys[r.Byte() % 9], r.Byte() % 5};
+    a.mode = {keys[r.Byte() % std::size(keys)], r.Byte() % 5};
     a.page.bytesPerLine = 1 + r.Byte() % 48;
     a.page.linesPerPage = 1 + r.Word() % 1600;
     a.page.planeCount = int16_t(1 + r.Byte() % 4);

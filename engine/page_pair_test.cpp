@@ -350,6 +350,52 @@ INSTANTIATE_TEST_SUITE_P(SynthesisedModes, CPairedPage,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// The designed paired mode (table 100, key 0x64, 720 dpi, gather 1): its
+// own pairs and pass geometry, no patching. One pass per line, so on every
+// line of the window exactly one nozzle of one pass prints each pair, and
+// every page rebuilds at every variant and x offset.
+TEST(PairingMode, DesignedGatherOneModeRebuildsAtEveryOffset) {
+    const uint8_t designed[8] = {0x11, 0x12, 0x21, 0x22, 0x00, 0x31, 0x41, 0x42};
+    {
+        const KoltTables tables = ShippedTables();
+        const std::vector<uint8_t>& mode = tables.at(100);
+        ASSERT_EQ(mode[187], 1) << "the shipped table pairs its planes";
+        ASSERT_TRUE(std::equal(designed, designed + 8, mode.begin() + 188));
+    }
+    for (int variant = 0; variant < 5; ++variant) {
+        const CPageImage img = MakeImage(12, 1300, 21u + variant);
+        for (int x = 0; x < 64; ++x) {
+            const CRun r = RunPage(0x64, variant, x, img, designed, EGeometry::kDesigned);
+            const std::string at = "variant " + std::to_string(variant) + " x " + std::to_string(x);
+            ASSERT_EQ(r.startJob, 0) << at;
+            ASSERT_EQ(r.startPage, 0) << at;
+            ASSERT_EQ(r.draw, 0) << at;
+            ASSERT_EQ(r.endPage, 0) << at;
+            ASSERT_EQ(r.pairIndex, 3) << at;
+            ASSERT_EQ(r.pairFlag, 1) << at;
+            ASSERT_EQ(r.setup.gather, 1) << at;
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_EQ(r.print.doubleHits, 0) << at;
+            EXPECT_EQ(r.print.planes.size(), 0u) << at << ": a plane printed unpaired";
+            EXPECT_EQ(CheckPairs(r, img, x), "") << at;
+            // One inked row per pair and line: no line printed by two passes.
+            for (int p = 0; p < 4; ++p)
+                for (int L = 0; L < r.pageEnd; ++L) {
+                    int inked = 0;
+                    for (int h = 0; h < 2; ++h) {
+                        const auto c = r.print.pairedPlaced.find(r.codes[p][h]);
+                        if (c == r.print.pairedPlaced.end()) continue;
+                        const auto l = c->second.find(L);
+                        if (l == c->second.end()) continue;
+                        for (const CPairedPlacement& pl : l->second) inked += pl.blank ? 0 : 1;
+                    }
+                    ASSERT_LE(inked, 1) << at << " pair " << p << " line " << L;
+                }
+            if (HasFailure()) return;
+        }
+    }
+}
+
 // Pairs are placed where the plan prints (an equal pair's rows each on its own line): on every line, the passes
 // that place a row with dots of pair p are those whose rows of plane p carry
 // dots when the same page is written unpaired (planes on the first plane's

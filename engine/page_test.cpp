@@ -118,7 +118,7 @@ struct CModeCase {
 };
 const CModeCase kModes[] = {{0x70, "112"}, {0x71, "113"}, {0x72, "114"}, {0x73, "115"},
                              {0xD0, "208"}, {0x74, "116"}, {0xD1, "209"},
-                             {0x75, "117"}, {0xD2, "210"}};
+                             {0x75, "117"}, {0xD2, "210"}, {0x76, "118"}, {0xD3, "211"}};
 
 class CPageSweep : public ::testing::TestWithParam<std::tuple<CModeCase, int>> {};
 
@@ -149,7 +149,7 @@ TEST(FurtherModes, BottomPlanPagesRebuildTheSentDots) {
     CPageImage img = MakeImage(20, 1700, 4, 99u, 60);
     for (int y = 1250; y < 1700; ++y)
         for (int p = 0; p < 4; ++p) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
-    for (uint8_t key : {0x74, 0xD1}) {
+    for (uint8_t key : {0x74, 0xD1, 0x76, 0xD3}) {
         for (int x = 0; x < 64; ++x) {
             const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
             CTestHost host;
@@ -419,6 +419,162 @@ TEST(RestartModes, ContinuousPageGrowsFromTheRestartLine) {
             std::string first;
             EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
             EXPECT_TRUE(host.live.empty()) << at;
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The bottom-phase modes: the body's last pass and the first bottom pass share
+// their rows (one prints split A, the other split B, the bottom pass through
+// its combined table), and the bottom alignment's three periods each keep the
+// bottom passes on the body's cycle and column banks. Page lengths over one
+// whole alignment cycle reach every period.
+struct CBottomMode {
+    uint8_t key;
+    uint8_t combinedState;   // the first bottom pass's shared rows
+    int cycle;               // lines of the bottom alignment (m feeds)
+};
+const CBottomMode kBottomModes[] = {{0x76, kolt::NOZZLE_COMBINED_A, 4 * 43}, {0xD3, kolt::NOZZLE_COMBINED_B, 8 * 19}};
+
+TEST(BottomPhaseModes, EveryAlignmentPeriodCoversEachLineOncePerBank) {
+    for (const CBottomMode& mode : kBottomModes) {
+        for (int variant : {0, 2}) {
+            for (int lines = 1300; lines < 1300 + mode.cycle; ++lines) {
+                const std::string at = "key " + std::to_string(mode.key) + " variant " + std::to_string(variant) +
+                                       " lines " + std::to_string(lines);
+                CTestHost host;
+                host.tables = ShippedTables();
+                CJobArgs args;
+                args.mode = {mode.key, variant};
+                args.page = {20, lines, 4};
+                KOLT_Job* job = nullptr;
+                ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+                const char ids[] = {1, 2, 3, 0};
+                ASSERT_EQ(KOLT_StartPage(job, 0, ids), 0) << at;
+                kolt::CPlan& plan = job->seq->plan;
+                ASSERT_GT(plan.bottomPasses, 0) << at;
+                ASSERT_GT(plan.bodyPasses, 0) << at;
+                EXPECT_EQ(plan.endPasses, 0) << at;
+                // The last body pass and the first bottom pass stand on one line.
+                ASSERT_TRUE(kolt::Assign(plan, plan.topPasses + plan.bodyPasses - 1, 0, job->mode->passPeriod));
+                const int32_t bodyY = plan.rec.y;
+                int shared = 0;
+                for (int i = 0; i < plan.nozzleCount; ++i) shared += plan.rec.state[i] == kolt::NOZZLE_OVERLAP;
+                ASSERT_TRUE(kolt::Assign(plan, plan.topPasses + plan.bodyPasses, 0, job->mode->passPeriod));
+                EXPECT_EQ(plan.rec.y, bodyY) << at;
+                int combined = 0;
+                for (int i = 0; i < plan.nozzleCount; ++i) combined += plan.rec.state[i] == mode.combinedState;
+                EXPECT_GT(shared, 0) << at;
+                EXPECT_EQ(combined, shared) << at << ": every shared row combined in the bottom pass";
+                EXPECT_EQ(PlanCoverage(plan, job->mode->passPeriod, job->gather), "") << at;
+                KoltTestCloseJob(job);
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// Whole pages whose end falls in each alignment period, at a few x offsets
+// (the sweep covers every offset at one length).
+TEST(BottomPhaseModes, PagesInEveryAlignmentPeriodRebuild) {
+    for (const CBottomMode& mode : kBottomModes) {
+        for (int variant = 0; variant < 5; ++variant) {
+            for (int lines = 1300; lines < 1300 + mode.cycle; lines += 11) {
+                const CPageImage img = MakeImage(12, lines, 4, 3u + lines, 60);
+                for (int x : {0, 13, 62}) {
+                    const std::string at = "key " + std::to_string(mode.key) + " variant " + std::to_string(variant) +
+                                           " lines " + std::to_string(lines) + " x " + std::to_string(x);
+                    CTestHost host;
+                    host.tables = ShippedTables();
+                    const CPageResult r = RunPage(host, mode.key, variant, x, img, x % 2 == 1);
+                    ASSERT_EQ(r.startPage, 0) << at;
+                    ASSERT_EQ(r.draw, 0) << at;
+                    ASSERT_EQ(r.endPage, 0) << at;
+                    ASSERT_EQ(r.print.error, "") << at;
+                    EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
+                    std::string first;
+                    EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+                    EXPECT_TRUE(host.live.empty()) << at;
+                    if (HasFailure()) return;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A continuous page whose caller skips more than a page of lines: the page
+// grows once and runs into its new end before the next line arrives. The
+// passes with rows at or below that end wait for the next growth (written
+// then, their rows below the old end would be cut off for good, and a body
+// pass that shares its rows with the first bottom pass would leave them with
+// one dot phase), and after the growth a pass waits again until its lines
+// are stored. The lines skipped are blank; the one line beyond the grown end
+// is dropped.
+TEST(ContinuousPage, SkippingPastTheGrownEndLosesNoRows) {
+    for (uint8_t key : {0x70, 0xD0, 0x76, 0xD3}) {
+        for (int x : {0, 21}) {
+            const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+            const int pageLines = 200, skipFrom = 591, skipTo = 900, lines = 1400;
+            CPageImage img = MakeImage(12, lines, 4, 41u + key, 60);
+            for (int y = skipFrom; y <= skipTo; ++y)
+                for (int p = 0; p < 4; ++p) std::memset(img.Line(y, p), 0, size_t(img.bytesPerLine));
+            CTestHost host;
+            host.tables = ShippedTables();
+            CJobArgs args;
+            args.mode = {key, 3};
+            args.page = {img.bytesPerLine, pageLines, 4};
+            KOLT_Job* job = nullptr;
+            ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+            const char ids[] = {1, 2, 3, 0};
+            ASSERT_EQ(KOLT_StartPage(job, x, ids), 0) << at;
+            CPrinterSetup setup;
+            kolt::test::SetupFromJob(job, setup);
+            CPageResult r;
+            for (int j = 0; j < 4; ++j) {
+                setup.colourOffset[job->headCodes[j]] = job->seq->planeOffset[j];
+                r.headCodes.push_back(job->headCodes[j]);
+            }
+            const size_t lineBytes = size_t(4) * size_t(img.bytesPerLine);
+            bool ranIntoTheEnd = false;
+            int dropAt = 0;   // page line the dropped line would have taken
+            for (int y = 0; y < lines; ++y) {
+                if (y >= skipFrom && y < skipTo) continue;
+                const uint8_t* ptrs[1] = {&img.bytes[size_t(y) * lineBytes]};
+                KOLT_DrawRecord rec{ptrs, uint32_t(img.bytesPerLine), 1, y};
+                ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at << " line " << y;
+                if (y == skipTo) {
+                    ranIntoTheEnd = job->count == job->pageEnd && job->pageEnd <= skipTo;
+                    dropAt = job->count;
+                }
+            }
+            EXPECT_TRUE(ranIntoTheEnd) << at << ": the skip left the page at its end, before the next growth";
+            EXPECT_EQ(dropAt, 800) << at;
+            r.pageEnd = job->pageEnd;
+            ASSERT_EQ(KOLT_EndPage(job), 0) << at;
+            KOLT_EndJob(job);
+            EXPECT_TRUE(host.live.empty()) << at;
+            r.print = kolt::test::Print(host.output, setup);
+            ASSERT_EQ(r.print.error, "") << at;
+            EXPECT_EQ(r.print.doubleHits, 0) << at;
+            // Lines are stored at the page's count: the skipped lines inside
+            // the window are blank, the dropped line takes no place, and the
+            // lines after it follow on at the grown end.
+            CPageImage page = img;
+            page.lines = lines - (skipTo + 1 - dropAt);
+            page.bytes.assign(size_t(page.lines) * lineBytes, 0);
+            for (int L = 0; L < page.lines; ++L) {
+                const int y = L < skipFrom ? L : L < dropAt ? -1 : L + (skipTo + 1 - dropAt);
+                if (y >= 0) std::memcpy(page.Line(L, 0), img.Line(y, 0), lineBytes);
+            }
+            std::string first;
+            EXPECT_EQ(CompareDots(r, page, x, &first), 0) << at << ": " << first;
         }
     }
 }

@@ -374,5 +374,97 @@ TEST(ConverterChoice, EveryStateAndModeFlag) {
             << " mask2 " << c.mask2 << " dot state " << c.dotState;
 }
 
+// Each line of [0, pageEnd) of selector 1: one plain row, or split rows of
+// two passes. Returns the first line that is not, or -1.
+int FirstBadLine(const CCoverage& cov, int32_t pageEnd) {
+    for (int line = 0; line < pageEnd; ++line) {
+        const auto it = cov.states.find({line, 1});
+        if (it == cov.states.end()) return line;
+        const std::vector<int>& v = it->second;
+        const bool one = v.size() == 1 && v[0] == NOZZLE_PLAIN;
+        const bool split = v.size() == 2 && v[0] != NOZZLE_PLAIN && v[1] != NOZZLE_PLAIN;
+        if (!one && !split) return line;
+    }
+    return -1;
+}
+
+// With a bottom phase, the end passes start below the rows that the body and
+// bottom passes of their selector already print. Pitch 1, no alignment: the
+// body prints to 16 lines above the page end, two bottom passes of 8 nozzles
+// 4 lines apart (sharing 4 lines) to 8 lines above it, and the end pass built
+// from the continuation starts 8 lines above it with all 8 nozzles: its first
+// 4 rows are the second bottom pass's last 4, so it keeps nozzles 4..7, unless
+// the bottom passes print another selector.
+TEST(EndRanges, BottomTrimStartsTheEndBelowTheBottomPasses) {
+    struct CCase {
+        int32_t pageEnd;
+        int16_t bottomSelector;
+        int16_t wantFirst;   // end pass 0's first nozzle after the trim
+    };
+    for (const CCase c : {CCase{64, 1, 4}, CCase{72, 1, 4}, CCase{96, 1, 4}, CCase{64, 2, 0}}) {
+        const std::string at = "page " + std::to_string(c.pageEnd) + " bottom selector " + std::to_string(c.bottomSelector);
+        CGroupFixture f(1, 0,
+                        {{PASS_BODY, 0, -24, {8}, {0, 8}, {1}, {0, 1}},
+                         {PASS_BOTTOM, -16, -9, {4}, {0, 8}, {c.bottomSelector}, {0, 1}},
+                         {PASS_CONTINUATION, -16, 0, {4}, {0, 8}, {1}, {0, 1}},
+                         {PASS_END, -8, -1, {8}, {0, 8}, {1}, {0, 1}}});
+        ASSERT_EQ(f.Plan(c.pageEnd), 0) << at;
+        CPlan& p = f.plan();
+        ASSERT_EQ(p.bottomPasses, 2) << at;
+        ASSERT_EQ(p.continuationPasses, 2) << at;
+        ASSERT_EQ(p.endPasses, 1) << at;
+        EXPECT_EQ(p.endRanges[0].first, c.wantFirst) << at;
+        EXPECT_EQ(p.endRanges[0].end, 8) << at;
+        if (c.bottomSelector != 1) continue;
+        // No end row on a line the body or the bottom prints for its selector,
+        // and every line of the page still printed once (or split in two).
+        EXPECT_EQ(FirstBadLine(Cover(p), c.pageEnd), -1) << at;
+    }
+}
+
+// Hand-over chains: a continuation whose passes are narrower than the end
+// passes cannot give an end pass all its rows down to the pass's last line;
+// the rest is handed to the next continuation entry whose first row is the
+// line handed on, and so on, and entries used up that way are not matched
+// again. Pitch 1; body and continuation 4 nozzles every 4 lines, the end
+// passes 8 or 12 nozzles from 12 lines above the page end.
+TEST(EndRanges, NarrowContinuationHandsRowsOn) {
+    struct CCase {
+        const char* name;
+        int16_t endFeed, endWidth;
+        std::vector<CEndRange> want;
+    };
+    const CCase cases[] = {
+        // End pass 0 (lines 52..59) takes entry 0 (52..55) and entry 1 (56..59)
+        // by one hand-over; end pass 1 starts at entry 2 (60..63).
+        // Entries 0 and 2 are continuation passes 13 and 15: dot phase 1.
+        {"one hand-over", 8, 8, {{0, 8, 1, 1}, {0, 8, 1, 1}}},
+        // End pass 1 on line 56 finds entry 1 used up by pass 0's hand-over:
+        // its first row is entry 2's (line 60, nozzle 4). Pass 2 finds nothing.
+        {"used entry not matched again", 4, 8, {{0, 8, 1, 1}, {4, 8, 1, 1}}},
+        // One end pass of 12 rows: entries 0, 1 and 2 by two hand-overs.
+        {"chain of two", 12, 12, {{0, 12, 1, 1}}},
+    };
+    for (const CCase& c : cases) {
+        std::vector<int16_t> endRange = {0, c.endWidth};
+        CGroupFixture f(1, 0,
+                        {{PASS_BODY, 0, -16, {4}, {0, 4}, {1}, {0, 1}},
+                         {PASS_CONTINUATION, 0, 0, {4}, {0, 4}, {1}, {0, 1}},
+                         {PASS_END, -12, -1, {c.endFeed}, endRange, {1}, {0, 1}}});
+        ASSERT_EQ(f.Plan(64), 0) << c.name;
+        CPlan& p = f.plan();
+        ASSERT_EQ(p.bodyPasses, 13) << c.name;
+        ASSERT_EQ(p.continuationPasses, 3) << c.name;
+        ASSERT_EQ(p.endPasses, int32_t(c.want.size())) << c.name;
+        for (size_t e = 0; e < c.want.size(); ++e) {
+            EXPECT_EQ(p.endRanges[e].first, c.want[e].first) << c.name << " end pass " << e;
+            EXPECT_EQ(p.endRanges[e].end, c.want[e].end) << c.name << " end pass " << e;
+            EXPECT_EQ(p.endRanges[e].selector, c.want[e].selector) << c.name << " end pass " << e;
+            EXPECT_EQ(p.endRanges[e].subPass, c.want[e].subPass) << c.name << " end pass " << e;
+        }
+        EXPECT_EQ(FirstBadLine(Cover(p), 64), -1) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace kolt

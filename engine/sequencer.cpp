@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 
 #include "engine/cmdwriter.h"
@@ -607,6 +608,24 @@ int KoltSeqFeedStart(KOLT_Job* job) noexcept {
     return job->seq->writer->FeedStart(job->curY);
 }
 
+namespace {
+
+// Passes of a continuous page that depend on where the page ends: those past
+// the body, and those with rows at or below the end. A page that grows line
+// by line never lets the loop reach the latter (their lines are not all
+// stored before the page grows); a caller skipping lines can run the page into
+// its end first, and a pass written then would have its rows below the end cut
+// off for good (after the growth the re-plan counts it as done), a body pass
+// that shares its rows with a later phase its other dot phase too. They wait
+// for the growth, their lines still in the ring (a head span is shorter).
+bool WaitsForPageEnd(const KOLT_Job* job, const KoltSequencer* s) {
+    const CPlan& p = s->plan;
+    if (s->passCount >= p.topPasses + p.bodyPasses) return true;
+    return int64_t(job->curY) + int64_t(p.group.pitch) * (p.nozzleCount - 1) >= job->pageEnd;
+}
+
+}  // namespace
+
 int KoltPassLoop(KOLT_Job* job, bool flush) noexcept {
     KoltSequencer* s = job->seq;
     if (!s || !s->pageOpen) return KOLT_OK;
@@ -618,12 +637,16 @@ int KoltPassLoop(KOLT_Job* job, bool flush) noexcept {
         if (job->continuation) {
             job->continuation = 0;
             if (int rc = Replan(job, s, -1, job->pageEnd, nullptr)) return rc;
+            // The old end held the pass back; with the end moved down, its
+            // lines below the old end must be stored before it is written.
+            job->storedThreshold = int32_t(std::min<int64_t>(int64_t(m.ringLines) + job->lowY, job->pageEnd));
+            if (job->count < job->storedThreshold) break;
         }
         // A continuous page's end is not known until EndPage: its end passes
         // wait, or a later growth would re-plan rows they already printed.
         // Their lines stay in the ring: the end starts less than a ring above
         // the page end, and the page grows before a line past it is stored.
-        if (job->modeArgs.variant == 3 && !flush && s->passCount >= s->plan.topPasses + s->plan.bodyPasses) break;
+        if (job->modeArgs.variant == 3 && !flush && WaitsForPageEnd(job, s)) break;
         // A skipped pass is one the blank search found empty at its first
         // line only; its lower rows may still hold dots, so it is written all
         // the same (a pass without data writes nothing anyway).

@@ -210,6 +210,35 @@ TEST(GetValue, FurtherModesAnswer) {
     }
 }
 
+// The bottom-phase modes' plans have bottom passes: the body ends at the
+// pass before them (its last pass, the one the first bottom pass shares its
+// rows with), and no end gap is reported. Neither group has a top or end table;
+// variant 2 has a bottom plan, which counts as an end.
+TEST(GetValue, BottomPhaseModesAnswer) {
+    for (uint8_t key : {0x76, 0xD3}) {
+        for (int variant : {0, 2, 3, 4}) {
+            const std::string at = "key " + std::to_string(key) + " variant " + std::to_string(variant);
+            COpenJob j(key, variant);
+            ASSERT_EQ(j.Start(), 0) << at;
+            KOLT_ValueRecord out{};
+            ASSERT_EQ(KOLT_GetValue(j.job, 0, &out), 0) << at;
+            EXPECT_EQ(out.hasTop, 0) << at;
+            EXPECT_EQ(out.hasBottomPlan, variant == 2 ? 1 : 0) << at;
+            EXPECT_EQ(out.hasEnd, variant == 2 ? 1 : 0) << at;
+            ASSERT_EQ(KOLT_StartPage(j.job, 3, kIds), 0) << at;
+            kolt::CPlan& p = j.job->seq->plan;
+            ASSERT_GT(p.bottomPasses, 0) << at;
+            ASSERT_TRUE(kolt::Assign(p, p.topPasses + p.bodyPasses - 1, j.job->seq->minOffset, j.job->mode->passPeriod));
+            const int32_t want = p.rec.y;
+            std::memset(&out, 0x5A, sizeof out);
+            ASSERT_EQ(KOLT_GetValue(j.job, 1, &out), 0) << at;
+            EXPECT_EQ(out.bodyEndY, want) << at;
+            EXPECT_NE(out.bodyEndY, 0) << at;
+            EXPECT_EQ(out.endGap, 0) << at;
+        }
+    }
+}
+
 // What pages of the designed tables never reach: a plan without bottom and
 // end passes (both positions 0, or 254 when the end gap is asked of a pass
 // that does not exist), a scratch record that cannot be allocated (252), a
@@ -435,5 +464,47 @@ const CEdgeCase kEdgeCases[] = {
     {0xD1, 86 * 6 / 2, 250, 1000, "2880 dpi, half a head span"},
 };
 INSTANTIATE_TEST_SUITE_P(CallerTables, CEdgeSearchTest, ::testing::ValuesIn(kEdgeCases));
+
+}  // namespace
+
+namespace {
+
+// A continuous page whose plan restarted below a blank stretch (a non-zero
+// base): each growth re-plans with the new page end and keeps the base, so
+// the grown plan's passes stand where the restarted plan put them.
+TEST(Sequencer, ContinuousGrowthKeepsTheRestartBase) {
+    for (uint8_t key : {0x75, 0xD2}) {
+        const uint32_t id = key == 0x75 ? 117 : 210;
+        const std::string at = "key " + std::to_string(key);
+        COpenJob j(key, 3, 500);
+        // Variant 3 with the blank skip and the ring of variant 1.
+        std::vector<uint8_t>& mode = j.host.tables.at(id);
+        const size_t variant1 = 64 + 14 * 1, variant3 = 64 + 14 * 3;
+        mode[variant3] = 1;
+        std::copy(mode.begin() + variant1 + 6, mode.begin() + variant1 + 10, mode.begin() + variant3 + 6);
+        ASSERT_EQ(j.Start(), 0) << at;
+        ASSERT_EQ(KOLT_StartPage(j.job, 0, kIds), 0) << at;
+        std::vector<uint8_t> ink(24 * 4, 0x5A), blank(24 * 4, 0);
+        const KoltSequencer* s = j.job->seq;
+        const int32_t yOffset = s->plan.group.yOffset;
+        int grownWithBase = 0;
+        for (int32_t y = 0; y < 2600; ++y) {
+            const bool inked = y < 300 || (y >= 1100 && y < 1500) || y >= 2150;
+            const uint8_t* lines[1] = {inked ? ink.data() : blank.data()};
+            KOLT_DrawRecord rec{lines, 24, 1, y};
+            const int32_t endBefore = s->plan.pageEnd;
+            const int32_t baseBefore = s->yBase;
+            ASSERT_EQ(KOLT_DrawData(j.job, &rec), 0) << at << " line " << y;
+            if (s->plan.pageEnd == endBefore || baseBefore == 0 || s->yBase != baseBefore) continue;
+            // Grown (not restarted) with a base: the body's first line is still
+            // one head span above the restart line.
+            ++grownWithBase;
+            EXPECT_EQ(s->plan.tables[0].firstY, s->yBase - yOffset) << at << " line " << y;
+            EXPECT_GE(s->plan.pageEnd, y + 1) << at;
+        }
+        EXPECT_GT(grownWithBase, 0) << at << ": the page grew after its restart";
+        EXPECT_EQ(KOLT_EndPage(j.job), 0) << at;
+    }
+}
 
 }  // namespace

@@ -143,7 +143,7 @@ KoltTables LoadTableDir(const std::string& dir, const std::vector<uint32_t>& ids
     return t;
 }
 
-KoltTables ShippedTables() { return LoadTableDir(KOLT_TABLE_DIR, {256, 257, 112, 113, 114, 115, 116, 117, 208, 209, 210}); }
+KoltTables ShippedTables() { return LoadTableDir(KOLT_TABLE_DIR, {256, 257, 100, 112, 113, 114, 115, 116, 117, 118, 208, 209, 210, 211}); }
 KoltTables TinyTables() { return LoadTableDir(std::string(KOLT_TABLE_DIR) + "/tiny", {256, 257, 1}); }
 
 KoltTables ReadHexFixture(const std::string& path) {

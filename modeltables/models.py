@@ -1,9 +1,10 @@
 """Readable descriptions of the engine's model tables.
 
 kolttab holds one resource of type 4000 per table (resource id = table id):
-the head table 256, the colour table 257 and the mode tables 112-115 (1440 x 720
-dpi) and 208 (2880 x 720 dpi). TINY is a separate, minimal model used by the
-engine's golden tests; it is not part of kolttab.
+the head table 256, the colour table 257 and the mode tables 112-118 (1440 x 720
+dpi), 208-211 (2880 x 720 dpi) and 100 (720 x 720 dpi, paired planes). TINY is
+a separate, minimal model used by the engine's golden tests; it is not part of
+kolttab.
 
 Pass design. A pass of a head with N nozzles at pitch p (lines) prints lines
 y + i*p. With one feed F per pass, F prime to p, every line far enough from the
@@ -42,7 +43,7 @@ HEAD = dict(
     dot_mask_row_shifts=[22, 11, 0],   # H = 3
     color_table_id=257,
     selectors=[(0x70, 112), (0x71, 113), (0x72, 114), (0x73, 115), (0xD0, 208), (0x74, 116), (0xD1, 209),
-               (0x75, 117), (0xD2, 210)],
+               (0x75, 117), (0xD2, 210), (0x76, 118), (0xD3, 211), (0x64, 100)],
 )
 
 COLOR = dict(ids=[1, 2, 3, 0], codes=[2, 1, 4, 0])
@@ -244,6 +245,84 @@ def _restart_mode(table_id, hres, bottom_distance=-250):
     return m
 
 MODES += [_restart_mode(117, 1440), _restart_mode(210, 2880)]
+
+# ---------------------------------------------------------------- bottom-phase modes
+# Modes whose pages end with a bottom phase (type 6) instead of end passes.
+#
+# The body runs from one head span above the page (first y 0, y offset
+# (N - 1) x 6) down to `stop` lines above the page end; the bottom passes
+# carry its cycle on to the last line (last y 0). The last body pass and the
+# first bottom pass stand on the same line and share all their rows: each
+# prints one dot phase of them (the body's pass with sub-pass 1 the dots of
+# split A, the bottom's with sub-pass 0 those of split B). A combined table
+# standing on the bottom passes moves the first bottom pass's shared rows to
+# a combined state of the other split: type 8 (state 7, split B) at 1440 dpi,
+# where the body's last pass has sub-pass 1, and type 7 (state 6, split A) at
+# 2880 dpi, where the body's sub-pass list is turned round so that its last
+# pass has sub-pass 0. The combined tables' other passes have the bottom
+# passes' own dot phases, so they combine with nothing.
+#
+# Bottom alignment: where the page end falls in m feeds (m the selector
+# list's length, so that the bottom passes keep the body's column banks) picks
+# one of three periods; each period's shift undoes its start, so the first
+# bottom pass always stands on the body's cycle. The periods before the last
+# are shorter together than one feed, so the body's last line (which the
+# alignment moves by the period's start) keeps exactly one body pass on the
+# first bottom pass's line.
+#
+# Two groups: the body stops 300 lines above the page end in variants 0, 1, 3
+# and 4 (so a continuous page's shared pair of passes starts less than a ring
+# above the page end: it comes due only after the page has grown), and 560
+# lines above it in variant 2, whose bottom plan (250 lines above the page
+# end) takes over only below the current pass, so that both plans have
+# written their shared pair of passes by then (the current pass is less than
+# a ring above the page end).
+def _bottom_mode(table_id, hres, periods):
+    m = _mode(table_id, hres, True)
+    gather = hres // 720
+    feed, nozzles = (43, 86) if gather == 2 else (19, 76)
+    selectors = [1, 1, 2, 2] if gather == 2 else [1, 1, 2, 2, 3, 3, 4, 4]
+    assert sum(periods) == feed * len(selectors) and sum(periods[:-1]) < feed
+    starts = [sum(periods[:i]) for i in range(len(periods))]
+    align = dict(end=[], bottom=[(period, -start, 0) for period, start in zip(periods, starts)])
+    full = [[0, nozzles]]
+    body_subs, combined = ([0, 1], 8) if gather == 2 else ([1, 0], 7)
+
+    def group(stop):
+        return dict(pitch=6, y_offset=(nozzles - 1) * 6, end_gap=0, query=1, query_options=0, row_offsets=[0],
+                    align=align,
+                    tables=[pass_table(1, 0, -stop, [feed], full, selectors, body_subs),
+                            pass_table(6, -stop, 0, [feed], full, selectors, [0, 1]),
+                            pass_table(combined, -stop, 0, [feed], full, selectors, [0, 1])])
+    variants = _variants(bottom_distance=-250)
+    m.update(variants=variants, groups=[group(300), group(560)],
+             plan_kinds=[[0, -1, -1, -1], [0, -1, 0, -1], [1, -1, -1, 1], [0, -1, 0, -1], [0, 0, -1, -1]])
+    return m
+
+MODES += [_bottom_mode(118, 1440, [20, 20, 132]), _bottom_mode(211, 2880, [6, 6, 140])]
+
+# ---------------------------------------------------------------- paired mode
+# 720 x 720 dpi with paired planes: the 1440 dpi head prints each of its four
+# colours with two inks, the even nozzles with the pair's first code and the
+# odd nozzles with its second (the colour 0 pair carries its first half on the
+# other pairs' rows). Gather 1: one pass per line, so 85 of the head's 86
+# nozzles with a feed of 85 lines (prime to the pitch of 6) reach every line
+# once. One body table runs from a head span above the page to its last line,
+# as in the restart modes, for every plan kind.
+def _paired_mode(table_id):
+    m = _mode(table_id, 720, True)
+    nozzles = feed = 85
+    group = dict(pitch=6, y_offset=(nozzles - 1) * 6, end_gap=0, query=1, query_options=0, row_offsets=[0],
+                 align=dict(end=[], bottom=[]),
+                 tables=[pass_table(1, 0, 0, [feed], [[0, nozzles]], [1], [0, 1])])
+    m.update(pass_period=6, pairing=1,
+             color_pairs=[(0x11, 0x12), (0x21, 0x22), (0x00, 0x31), (0x41, 0x42)],
+             interleave_width=1, converter=converter_table(1, 1), interleave=None,
+             variants=_variants(bottom_distance=-250), groups=[group],
+             plan_kinds=[[0, -1, -1, -1], [0, -1, 0, -1], [0, -1, 0, 0], [0, -1, 0, -1], [0, 0, 0, -1]])
+    return m
+
+MODES += [_paired_mode(100)]
 
 # ---------------------------------------------------------------- tiny model
 # One row of three nozzles at pitch 2 with feed 3 (each line printed once; the

@@ -21,7 +21,7 @@
 namespace {
 
 constexpr WORD kTableType = 4000;
-const uint32_t kTableIds[] = {256, 257, 112, 113, 114, 115, 116, 117, 208, 209, 210};
+const uint32_t kTableIds[] = {256, 257, 100, 112, 113, 114, 115, 116, 117, 118, 208, 209, 210, 211};
 
 std::wstring BinPath(const wchar_t* pszName) {
     wchar_t sz[MAX_PATH] = {};
@@ -158,7 +158,7 @@ TEST_F(CKoltDll, EveryResourceEqualsTheGeneratorOutput) {
 
 // Whole jobs on every mode and variant through the two DLLs.
 TEST_F(CKoltDll, JobsStartToEnd) {
-    for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0}) {
+    for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0xD0, 0x74, 0xD1, 0x75, 0xD2, 0x76, 0xD3, 0x64}) {
         for (int variant = 0; variant < 5; ++variant) {
             // Bits other than bit 0 of the page flags mean nothing to the engine.
             for (uintptr_t flags : {uintptr_t(0), ~uintptr_t(1)}) {
