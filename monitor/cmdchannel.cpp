@@ -403,7 +403,7 @@ void CNbCmdChnl::NbBlockingThreadMain() noexcept {
         }();
         // An open channel with nothing left to send sleeps until a request
         // comes; a channel still to be opened is tried again each poll period.
-        if (m_hChannel > 0 && PendingRequests() == 0)
+        if (m_hRequest && m_hChannel > 0 && PendingRequests() == 0)
             m_thread.WaitStopOrWake(m_hRequest.Get(), INFINITE);
         else
             m_thread.WaitStop(m_dwPollMs.load());
