@@ -216,6 +216,97 @@ TEST_F(MonitorRunTest, PopupAndSoundFollowTheUsersSettings) {
     EXPECT_EQ(p.nSound, 0);
 }
 
+// Between two polls of an unchanged printer, whatever another program did to
+// the printer's key is seen by the next poll: the poll's own values are put
+// back, and the user's settings are read as they are now.
+TEST_F(MonitorRunTest, NextPollSeesWhatChangedInTheKeyMeanwhile) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    ASSERT_TRUE(LumSimSetString(Printer(), L"Scenario", L"nopaper"));
+    CSimPrinter sim;
+    sim.eScenario = ESimScenario::NoPaper;
+    sim.strModel = "LUMTEST";
+    const std::vector<uint8_t> reply = SimStatusReply(sim, VUZID_CHANNEL_LOCAL);
+    CStatusInfo decoder;
+    std::unique_ptr<CPrinterStatus> pStatus(
+        decoder.CreateStatusObject(VUZID_CHANNEL_LOCAL, reply.data(), DWORD(reply.size()), 0, FALSE, 0));
+    ASSERT_TRUE(pStatus);
+    wchar_t szCode[8];
+    _snwprintf(szCode, 8, L"%03d", pStatus->GetNotifyCode());
+    szCode[7] = L'\0';
+    SetUserValue(L"\\Notify", szCode, 1);
+    SetUserValue(nullptr, L"SoundNotifyEnable", 1);
+    ASSERT_EQ(Poll(1).nResult, 1);
+    ASSERT_EQ(Poll(1).nPopup, 1) << "a second poll of the same status";
+
+    const BYTE garbage[3] = {1, 2, 3};
+    struct {
+        const char* pszWhat;
+        void (*pfnChange)(HKEY hKey, const BYTE* pbGarbage);
+    } kChanges[] = {
+        {"status bytes replaced",
+         [](HKEY h, const BYTE* pb) { RegSetValueExW(h, L"Status", 0, REG_BINARY, pb, 3); }},
+        {"status deleted", [](HKEY h, const BYTE*) { RegDeleteValueW(h, L"Status"); }},
+        {"channel changed",
+         [](HKEY h, const BYTE*) {
+             const DWORD dw = 7;
+             RegSetValueExW(h, L"Channel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof dw);
+         }},
+        {"communication state set to failed",
+         [](HKEY h, const BYTE*) {
+             const DWORD dw = 0;
+             RegSetValueExW(h, L"ComStatus", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof dw);
+         }},
+    };
+    for (const auto& c : kChanges) {
+        {
+            CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_ALL_ACCESS);
+            c.pfnChange(key.GetHandle(), garbage);
+        }
+        ASSERT_EQ(Poll(1).nResult, 1) << c.pszWhat;
+        CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+        DWORD cb = 0;
+        const auto pb = key.ReadStatus(&cb);
+        ASSERT_TRUE(pb) << c.pszWhat;
+        ASSERT_EQ(cb, reply.size()) << c.pszWhat;
+        EXPECT_EQ(std::memcmp(pb.get(), reply.data(), cb), 0) << c.pszWhat;
+        EXPECT_EQ(key.QueryDWORD(L"Channel", 0), VUZID_CHANNEL_LOCAL) << c.pszWhat;
+        EXPECT_EQ(key.QueryDWORD(L"ComStatus", 0), 1u) << c.pszWhat;
+    }
+
+    SetUserValue(nullptr, L"SoundNotifyEnable", 0);
+    CPoll p = Poll(1);
+    EXPECT_EQ(p.nPopup, 1);
+    EXPECT_EQ(p.nSound, 0) << "sound switched off meanwhile";
+    SetUserValue(L"\\Notify", szCode, 0);
+    EXPECT_EQ(Poll(1).nPopup, 0) << "popup switched off meanwhile";
+}
+
+// The printer's key removed and made again between polls (a purge, then the
+// defaults): the next poll writes into the new key.
+TEST_F(MonitorRunTest, NextPollWritesIntoATargetMadeAgain) {
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(PrGetChannel(nullptr), 0);
+    ASSERT_EQ(Poll(1).nResult, 1);
+    ASSERT_EQ(Poll(1).nResult, 1);
+    const CRefString strOld = TargetKey();
+    ASSERT_FALSE(strOld.IsEmpty());
+    ASSERT_EQ(RegDeleteTreeW(HKEY_CURRENT_USER, strOld), ERROR_SUCCESS);
+    ASSERT_EQ(CreateDefaultRegistry(Printer(), g_pPrinter->Driver().c_str(), L"LUMTEST", L"FILE:"), 1);
+    ASSERT_FALSE(TargetKey().IsEmpty());
+    {
+        CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+        DWORD cb = 0;
+        ASSERT_FALSE(key.ReadStatus(&cb)) << "a new key holds no status yet";
+    }
+    ASSERT_EQ(Poll(1).nResult, 1);
+    CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ);
+    DWORD cb = 0;
+    EXPECT_TRUE(key.ReadStatus(&cb));
+    EXPECT_GT(cb, 0u);
+    EXPECT_EQ(key.QueryDWORD(L"ComStatus", 0), 1u);
+}
+
 struct CFirstCallCase {
     int nFirst;
     int nResult;

@@ -13,6 +13,7 @@
 #include "foundation/tracelog.h"
 #include "monitor/lumexports.h"
 #include "monitor/printfile.h"
+#include "monitor/runtarget.h"
 #include "monitor/statusinfo.h"
 #include "monitor/vuzidchannel.h"
 
@@ -53,84 +54,18 @@ bool FindTargetKey(LPCWSTR pszPrinter, LPCWSTR pszPort, wchar_t (&szPath)[kTarge
     return GetTargetPrnKey(pszName, fByPort, szPath, kTargetPathUnits) == 0 && szPath[0];
 }
 
-// The run's target key and its "Notify" sub-key, held open from poll to poll:
-// finding the key by name costs several registry round trips, each as dear
-// as a write, on every poll. Plain handles for the reason above; closed by
-// PrMonitoringEnd.
-HKEY g_hRunTarget = nullptr;
-HKEY g_hRunNotify = nullptr;
+// The run's target key between polls; created by the first poll that finds
+// it, deleted by PrMonitoringEnd (a plain pointer for the reason above).
+CRunTarget* g_pRunTarget = nullptr;
 
-void CloseRunKeys() noexcept {
-    if (g_hRunNotify) RegCloseKey(g_hRunNotify);
-    if (g_hRunTarget) RegCloseKey(g_hRunTarget);
-    g_hRunNotify = g_hRunTarget = nullptr;
+CRunTarget* RunTarget() noexcept {
+    if (!g_pRunTarget) g_pRunTarget = new (std::nothrow) CRunTarget();
+    return g_pRunTarget;
 }
 
-// Whether the open key is still the target of that name: a key purged
-// meanwhile answers no "Name", and its number may since belong to another printer.
-bool IsTargetOf(HKEY hKey, LPCWSTR pszName) noexcept {
-    wchar_t sz[521] = {};
-    DWORD cb = sizeof sz - sizeof(wchar_t), dwType = 0;
-    if (RegQueryValueExW(hKey, L"Name", nullptr, &dwType, reinterpret_cast<BYTE*>(sz), &cb) != ERROR_SUCCESS ||
-        dwType != REG_SZ)
-        return false;
-    sz[cb / sizeof(wchar_t)] = L'\0';
-    return _wcsicmp(sz, pszName) == 0;
-}
-
-// The run's target key for this poll, opened or found again when needed; null when the printer has none.
-HKEY RunTargetKey(const CBaseInfo& info) noexcept {
-    const bool fByPort = info.PrinterName.IsEmpty();
-    const LPCWSTR pszName = fByPort ? info.PortName.GetString() : info.PrinterName.GetString();
-    if (IsNoText(pszName)) return nullptr;
-    if (g_hRunTarget && IsTargetOf(g_hRunTarget, pszName)) {
-        if (!g_hRunNotify) RegOpenKeyExW(g_hRunTarget, L"Notify", 0, KEY_READ, &g_hRunNotify);
-        return g_hRunTarget;
-    }
-    CloseRunKeys();
-    wchar_t szPath[kTargetPathUnits];
-    if (!FindTargetKey(info.PrinterName, info.PortName, szPath)) return nullptr;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, szPath, 0, KEY_READ | KEY_WRITE, &g_hRunTarget) != ERROR_SUCCESS) {
-        g_hRunTarget = nullptr;
-        return nullptr;
-    }
-    if (RegOpenKeyExW(g_hRunTarget, L"Notify", 0, KEY_READ, &g_hRunNotify) != ERROR_SUCCESS) g_hRunNotify = nullptr;
-    return g_hRunTarget;
-}
-
-DWORD QueryDword(HKEY hKey, LPCWSTR pszName, DWORD dwDefault) noexcept {
-    DWORD dw = 0, cb = sizeof dw, dwType = 0;
-    if (!hKey || RegQueryValueExW(hKey, pszName, nullptr, &dwType, reinterpret_cast<BYTE*>(&dw), &cb) != ERROR_SUCCESS ||
-        cb != sizeof dw)
-        return dwDefault;
-    return dw;
-}
-
-// A successful poll's values ("Status", "Channel", "ComStatus" 1), as
-// SetStatusData and SetComStatus write them, through the run's key.
-void WritePollValues(HKEY hKey, const BYTE* pbStatus, DWORD cbStatus, DWORD dwChannel) noexcept {
-    const DWORD dwOne = 1;
-    RegSetValueExW(hKey, L"Status", 0, REG_BINARY, pbStatus, cbStatus);
-    RegSetValueExW(hKey, L"Channel", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwChannel), sizeof dwChannel);
-    RegSetValueExW(hKey, L"ComStatus", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwOne), sizeof dwOne);
-}
-
-// GetNotifySetting's answer through the run's keys.
-void ReadPollNotify(HKEY hKey, int nNotifyCode, int* pbSound, int* pbPopup) noexcept {
-    CTraceLog log(L"GetNotifySetting");
-    int nSound = 0, nPopup = 0;
-    if (hKey) nSound = int(QueryDword(hKey, L"SoundNotifyEnable", 0));
-    if (hKey && g_hRunNotify) {
-        wchar_t szName[16];
-        _snwprintf(szName, 16, L"%03d", nNotifyCode);
-        szName[15] = L'\0';
-        nPopup = int(QueryDword(g_hRunNotify, szName, 0));
-        // A sound is played only together with a popup.
-        nSound = (nSound && nPopup) ? 1 : 0;
-    }
-    *pbSound = nSound;
-    *pbPopup = nPopup;
-    log.Print(L"NotifyCode : %d, Sound : %d, Popup : %d\n", nNotifyCode, nSound, nPopup);
+void CloseRunTarget() noexcept {
+    delete g_pRunTarget;
+    g_pRunTarget = nullptr;
 }
 
 }  // namespace
@@ -453,8 +388,9 @@ extern "C" int LUMAPI PrGetStatus(int iEnableGetStatusErr, int* pbPopup, int* pb
                         decoder.CreateStatusObject(dwChannel, pReply.get(), cbReply, 0, FALSE, 0));
                     const int nReal = pStatus ? pStatus->GetRealStatusNo() : -1;
                     if (pStatus && nReal != STATUS_COMM_ERROR_QUIET && nReal != STATUS_COMM_ERROR) {
-                        const HKEY hTarget = RunTargetKey(info);
-                        if (hTarget) WritePollValues(hTarget, pReply.get(), cbReply, dwChannel);
+                        CRunTarget* pTarget = RunTarget();
+                        if (pTarget && !pTarget->Open(info.PrinterName, info.PortName)) pTarget = nullptr;
+                        if (pTarget) pTarget->WritePoll(pReply.get(), cbReply, dwChannel);
                         pReply.reset();
                         *pnRealStatusNo = nReal;
                         *pnSimpleStatusNo = pStatus->GetSimpleStatusNo();
@@ -471,7 +407,12 @@ extern "C" int LUMAPI PrGetStatus(int iEnableGetStatusErr, int* pbPopup, int* pb
                             return 1;
                         }
                         g.m_nLastRealStatus = *pnRealStatusNo;
-                        ReadPollNotify(hTarget, nNotifyCode, pbSoundPlay, pbPopup);
+                        if (pTarget) {
+                            pTarget->ReadNotify(nNotifyCode, pbSoundPlay, pbPopup);
+                        } else {
+                            CTraceLog notifyLog(L"GetNotifySetting");
+                            notifyLog.Print(L"NotifyCode : %d, Sound : 0, Popup : 0\n", nNotifyCode);
+                        }
                         return 1;
                     }
                 }
@@ -521,7 +462,7 @@ extern "C" int LUMAPI PrMonitoringEnd() noexcept {
         // last user (this call's) is gone.
         delete g_pRunReference;
         g_pRunReference = nullptr;
-        CloseRunKeys();
+        CloseRunTarget();
         if (g_pMonitorBuffer) {
             if (g_pMonitorBuffer->m_hChannel > 0) vuzid.NBCloseChannel(g_pMonitorBuffer->m_hChannel);
             delete g_pMonitorBuffer;

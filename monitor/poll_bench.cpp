@@ -5,7 +5,7 @@
 //                                  registry writes of the same size measured in
 //                                  the same run (into an open key, and whole:
 //                                  open + write + close); the goal is a poll of
-//                                  at most three whole writes
+//                                  at most three writes into an open key
 //   poll_bench cpu [seconds]       process CPU time of the status window's
 //                                  polling thread on an idle printer (goal
 //                                  below 0.1 % of one core)
@@ -174,7 +174,7 @@ int RunPoll(CBenchPrinter& printer, int nPolls, bool fReport) {
         decoder.Initialize(nullptr, nullptr);
         delete decoder.CreateStatusObject(dwChannel, reply.data(), cbStatus, 0, FALSE, 0);
     });
-    part("target key found by name", [&] {
+    part("target key found by name (after a change)", [&] {
         wchar_t sz[kTargetPathUnits] = {};
         GetTargetPrnKey(info.PrinterName, FALSE, sz, kTargetPathUnits);
     });
@@ -193,12 +193,9 @@ int RunPoll(CBenchPrinter& printer, int nPolls, bool fReport) {
         printf("  one poll                         %9.2f us\n", dPoll * 1e6);
         printf("  one bare registry write          %9.2f us\n", dWrite * 1e6);
         printf("  one open + write + close         %9.2f us\n", dOpenWrite * 1e6);
-        printf("  poll / bare write                %9.2f\n", dPoll / dWrite);
-        printf("  poll / (open + write + close)    %9.2f   (goal: at most 3)\n", dPoll / dOpenWrite);
-        // A poll itself stores three values (status, channel, communication
-        // state), so against writes into an already open key it can never
-        // come below 3; the goal compares with whole registry writes.
-        printf("  goal met: %s\n", dPoll <= 3 * dOpenWrite ? "yes" : "no");
+        printf("  poll / bare write                %9.2f   (goal: at most 3)\n", dPoll / dWrite);
+        printf("  poll / (open + write + close)    %9.2f\n", dPoll / dOpenWrite);
+        printf("  goal met: %s\n", dPoll <= 3 * dWrite ? "yes" : "no");
     }
     return 0;
 }

@@ -3,5 +3,6 @@
 list(APPEND LUM_MONITOR_SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/globalinfo.cpp
     ${CMAKE_CURRENT_LIST_DIR}/monrun.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/runtarget.cpp
     ${CMAKE_CURRENT_LIST_DIR}/printfile.cpp
     ${CMAKE_CURRENT_LIST_DIR}/regsetup.cpp)
