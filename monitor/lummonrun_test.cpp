@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/drvaux.h"
@@ -57,6 +58,26 @@ int SimpleOf(int nStatusNo, DWORD dwChannel) {
     CStatusInfo decoder;
     std::unique_ptr<CPrinterStatus> p(decoder.CreateStatusObject(dwChannel, nullptr, 0, nStatusNo, FALSE, 0));
     return p ? p->GetSimpleStatusNo() : -12345;
+}
+
+// The out-of-paper reply of the simulated printer, and the name of its
+// notify code's value under "Notify", as the decoder gives it.
+std::vector<uint8_t> NoPaperReply() {
+    CSimPrinter sim;
+    sim.eScenario = ESimScenario::NoPaper;
+    sim.strModel = "LUMTEST";
+    return SimStatusReply(sim, VUZID_CHANNEL_LOCAL);
+}
+std::wstring NoPaperNotifyValue() {
+    const std::vector<uint8_t> reply = NoPaperReply();
+    CStatusInfo decoder;
+    std::unique_ptr<CPrinterStatus> pStatus(
+        decoder.CreateStatusObject(VUZID_CHANNEL_LOCAL, reply.data(), DWORD(reply.size()), 0, FALSE, 0));
+    if (!pStatus) return L"";
+    wchar_t szCode[8];
+    _snwprintf(szCode, 8, L"%03d", pStatus->GetNotifyCode());
+    szCode[7] = L'\0';
+    return szCode;
 }
 
 class MonitorRunTest : public ::testing::Test {
@@ -194,17 +215,9 @@ TEST_F(MonitorRunTest, PopupAndSoundFollowTheUsersSettings) {
     ASSERT_EQ(Start(), 0);
     ASSERT_EQ(PrGetChannel(nullptr), 0);
     ASSERT_TRUE(LumSimSetString(Printer(), L"Scenario", L"nopaper"));
-    // The notify code of the out-of-paper status, as the decoder gives it.
-    CSimPrinter sim;
-    sim.eScenario = ESimScenario::NoPaper;
-    const std::vector<uint8_t> reply = SimStatusReply(sim, VUZID_CHANNEL_LOCAL);
-    CStatusInfo decoder;
-    std::unique_ptr<CPrinterStatus> pStatus(
-        decoder.CreateStatusObject(VUZID_CHANNEL_LOCAL, reply.data(), DWORD(reply.size()), 0, FALSE, 0));
-    ASSERT_TRUE(pStatus);
-    wchar_t szCode[8];
-    _snwprintf(szCode, 8, L"%03d", pStatus->GetNotifyCode());
-    szCode[7] = L'\0';
+    const std::wstring sCode = NoPaperNotifyValue();
+    ASSERT_FALSE(sCode.empty());
+    const LPCWSTR szCode = sCode.c_str();
     SetUserValue(L"\\Notify", szCode, 1);
     CPoll p = Poll(1);
     ASSERT_EQ(p.nResult, 1);
@@ -223,17 +236,10 @@ TEST_F(MonitorRunTest, NextPollSeesWhatChangedInTheKeyMeanwhile) {
     ASSERT_EQ(Start(), 0);
     ASSERT_EQ(PrGetChannel(nullptr), 0);
     ASSERT_TRUE(LumSimSetString(Printer(), L"Scenario", L"nopaper"));
-    CSimPrinter sim;
-    sim.eScenario = ESimScenario::NoPaper;
-    sim.strModel = "LUMTEST";
-    const std::vector<uint8_t> reply = SimStatusReply(sim, VUZID_CHANNEL_LOCAL);
-    CStatusInfo decoder;
-    std::unique_ptr<CPrinterStatus> pStatus(
-        decoder.CreateStatusObject(VUZID_CHANNEL_LOCAL, reply.data(), DWORD(reply.size()), 0, FALSE, 0));
-    ASSERT_TRUE(pStatus);
-    wchar_t szCode[8];
-    _snwprintf(szCode, 8, L"%03d", pStatus->GetNotifyCode());
-    szCode[7] = L'\0';
+    const std::vector<uint8_t> reply = NoPaperReply();
+    const std::wstring sCode = NoPaperNotifyValue();
+    ASSERT_FALSE(sCode.empty());
+    const LPCWSTR szCode = sCode.c_str();
     SetUserValue(L"\\Notify", szCode, 1);
     SetUserValue(nullptr, L"SoundNotifyEnable", 1);
     ASSERT_EQ(Poll(1).nResult, 1);
