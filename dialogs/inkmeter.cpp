@@ -7,6 +7,7 @@
 #include <new>
 
 #include "dialogs/inkmeterdata.h"
+#include "dialogs/meterblit.h"
 #include "dialogs/trackbar.h"
 
 namespace {
@@ -174,34 +175,6 @@ void InvalidateMeter(HWND hWnd, const CInkMeterData& d) noexcept {
     InvalidateRect(hParent, &rc, TRUE);
 }
 
-// Copies the image to the window with the key colour as a hole: where the
-// image has the key, what the window shows stays.
-void CopyTransparent(HDC hWindow, HDC hImage, int cx, int cy) noexcept {
-    CMemoryDC maskDC(CreateCompatibleDC(hWindow));
-    CBitmap mask(CreateBitmap(cx, cy, 1, 1, nullptr));
-    CMemoryDC composeDC(CreateCompatibleDC(hWindow));
-    CBitmap compose(CreateCompatibleBitmap(hWindow, cx, cy));
-    if (!maskDC || !mask || !composeDC || !compose) {
-        BitBlt(hWindow, 0, 0, cx, cy, hImage, 0, 0, SRCCOPY);
-        return;
-    }
-    CSelectScope selMask(maskDC.Get(), mask.Get());
-    CSelectScope selCompose(composeDC.Get(), compose.Get());
-    const COLORREF crOldBk = SetBkColor(hImage, kInkMeterKey);
-    BitBlt(maskDC.Get(), 0, 0, cx, cy, hImage, 0, 0, SRCCOPY);   // key -> 1
-    BitBlt(composeDC.Get(), 0, 0, cx, cy, hWindow, 0, 0, SRCCOPY);
-    SetBkColor(composeDC.Get(), RGB(255, 255, 255));
-    SetTextColor(composeDC.Get(), RGB(0, 0, 0));
-    BitBlt(composeDC.Get(), 0, 0, cx, cy, maskDC.Get(), 0, 0, SRCAND);   // window where the key is
-    SetBkColor(hImage, RGB(0, 0, 0));
-    const COLORREF crOldText = SetTextColor(hImage, RGB(255, 255, 255));
-    BitBlt(hImage, 0, 0, cx, cy, maskDC.Get(), 0, 0, SRCAND);            // image elsewhere
-    BitBlt(composeDC.Get(), 0, 0, cx, cy, hImage, 0, 0, SRCPAINT);
-    SetBkColor(hImage, crOldBk);
-    SetTextColor(hImage, crOldText);
-    BitBlt(hWindow, 0, 0, cx, cy, composeDC.Get(), 0, 0, SRCCOPY);
-}
-
 void Paint(HWND hWnd, CInkMeterData& d, HDC hWindow) noexcept {
     RECT rc;
     GetClientRect(hWnd, &rc);
@@ -227,7 +200,7 @@ void Paint(HWND hWnd, CInkMeterData& d, HDC hWindow) noexcept {
         HPALETTE hOld = d.palette ? SelectPalette(hWindow, d.palette.Get(), TRUE) : nullptr;
         if (hOld) RealizePalette(hWindow);
         if (d.nOpaque) BitBlt(hWindow, 0, 0, cx, cy, memDC.Get(), 0, 0, SRCCOPY);
-        else CopyTransparent(hWindow, memDC.Get(), cx, cy);
+        else CopyWithKey(hWindow, memDC.Get(), cx, cy, kInkMeterKey);
         if (hOld) SelectPalette(hWindow, hOld, TRUE);
     }
 }

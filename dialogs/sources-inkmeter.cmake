@@ -4,6 +4,7 @@ if(LUM_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/inkmeter.cpp
         ${CMAKE_CURRENT_LIST_DIR}/inkmeterpaint.cpp
         ${CMAKE_CURRENT_LIST_DIR}/inkmetertank.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/meterblit.cpp
         ${CMAKE_CURRENT_LIST_DIR}/trackbar.cpp
         ${CMAKE_CURRENT_LIST_DIR}/trackbarmap.cpp
         ${CMAKE_CURRENT_LIST_DIR}/trackbarpaint.cpp)
