@@ -229,6 +229,32 @@ TEST(InkMeter, DisablingClearsTheLevelsUntilTheNextCommand) {
     EXPECT_EQ(Data(hMeter).nLevel[2], 10);
 }
 
+// A transparent meter has its parent repaint the area beneath it (and, in a
+// parent that does not clip its children, itself); an opaque one repaints
+// only itself.
+TEST(InkMeter, CommandsRepaintWhereTheMeterShows) {
+    CMeterHost host;
+    HWND hMeter = host.Add(10, 10, 60, 100);
+    UpdateWindow(host.Get());
+    ASSERT_FALSE(GetUpdateRect(host.Get(), nullptr, FALSE));
+    Send(hMeter, IMC_LEVEL, {{1, 40}});
+    RECT rc{};
+    EXPECT_TRUE(GetUpdateRect(host.Get(), &rc, FALSE));
+    EXPECT_EQ(rc.left, 10);
+    EXPECT_EQ(rc.top, 10);
+    EXPECT_EQ(rc.right, 70);
+    EXPECT_EQ(rc.bottom, 110);
+    EXPECT_TRUE(GetUpdateRect(hMeter, nullptr, FALSE));
+    UpdateWindow(host.Get());
+    Send(hMeter, 26, {{0, 0xFFFFFF}});
+    EXPECT_FALSE(GetUpdateRect(host.Get(), nullptr, FALSE));
+    EXPECT_TRUE(GetUpdateRect(hMeter, nullptr, FALSE));
+    UpdateWindow(hMeter);
+    EnableWindow(hMeter, FALSE);
+    EXPECT_FALSE(GetUpdateRect(host.Get(), nullptr, FALSE));
+    EXPECT_TRUE(GetUpdateRect(hMeter, nullptr, FALSE));
+}
+
 TEST(InkMeter, ClickNotifiesOnlyWithAnId) {
     CMeterHost host;
     HWND hMeter = host.Add(10, 10, 60, 100);

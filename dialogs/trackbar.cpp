@@ -45,8 +45,10 @@ LRESULT CALLBACK FilterHook(int nCode, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(hHook, fBackward ? -1 : nCode, wParam, lParam);
 }
 
-HHOOK JoinHook(HINSTANCE hInstance) noexcept {
-    if (!t_hHook) t_hHook = SetWindowsHookExW(WH_MSGFILTER, FilterHook, hInstance, GetCurrentThreadId());
+HHOOK JoinHook() noexcept {
+    // A hook for a thread of this process whose procedure is in this process
+    // takes no module.
+    if (!t_hHook) t_hHook = SetWindowsHookExW(WH_MSGFILTER, FilterHook, nullptr, GetCurrentThreadId());
     if (t_hHook) ++t_cBars;
     return t_hHook;
 }
@@ -282,14 +284,14 @@ void Paint(const CTrackBarData& d, HDC hWindow) noexcept {
     BitBlt(hWindow, 0, 0, cx, cy, memDC.Get(), 0, 0, SRCCOPY);
 }
 
-LRESULT OnCreate(HWND hWnd, const CREATESTRUCTW* pCreate) noexcept {
+LRESULT OnCreate(HWND hWnd) noexcept {
     std::unique_ptr<CTrackBarData> pData(new (std::nothrow) CTrackBarData);
     if (!pData) return -1;
     pData->hWnd = hWnd;
     RECT rc;
     GetClientRect(hWnd, &rc);
     InitTrackBarMetrics(*pData, rc);
-    pData->hHook = JoinHook(pCreate ? pCreate->hInstance : nullptr);
+    pData->hHook = JoinHook();
     SetWindowLongPtrW(hWnd, 0, reinterpret_cast<LONG_PTR>(pData.release()));
     return 0;
 }
@@ -305,7 +307,7 @@ void OnDestroy(HWND hWnd) noexcept {
 }  // namespace
 
 LRESULT CALLBACK TrackBarWndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg == WM_CREATE) return OnCreate(hWnd, reinterpret_cast<const CREATESTRUCTW*>(lParam));
+    if (uMsg == WM_CREATE) return OnCreate(hWnd);
     CTrackBarData* pData = DataOf(hWnd);
     if (!pData) return DefWindowProcW(hWnd, uMsg, wParam, lParam);   // before WM_CREATE or after WM_DESTROY
     CTrackBarData& d = *pData;
