@@ -42,7 +42,7 @@ void PaintTrackBar(HDC hDC, const CTrackBarData& d) noexcept {
     if (d.nTicksOn) {
         const int nFreq = d.nTickFreq > 0 ? d.nTickFreq : 1;
         for (int i = 1; i < d.nSpan; ++i)
-            if ((d.nBase + i) % nFreq == 0) Tick(hDC, d, i, y - d.nMetricC + 17, crText);
+            if (i % nFreq == 0) Tick(hDC, d, i, y - d.nMetricC + 17, crText);
     }
     Tick(hDC, d, 0, y - d.nMetricC + 18, crText);
     Tick(hDC, d, d.nSpan, y - d.nMetricC + 18, crText);
