@@ -500,6 +500,45 @@ TEST(TrackBarHook, TheFocusComesBackWhileAnArrowIsHeld) {
     EXPECT_EQ(Data(hBar).nFocused, 0);
 }
 
+// Through a dialog's own key handling: the hook hands the arrow to the bar
+// with the focus, the dialog's navigation takes the focus away and the bar
+// takes it back; the other bar sees nothing.
+TEST(TrackBarHook, ArrowKeysReachTheFocusedBarThroughADialogLoop) {
+    CBarHost host;
+    HWND hA = CreateWindowExW(0, kTrackBarClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 200, 30, host.Get(),
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    HWND hB = CreateWindowExW(0, kTrackBarClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 60, 200, 30, host.Get(),
+                              nullptr, GetModuleHandleW(nullptr), nullptr);
+    for (HWND h : {hA, hB}) Cmd(h, TBC_SETRANGE, MAKELPARAM(0, 20));
+    SetFocus(hB);
+    ASSERT_EQ(GetFocus(), hB);
+    auto pump = [&] {
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (!IsDialogMessageW(host.Get(), &msg)) {
+                TranslateMessage(&msg);
+                DispatchMessageW(&msg);
+            }
+        }
+    };
+    PostMessageW(hB, WM_KEYDOWN, VK_DOWN, 1);
+    pump();
+    PostMessageW(hB, WM_KEYUP, VK_DOWN, 0xC0000001);
+    pump();
+    EXPECT_EQ(Cmd(hB, TBC_GETPOS), 1);
+    EXPECT_EQ(Cmd(hA, TBC_GETPOS), 0);
+    EXPECT_EQ(GetFocus(), hB);
+    EXPECT_EQ(Data(hB).nKeyState, 0);
+    PostMessageW(hB, WM_KEYDOWN, VK_LEFT, 1);
+    pump();
+    PostMessageW(hB, WM_KEYUP, VK_LEFT, 0xC0000001);
+    pump();
+    EXPECT_EQ(Cmd(hB, TBC_GETPOS), 0);
+    EXPECT_EQ(Cmd(hA, TBC_GETPOS), 0);
+    EXPECT_EQ(GetFocus(), hB);
+    ASSERT_EQ(host.scrolls.size(), 2u);
+}
+
 // ------------------------------------------------------------ pixels
 
 TEST(TrackBarPixels, ThumbChannelAndTicks) {
