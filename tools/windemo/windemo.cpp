@@ -26,6 +26,7 @@
 #include "tests/winharness/winharness.h"
 #include "tools/windemo/chipdemo.h"
 #include "tools/windemo/entrydemo.h"
+#include "tools/windemo/meterdemo.h"
 #include "tools/windemo/prefsdemo.h"
 #include "tools/windemo/templatedemo.h"
 #include "tools/windemo/waitdemo.h"
@@ -321,6 +322,7 @@ int wmain() {
     });
     nFailed += ShowGauges(hRes);
     nFailed += ShowBars(hRes);
+    nFailed += ShowInkMeters(hRes);
     nFailed += ShowStatusWindows(hRes, fx.PrinterName());
     // The chip warnings, one picture per design; Continue closes each.
     for (int nDesign = 0; nDesign <= 3; ++nDesign) {
