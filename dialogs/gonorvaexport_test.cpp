@@ -326,6 +326,27 @@ TEST_F(WebAddressTest, ANullSizePointerOrBadPrinterInformationFails) {
     EXPECT_EQ(nSize, static_cast<int>(sizeof buf));
 }
 
+TEST_F(WebAddressTest, TheBuiltLibraryExportsItByName) {
+    SetMachineText(IoUrlKey(), L"INK_IntroURL", L"https://intro.example/dll");
+    const std::wstring sLibrary = g_pPrinter->MonitorLibrary();
+    ASSERT_FALSE(sLibrary.empty());
+    CLibrary hLib(LoadLibraryW(sLibrary.c_str()));
+    ASSERT_TRUE(hLib);
+    const auto pfn = reinterpret_cast<PFN_PrGetGoNorvaUrl>(
+        reinterpret_cast<void*>(GetProcAddress(hLib.Get(), "PrGetGoNorvaUrl")));
+    ASSERT_NE(pfn, nullptr);
+    wchar_t buf[64] = {};
+    int nSize = sizeof buf;
+    EXPECT_EQ(pfn(g_pPrinter->Printer().c_str(), Driver().c_str(), g_pPrinter->Port(), g_pPrinter->Model(),
+                  GN_CT_SINTRO, nullptr, &nSize, buf),
+              0);
+    EXPECT_STREQ(buf, L"https://intro.example/dll");
+    EXPECT_EQ(nSize, static_cast<int>(sizeof L"https://intro.example/dll"));
+    EXPECT_EQ(pfn(g_pPrinter->Printer().c_str(), Driver().c_str(), g_pPrinter->Port(), g_pPrinter->Model(),
+                  GN_CT_SINTRO, nullptr, nullptr, buf),
+              1);
+}
+
 // ------------------------------------------------------------ the readers
 
 TEST_F(WebAddressTest, InkShopReadersTakeTheDriverValues) {

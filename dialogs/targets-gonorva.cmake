@@ -11,7 +11,7 @@ if(LUM_WINDOWS)
     endforeach()
     lum_gtest(gonorvaexport_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/gonorvaexport_test.cpp
         LIBS lumwinharness lumgonorva luminkorder lummon_core lummonfixture lumsim)
-    add_dependencies(gonorvaexport_test lumres sim_VUZID drvaux_standin gourl_standin
+    add_dependencies(gonorvaexport_test lummon lumres sim_VUZID drvaux_standin gourl_standin
         gonorvatest_prefix gonorvatest_badheader gonorvatest_badlevel)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
