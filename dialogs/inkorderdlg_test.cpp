@@ -340,6 +340,31 @@ TEST_F(SameDriversTest, APrinterNameWithAQuoteIsNotStarted) {
     EXPECT_EQ(RecordedCalls(), dwBefore + 1);
 }
 
+TEST_F(SameDriversTest, TheBuiltLibraryExportsBothWithTheirResults) {
+    const std::wstring sLibrary = g_pPrinter->MonitorLibrary();
+    ASSERT_FALSE(sLibrary.empty());
+    CLibrary hMon(LoadLibraryW(sLibrary.c_str()));
+    ASSERT_TRUE(hMon);
+    const auto pfnPopUp =
+        reinterpret_cast<PFN_PrTavrimPopUp>(reinterpret_cast<void*>(GetProcAddress(hMon.Get(), "PrTavrimPopUp")));
+    const auto pfnSame =
+        reinterpret_cast<PFN_PrTavrSameDrvs>(reinterpret_cast<void*>(GetProcAddress(hMon.Get(), "PrTavrSameDrvs")));
+    ASSERT_NE(pfnPopUp, nullptr);
+    ASSERT_NE(pfnSame, nullptr);
+    EXPECT_EQ(pfnPopUp(g_pPrinter->Printer().c_str(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(),
+                       g_pPrinter->Model(), nullptr),
+              0);
+    // An unknown mode opens no dialog: the call returns at once with 1.
+    const TavrimPopUpRecord rec{L"LATER", L"", L"", L""};
+    EXPECT_EQ(pfnPopUp(g_pPrinter->Printer().c_str(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(),
+                       g_pPrinter->Model(), &rec),
+              1);
+    const DWORD dwBefore = RecordedCalls();
+    EXPECT_EQ(pfnSame(g_pPrinter->Driver().c_str(), kLumMonModel, L"menu"), 1);
+    EXPECT_FALSE(RecorderRunning());
+    EXPECT_EQ(RecordedCalls(), dwBefore);
+}
+
 // ------------------------------------------------------------ the dialog itself
 
 // Meter windows that keep every command the dialog sends them.
@@ -626,7 +651,11 @@ TEST_F(InkOrderDialogTest, MeterLayoutSendsTheLevelsToTheMeters) {
             EXPECT_EQ(p->slots[0], 0);
             EXPECT_TRUE(std::all_of(p->slots.begin() + 5, p->slots.end(), [](int32_t v) { return v == 0; }));
         }
-        if (pCartridges) EXPECT_EQ(pCartridges->slots[2], c.pszInk == kMeterCases[0].pszInk ? 15 : pCartridges->slots[2]);
+        // The printer's levels travel in slots 1 to 4 of the short record.
+        if (pLevel && c.pszInk == kMeterCases[0].pszInk) {
+            EXPECT_EQ(std::vector<int32_t>(pLevel->slots.begin() + 1, pLevel->slots.begin() + 5),
+                      (std::vector<int32_t>{60, 15, 40, 80}));
+        }
         // Two tanks: initialised with the notify code (4 for the known cartridge) and -1, then level 0.
         ASSERT_EQ(tanks.size(), 4u);
         EXPECT_EQ(tanks[0]->nControl, IDC_INKORDER_TANK1);

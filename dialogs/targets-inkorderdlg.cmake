@@ -11,3 +11,10 @@ endif()
 if(LUM_RUN_WINDOWS_TESTS)
     set_tests_properties(inkorderdlg_test PROPERTIES RESOURCE_LOCK lum_spooler)
 endif()
+# The exported names in the built library, and the exports called through it.
+if(LUM_WINDOWS)
+    lum_host_test(exports_lummon_inkorder COMMAND ${Python3_EXECUTABLE}
+        ${PROJECT_SOURCE_DIR}/tests/check_imports.py ${LUM_OBJDUMP} $<TARGET_FILE:lummon>
+        PrTavrimPopUp PrTavrSameDrvs)
+    add_dependencies(inkorderdlg_test lummon)
+endif()
