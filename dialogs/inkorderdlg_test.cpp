@@ -20,6 +20,7 @@
 #include "dialogs/inkorderexports.h"
 #include "foundation/handles.h"
 #include "foundation/registrykey.h"
+#include "foundation/resmodule.h"
 #include "foundation/targetkey.h"
 #include "foundation/tracelog.h"
 #include "monitor/globalinfo.h"
@@ -507,8 +508,11 @@ TEST_F(InkOrderDialogTest, GaugeLayoutShowsTheLevelsTheTitleInRedAndRemindsLater
     SetValue(L"IoEnablePopup", 1);
     CRecordingMeters meters;
     bool fLooked = false;
+    const HMODULE hStringsBefore = GetLumResourceModule();
+    HMODULE hStringsDuring = nullptr;
     ASSERT_TRUE(Run(L"AUTO10", 0, [&](HWND hDlg) {
         fLooked = true;
+        hStringsDuring = GetLumResourceModule();
         ASSERT_NE(GetDlgItem(hDlg, IDC_INKORDER_GAUGE), nullptr);
         CPicture pic;
         ASSERT_TRUE(CaptureWindow(hDlg, pic));
@@ -532,6 +536,9 @@ TEST_F(InkOrderDialogTest, GaugeLayoutShowsTheLevelsTheTitleInRedAndRemindsLater
         CheckDlgButton(hDlg, IDC_INKORDER_POPUP, BST_UNCHECKED);
     }, IDC_INKORDER_REMIND));
     EXPECT_TRUE(fLooked);
+    // The dialog's library is the string module while it runs, and no longer once it is gone.
+    EXPECT_EQ(hStringsDuring, meters.Module());
+    EXPECT_EQ(GetLumResourceModule(), hStringsBefore);
     // Remind me later at 10 %: the next popup comes at border line 2 (5 %).
     EXPECT_EQ(Value(L"InkOrderLevel_1"), 5u);
     EXPECT_EQ(Value(L"IoEnablePopup"), 0u);
@@ -731,6 +738,51 @@ TEST_F(InkOrderDialogTest, BuyNowOpensTheShopWithTheCallersThreeLevelsAndStaysOp
     ASSERT_FALSE(sSuffix.empty());
     ASSERT_GE(sAddress.size(), sSuffix.size());
     EXPECT_EQ(sAddress.substr(sAddress.size() - sSuffix.size()), sSuffix) << sAddress;
+}
+
+struct CCustomCase {
+    const wchar_t* pszMessage;    // "Custom_Msg10" of the driver
+    const wchar_t* pszBuyNow;     // "Custom_BtnWhereToBuy"; null: none
+    const wchar_t* pszExpected;   // the message shown
+    const char* pszWhy;
+};
+
+TEST_F(InkOrderDialogTest, TheDriversOwnTextsAreFormattedOnlyWhenTheyFitTheirArguments) {
+    const CCustomCase cases[] = {
+        {L"Below %d%%: %s for %s; %s waits until %d%%.", nullptr,
+         L"Below 10%: Order Ink for NV-31; Remind Me Later waits until 5%.", "the arguments in their order"},
+        {L"Below %d%%: %s.", L"Buy here", L"Below 10%: Buy here.", "the driver's button name"},
+        {L"%s %s %n", nullptr, L"", "a text that would write through an argument"},
+        {L"%s%s%s%s%s%s%s%s", nullptr, L"", "more conversions than arguments"},
+        {L"%d %d", nullptr, L"", "a number where a text is due"},
+    };
+    SetPrinter(L"60,15,40,80", 0);
+    const std::wstring sIoUrl = L"Software\\NORVA\\" + g_pPrinter->Driver() + L" IO_URL";
+    for (const CCustomCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        {
+            CRegistryKey key(HKEY_LOCAL_MACHINE, sIoUrl.c_str(), FALSE, KEY_ALL_ACCESS);
+            ASSERT_TRUE(key.IsOpen());
+            key.SetString(L"Custom_Msg10", c.pszMessage);
+            key.SetString(L"001", L"NV-31");
+            if (c.pszBuyNow) key.SetString(L"Custom_BtnWhereToBuy", c.pszBuyNow);
+            else RegDeleteValueW(key.GetHandle(), L"Custom_BtnWhereToBuy");
+        }
+        CRecordingMeters meters;
+        std::wstring sMessage, sButton;
+        ASSERT_TRUE(Run(L"AUTO10", 0, [&](HWND hDlg) {
+            sMessage = ItemText(hDlg, IDC_INKORDER_MESSAGE);
+            sButton = ItemText(hDlg, IDC_INKORDER_BUYNOW);
+        }, IDC_INKORDER_CANCEL));
+        EXPECT_EQ(sMessage, c.pszExpected);
+        if (c.pszBuyNow) {
+            EXPECT_EQ(sButton, c.pszBuyNow);
+        }
+    }
+    CRegistryKey key(HKEY_LOCAL_MACHINE, sIoUrl.c_str(), FALSE, KEY_ALL_ACCESS);
+    RegDeleteValueW(key.GetHandle(), L"Custom_Msg10");
+    RegDeleteValueW(key.GetHandle(), L"Custom_BtnWhereToBuy");
+    RegDeleteValueW(key.GetHandle(), L"001");
 }
 
 }  // namespace
