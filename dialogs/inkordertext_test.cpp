@@ -136,7 +136,9 @@ TEST(RemindLevelTest, BorderLineByOrderType) {
     for (const auto& r : rows) {
         uint32_t dw = 0xFFFF;
         EXPECT_EQ(InkOrderRemindLevel(r.nType, lines, &dw), r.fWrite) << r.nType;
-        if (r.fWrite) EXPECT_EQ(dw, r.dw) << r.nType;
+        if (r.fWrite) {
+            EXPECT_EQ(dw, r.dw) << r.nType;
+        }
     }
 }
 
