@@ -45,6 +45,9 @@ public:
     bool IsPopupEnabled() const;
     int GetInkQuantity(int nIndex) const;
     bool GetCartridgeText(int nIndex, int nKind, CRefString& strOut) const;
+    // The dialog's main message: 1 when one was composed (possibly empty), 0
+    // when the order type or the word order has none.
+    int GetMainMessage(HMODULE hModule, CRefString& strOut) const;
 
     CRefString m_strPrinterName, m_strDriverName, m_strModelID, m_strPortName;
     int m_nOrderType = 0;

@@ -30,6 +30,10 @@
 //                      scenario fault = all
 //       "FaultKind" SZ raise (RaiseException, default) | av (access violation)
 //       "LogoWord", "RcWord" DWORD  when present, the status reply carries them
+//       "ShutOffMode" DWORD  when present, the binary reply carries the
+//                      shut-off field with this mode (0, 1, 2)
+//       "FirstInkCode" DWORD  the first ink's code in the binary reply
+//                      (default 1; the others are 2, 3, ...)
 //       "ChipLogo" SZ  the chip's "LOG:" text (default "NORVA"); "ChipVersion"
 //                      DWORD the "II:" format version (default 1);
 //                      "ChipMalformed" DWORD 1 = a cut-off chip reply,

@@ -309,7 +309,8 @@ std::vector<uint8_t> SimStatusBinary(const CSimPrinter& p) {
         if (level == 255) level = 0x6E;        // 'n' not installed
         else if (level == 254) level = 0x72;   // 'r' replace
         else if (level == 253) level = 0x69;   // 'i' chip unreadable
-        rec.insert(rec.end(), {uint8_t(i + 1), uint8_t(i), level});
+        const uint8_t byCode = i == 0 && p.firstInkCode ? uint8_t(*p.firstInkCode) : uint8_t(i + 1);
+        rec.insert(rec.end(), {byCode, uint8_t(i), level});
     }
     if (p.eScenario == ESimScenario::Printing) {
         static const char s_szJob[] = "Document";
@@ -321,6 +322,7 @@ std::vector<uint8_t> SimStatusBinary(const CSimPrinter& p) {
         rec.insert(rec.end(), {0x1F, 0x01, uint8_t(p.dwProgress > 100 ? 100 : p.dwProgress)});
     }
     if (p.rcWord) rec.insert(rec.end(), {0x0E, 0x02, uint8_t(*p.rcWord >> 8), uint8_t(*p.rcWord)});
+    if (p.shutOffMode) rec.insert(rec.end(), {0x26, 0x05, 0, 0, 0, 0, uint8_t(*p.shutOffMode)});
     if (p.logoWord) rec.insert(rec.end(), {0x24, 0x02, uint8_t(*p.logoWord >> 8), uint8_t(*p.logoWord)});
 
     std::vector<uint8_t> v;

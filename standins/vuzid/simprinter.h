@@ -26,6 +26,8 @@ struct CSimPrinter {
     bool fFaultAv = false;                 // access violation instead of RaiseException
     std::optional<uint32_t> logoWord;
     std::optional<uint32_t> rcWord;
+    std::optional<uint32_t> shutOffMode;   // binary replies: the shut-off field with this mode
+    std::optional<uint32_t> firstInkCode;  // binary replies: the first ink's code (else 1)
     std::string strChipLogo = "NORVA";
     uint8_t bChipVersion = 1;
     uint32_t nChipMalformed = 0;           // 1 cut off, 2 a field past the end, 3 no end mark, 4 not hex

@@ -105,6 +105,8 @@ CSimPrinter ReadPrinterNow(const std::string& strName) {
     if (auto n = ReadNumber(hKey, L"LibError")) p.nLibError = int32_t(*n);
     if (auto n = ReadNumber(hKey, L"LogoWord")) p.logoWord = *n;
     if (auto n = ReadNumber(hKey, L"RcWord")) p.rcWord = *n;
+    if (auto n = ReadNumber(hKey, L"ShutOffMode")) p.shutOffMode = *n;
+    if (auto n = ReadNumber(hKey, L"FirstInkCode")) p.firstInkCode = *n;
     if (auto n = ReadNumber(hKey, L"ChipVersion")) p.bChipVersion = uint8_t(*n);
     if (auto n = ReadNumber(hKey, L"ChipMalformed")) p.nChipMalformed = *n;
     if (auto n = ReadNumber(hKey, L"ChipIC1")) p.wChipIC1 = uint16_t(*n);

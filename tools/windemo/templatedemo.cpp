@@ -1,6 +1,6 @@
 // Window demo, part two: the dialogs of the resource library whose code
-// comes later (ink-purchase popups and their confirmation, ink-order dialog in both
-// layouts). Each template is made into a window and filled
+// comes later (ink-purchase popups and their confirmation; the ink-order
+// dialog has its own demo, lum_inkorder_demo). Each template is made into a window and filled
 // only with what the library itself holds (its strings, pictures and icons,
 // placed where the dialog's code puts them), so that the layout can be
 // judged by eye; then it is captured and written as a PNG.
@@ -15,12 +15,9 @@
 #include <vector>
 
 #include "standins/resdll/entryicon_ids.h"
-#include "standins/resdll/inkorder_ids.h"
 #include "standins/resdll/inkshop_ids.h"
 #include "standins/resdll/prefs_ids.h"
 #include "statuswindow/animimage.h"
-#include "statuswindow/drawbutton.h"
-#include "statuswindow/inkgauge.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
@@ -54,15 +51,11 @@ struct CDemoWindow {
     HMODULE hRes = nullptr;
     const CDemoTemplate* pTemplate = nullptr;
     std::vector<std::unique_ptr<CAnimatedImage>> pictures;
-    COwnerDrawButton buyNow;
-    CSectorGraph gauge;
-    HFONT hTitleFont = nullptr;
     HIMAGELIST hIcons = nullptr, hListImages = nullptr;
     HBITMAP hPreview = nullptr;
     std::vector<HICON> icons;
 
     ~CDemoWindow() {
-        if (hTitleFont) DeleteObject(hTitleFont);
         if (hPreview) DeleteObject(hPreview);
         for (HICON h : icons) DestroyIcon(h);
     }
@@ -84,17 +77,11 @@ INT_PTR CALLBACK DemoProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     case WM_CTLCOLORSTATIC:
     case WM_CTLCOLORBTN:
         if (!pDemo || !pDemo->pTemplate->fWhite) return FALSE;
-        if (uMsg != WM_CTLCOLORDLG && GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == IDC_INKORDER_TITLE)
-            SetTextColor(reinterpret_cast<HDC>(wParam), RGB(255, 0, 0));
         SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
         return reinterpret_cast<INT_PTR>(GetStockObject(WHITE_BRUSH));
     case WM_DRAWITEM: {
         const auto* pItem = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
         if (!pDemo) return FALSE;
-        if (wParam == IDC_INKORDER_BUYNOW) {
-            pDemo->buyNow.DrawItem(pItem);
-            return TRUE;
-        }
         if (wParam != IDC_INKSHOP_PICTURE) return FALSE;
         // The popup centres its cartridge picture in the control.
         const UINT uBitmap = pDemo->pTemplate->uId == IDD_INKSHOP_POPUP ? IDB_INK_BK : IDB_INK_C;
@@ -114,72 +101,6 @@ INT_PTR CALLBACK DemoProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     }
     default:
         return FALSE;
-    }
-}
-
-// The ink meters' class comes with the ink-order code; until then a plain
-// framed box of that name shows where each meter goes.
-LRESULT CALLBACK MeterStandInProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
-    if (uMsg != WM_PAINT) return DefWindowProcW(hWnd, uMsg, wParam, lParam);
-    PAINTSTRUCT ps;
-    HDC hDC = BeginPaint(hWnd, &ps);
-    RECT rc;
-    GetClientRect(hWnd, &rc);
-    FillRect(hDC, &rc, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
-    FrameRect(hDC, &rc, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
-    RECT rcInk = {rc.left + 4, rc.top + (rc.bottom - rc.top) / 3, rc.right - 4, rc.bottom - 4};
-    HBRUSH hInk = CreateSolidBrush(RGB(0, 120, 200));
-    FillRect(hDC, &rcInk, hInk);
-    DeleteObject(hInk);
-    EndPaint(hWnd, &ps);
-    return 0;
-}
-
-void RegisterMeterStandIn() {
-    WNDCLASSW wc{};
-    if (GetClassInfoW(GetModuleHandleW(nullptr), L"NVInkMeterLIB", &wc)) return;
-    wc.style = CS_GLOBALCLASS;   // the dialogs' instance is the resource library
-    wc.lpfnWndProc = MeterStandInProc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.lpszClassName = L"NVInkMeterLIB";
-    RegisterClassW(&wc);
-}
-
-void FillInkOrder(HWND hWnd, CDemoWindow& demo) {
-    const std::wstring sFormat = StringOf(demo.hRes, 31066);
-    wchar_t sz[512] = {};
-    const std::wstring sBuy = StringOf(demo.hRes, 31081), sRemind = StringOf(demo.hRes, 31082);
-    _snwprintf(sz, 511, sFormat.c_str(), 20, sBuy.c_str(), L"NV-31", sRemind.c_str(), 10);
-    SetDlgItemTextW(hWnd, IDC_INKORDER_MESSAGE, sz);
-    LOGFONTW lf{};
-    HDC hDC = GetDC(hWnd);
-    lf.lfHeight = -MulDiv(12, GetDeviceCaps(hDC, LOGPIXELSY), 72);
-    ReleaseDC(hWnd, hDC);
-    lf.lfWeight = FW_BOLD;
-    wcscpy(lf.lfFaceName, L"MS Sans Serif");
-    demo.hTitleFont = CreateFontIndirectW(&lf);
-    SendDlgItemMessageW(hWnd, IDC_INKORDER_TITLE, WM_SETFONT, reinterpret_cast<WPARAM>(demo.hTitleFont), FALSE);
-    demo.buyNow.Attach(GetDlgItem(hWnd, IDC_INKORDER_BUYNOW));
-    demo.buyNow.m_backBrush.Reset(CreateSolidBrush(0x00CCFF));
-    demo.buyNow.m_strCaption = StringOf(demo.hRes, 31299).c_str();
-    demo.buyNow.m_nWeight = 700;
-    demo.buyNow.ApplyFont();
-    CheckDlgButton(hWnd, IDC_INKORDER_POPUP, BST_CHECKED);
-    if (GetDlgItem(hWnd, IDC_INKORDER_GAUGE)) {
-        ShowWindow(GetDlgItem(hWnd, IDC_INKORDER_BAR), SW_HIDE);
-        demo.gauge.m_hIconModule = demo.hRes;
-        demo.gauge.Create(hWnd, IDC_INKORDER_GAUGE);
-        demo.gauge.SetWarningLevel(20);
-        int levels[kInkLevelArraySize] = {5, 100, 60, 45, 15, 80};
-        demo.gauge.SetInkLevels(levels);
-        demo.gauge.SetLow();
-        SetDlgItemTextW(hWnd, IDC_INKORDER_LABEL, L"Cartridge: NV-31");
-    } else {
-        SetDlgItemTextW(hWnd, IDC_INKORDER_LABEL_METER, L"NV-31BK");
-        SetDlgItemTextW(hWnd, IDC_INKORDER_LABEL, L"NV-31CL");
-        SetDlgItemTextW(hWnd, IDC_INKORDER_TANK_LABEL1, L"NV-32");
-        SetDlgItemTextW(hWnd, IDC_INKORDER_TANK_LABEL2, L"PHOTO\r\nBLACK");
     }
 }
 
@@ -208,7 +129,6 @@ int ShowTemplate(HMODULE hRes, const CDemoTemplate& t) {
         p->SetAnimation(static_cast<UINT>(pic.frames.size()), pic.frames.data());
         demo.pictures.push_back(std::move(p));
     }
-    if (t.uId == IDD_INKORDER) FillInkOrder(hWnd, demo);
     ShowWindow(hWnd, SW_SHOW);
     // Let it paint (and a picture list take its first frame) before the capture.
     const DWORD dwStart = GetTickCount();
@@ -243,16 +163,11 @@ int ShowDialogTemplates(HMODULE hRes) {
     icc.dwICC = ICC_LISTVIEW_CLASSES;
     InitCommonControlsEx(&icc);
     HMODULE hRichEdit = LoadLibraryW(L"RichEd32.Dll");
-    RegisterMeterStandIn();
     const CDemoTemplate templates[] = {
         {L"ink_popup", "ink-purchase popup", IDD_INKSHOP_POPUP, 0, IDS_INKSHOP_CAPTION, {}, {}},
         {L"ink_popup_shop", "ink-purchase popup, shop", IDD_INKSHOP_POPUP2, 0, IDS_INKSHOP_CAPTION, {}, {}},
         {L"ink_popup_confirm", "print-sample confirmation", IDD_INKSHOP_CONFIRM, 0, IDS_INKSHOP_CAPTION,
          {{IDC_INKSHOP_CONFIRM_TEXT, IDS_INKSHOP_CONFIRM_TEXT}}, {}},
-        {L"ink_order_gauge", "ink order, gauge layout", IDD_INKORDER, 0, 0, {{IDC_INKORDER_TITLE, 3600}},
-         {{IDC_INKORDER_PICTURE, 120, 42, {595}}}, true},
-        {L"ink_order_meters", "ink order, meter layout", IDD_INKORDER, LUM_INKORDER_METER_LANGUAGE, 0,
-         {{IDC_INKORDER_TITLE, 3600}}, {{IDC_INKORDER_PICTURE, 120, 42, {595}}}, true},
     };
     int nFailed = 0;
     for (const CDemoTemplate& t : templates) nFailed += ShowTemplate(hRes, t);

@@ -1,0 +1,174 @@
+#include "dialogs/inkordertext.h"
+
+#include <cstdio>
+#include <cwchar>
+#include <cwctype>
+
+namespace {
+
+bool EqualNoCase(const wchar_t* a, const wchar_t* b) noexcept {
+    for (; *a && *b; ++a, ++b)
+        if (std::towupper(*a) != std::towupper(*b)) return false;
+    return *a == *b;
+}
+
+bool IsEmptyText(const wchar_t* psz) noexcept { return !psz || !*psz; }
+
+// Rows by order type 3..7; columns: shut-off 1 word order 1, shut-off 1
+// word order 3, shut-off 0 word order 1, shut-off 0 word order 3.
+constexpr const char* kMessageArgs[5][4] = {
+    {"BC", "BC", "BC", "B"},
+    {"BCR", "CBR", "0BCR1", "C0BR1"},
+    {"BCR", "CBR", "1BCR2", "C1BR2"},
+    {"BCR", "CBR", "2BCR3", "C2BR"},
+    {"BC", "CB", "BC", "CB"},
+};
+
+// One conversion of a format: "%", flags, width, precision, type. The
+// length prefix "l" is allowed before s (the wide text either way); every
+// other prefix, "*" and any type but s and the integer ones is refused.
+struct CConversion {
+    size_t cch = 0;   // units from the "%" to the type, inclusive
+    wchar_t chType = 0;
+};
+
+bool ParseConversion(const wchar_t* p, CConversion& conv) noexcept {
+    size_t i = 1;
+    while (p[i] && std::wcschr(L"-+ #0", p[i])) ++i;
+    // Bounded widths only: a number the run time would read past int is refused.
+    for (int nDigits = 0; p[i] >= L'0' && p[i] <= L'9'; ++i)
+        if (++nDigits > 4) return false;
+    if (p[i] == L'.') {
+        ++i;
+        for (int nDigits = 0; p[i] >= L'0' && p[i] <= L'9'; ++i)
+            if (++nDigits > 4) return false;
+    }
+    bool fLong = false;
+    if (p[i] == L'l') {
+        fLong = true;
+        ++i;
+    }
+    const wchar_t ch = p[i];
+    if (ch == L's') {
+        conv = {i + 1, ch};
+        return true;
+    }
+    if (!fLong && ch && std::wcschr(L"diuxX", ch)) {
+        conv = {i + 1, ch};
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int InkOrderTypeOfMode(const wchar_t* pszMode) noexcept {
+    if (IsEmptyText(pszMode)) return 0;
+    static constexpr const wchar_t* kModes[5] = {L"MENU", L"AUTO20", L"AUTO10", L"AUTO05", L"AUTO00"};
+    for (int i = 0; i < 5; ++i)
+        if (EqualNoCase(pszMode, kModes[i])) return i + 3;
+    return 0;
+}
+
+InkOrderButtons InkOrderButtonsFor(int nOrderType) noexcept {
+    switch (nOrderType) {
+    case 3:
+    case 7:
+        return {true, false, true};
+    case 4:
+    case 5:
+    case 6:
+        return {true, true, true};
+    default:
+        return {false, false, false};
+    }
+}
+
+unsigned InkOrderMessageString(int nOrderType, int nShutOff) noexcept {
+    if (nOrderType < 3 || nOrderType > 7) return 0;
+    if (nShutOff == 1) return 31250u + unsigned(nOrderType - 3);
+    if (nShutOff == 0) return 31065u + unsigned(nOrderType - 3);
+    return 0;
+}
+
+const char* InkOrderMessageArgs(int nOrderType, int nShutOff, int nWordOrder) noexcept {
+    if (nOrderType < 3 || nOrderType > 7) return nullptr;
+    if (nShutOff != 0 && nShutOff != 1) return nullptr;
+    if (nWordOrder != 1 && nWordOrder != 3) return nullptr;
+    const int nColumn = (nShutOff == 1 ? 0 : 2) + (nWordOrder == 3 ? 1 : 0);
+    return kMessageArgs[nOrderType - 3][nColumn];
+}
+
+bool FormatInkMessage(const wchar_t* pszFormat, const InkMessageArg* pArgs, int nArgs, std::wstring& sOut) {
+    sOut.clear();
+    if (!pszFormat) return true;
+    std::wstring s;
+    int nNext = 0;
+    for (const wchar_t* p = pszFormat; *p;) {
+        if (*p != L'%') {
+            s += *p++;
+            continue;
+        }
+        if (p[1] == L'%') {
+            s += L'%';
+            p += 2;
+            continue;
+        }
+        CConversion conv;
+        if (!ParseConversion(p, conv)) return false;
+        // A conversion without its argument would read whatever lies behind the list.
+        if (nNext >= nArgs || !pArgs) return false;
+        const InkMessageArg& arg = pArgs[nNext++];
+        const bool fTextConv = conv.chType == L's';
+        if (fTextConv != arg.fText) return false;
+        // The conversion alone, checked above, formats its one argument.
+        std::wstring sSpec(p, conv.cch);
+        if (fTextConv && sSpec[sSpec.size() - 2] != L'l') sSpec.insert(sSpec.size() - 1, 1, L'l');
+        const wchar_t* pszText = arg.pszText ? arg.pszText : L"";
+        // Width and precision have at most four digits, so this always holds the result.
+        const size_t cchRoom = (fTextConv ? std::wcslen(pszText) : size_t(16)) + 10000 + 1;
+        std::wstring sPart(cchRoom, L'\0');
+        const int n = fTextConv ? std::swprintf(sPart.data(), sPart.size(), sSpec.c_str(), pszText)
+                                : std::swprintf(sPart.data(), sPart.size(), sSpec.c_str(), arg.nValue);
+        if (n < 0) return false;
+        sPart.resize(size_t(n));
+        s += sPart;
+        p += conv.cch;
+    }
+    sOut.swap(s);
+    return true;
+}
+
+bool InkOrderRemindLevel(int nOrderType, const InkBorderLines& lines, uint32_t* pdwLevel) noexcept {
+    if (nOrderType < 4 || nOrderType > 6) return false;
+    if (pdwLevel) *pdwLevel = lines.dw[nOrderType - 3];
+    return true;
+}
+
+bool SameDriversCommandLine(const SameDriversNames& names, std::wstring& sOut) {
+    sOut.clear();
+    const wchar_t* const fields[] = {names.pszProgram, names.pszMode,   names.pszPrinter,
+                                     names.pszPort,    names.pszDriver, names.pszModel};
+    for (const wchar_t* psz : fields) {
+        if (!psz) return false;
+        // A quote would close the field early and let the rest of the name act as switches.
+        if (std::wcschr(psz, L'"')) return false;
+    }
+    if (IsEmptyText(names.pszProgram)) return false;
+    std::wstring s = L"\"";
+    s += names.pszProgram;
+    s += names.fSmart ? L"\" /ASMRT" : L"\" /A";
+    s += L" /T \"";
+    s += names.pszMode;
+    s += L"\" /P \"";
+    s += names.pszPrinter;
+    s += L"\" /O\"";
+    s += names.pszPort;
+    s += L"\" /D \"";
+    s += names.pszDriver;
+    s += L"\" /M \"";
+    s += names.pszModel;
+    s += L"\"";
+    sOut.swap(s);
+    return true;
+}
