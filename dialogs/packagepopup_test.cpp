@@ -1,0 +1,351 @@
+// The ink-purchase popups end to end under Wine and Xvfb: the export shows
+// the real popups of the resource library against a fixture printer on
+// "FILE:", the script drives them by their buttons, the pictures are probed,
+// the shop address is taken from the recorded shell call, and the sample
+// print goes through the spooler.
+#include <windows.h>
+
+#include <shlobj.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "dialogs/inkshop.h"
+#include "dialogs/packagepopup.h"
+#include "foundation/handles.h"
+#include "foundation/targetkey.h"
+#include "monitor/lumexports.h"
+#include "tests/printerfixture/lumenfixture.h"
+#include "tests/winharness/winharness.h"
+
+using namespace winharness;
+
+namespace {
+
+// A crash in a test program must end it, never start the debugger and hang the run.
+LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) {
+    TerminateProcess(GetCurrentProcess(), 3);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+const bool g_fCrashFilter = (SetUnhandledExceptionFilter(&EndOnCrash), true);
+
+constexpr wchar_t kInk[] = L"03";
+constexpr wchar_t kSiteKey[] = L"software\\NORVA\\TAVRIM_JP";
+
+std::wstring Built(const wchar_t* pszName) { return CPrinterFixture::ProgramDir() + L"\\" + pszName; }
+
+std::wstring TargetKey(const std::wstring& sPrinter) {
+    wchar_t sz[kTargetPathUnits] = {};
+    if (GetTargetPrnKey(sPrinter.c_str(), FALSE, sz, kTargetPathUnits) != 0) return L"";
+    return sz;
+}
+
+std::wstring SiteFile() {
+    wchar_t sz[MAX_PATH] = {};
+    SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, sz);
+    return std::wstring(sz) + L"\\NORVA\\TAVRIMJP.DAT";
+}
+
+std::wstring LoadText(UINT uId) {
+    static HMODULE hRes = LoadLibraryExW(Built(L"lumres.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    wchar_t sz[512] = {};
+    LoadStringW(hRes, uId, sz, 512);
+    return sz;
+}
+
+std::wstring ItemText(HWND hDlg, int nId) {
+    wchar_t sz[512] = {};
+    GetDlgItemTextW(hDlg, nId, sz, 512);
+    return sz;
+}
+
+// Pixels of the picture control that differ from the dialog's face.
+int PicturePixels(const CPicture& pic, const RECT& rc) {
+    const COLORREF crFace = GetSysColor(COLOR_BTNFACE);
+    return (rc.right - rc.left) * (rc.bottom - rc.top) - pic.Count(rc, crFace);
+}
+
+// What one popup showed before the script closed it.
+struct CSeen {
+    bool fShown = false;
+    int nDialogs = 0;          // dialogs made on the thread while the call ran
+    bool fShop = false;        // a shop button exists
+    bool fPrintEnabled = false;
+    std::wstring sCaption, sPrint, sClose, sNoMore, sShop;
+    CPicture picture;
+    RECT rcPicture{};
+    int nSecond = -1;          // result of a second call while the popup was open
+};
+
+class CPackagePopupTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        CLumenFixtureOptions opt;
+        opt.sBase = L"Lumen Popup";
+        s_pSpec = new CLumenFixtureSpec(opt);
+        s_pSpec->spec.installFiles.push_back(CFixtureFile::Copy(L"lumbmp.dll", Built(L"lumres.dll")));
+        s_pFx = new CPrinterFixture();
+        s_fInstalled = s_pFx->Install(s_pSpec->spec);
+    }
+    static void TearDownTestSuite() {
+        delete s_pFx;
+        delete s_pSpec;
+        s_pFx = nullptr;
+        s_pSpec = nullptr;
+    }
+    void SetUp() override {
+        ASSERT_TRUE(s_fInstalled);
+        DeleteFileW(SiteFile().c_str());
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSiteKey);
+        PrSetRegDefaultValue(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), nullptr);
+        m_sKey = TargetKey(Printer());
+        ASSERT_FALSE(m_sKey.empty());
+        RegDeleteTreeW(HKEY_CURRENT_USER, (m_sKey + L"\\IC_JP").c_str());
+        SetSiteNumber(L"7");
+    }
+    void TearDown() override {
+        SetSiteNumber(nullptr);
+        if (!m_sKey.empty()) RegDeleteTreeW(HKEY_CURRENT_USER, (m_sKey + L"\\IC_JP").c_str());
+    }
+    static const std::wstring& Printer() { return s_pFx->PrinterName(); }
+    static const std::wstring& Driver() { return s_pFx->DriverName(); }
+    static const std::wstring& Model() { return s_pSpec->sModel; }
+    static std::wstring Port() { return L"FILE:"; }
+    // The profile's site number: with one the popup is version 2.
+    static void SetSiteNumber(const wchar_t* pszSite) {
+        WritePrivateProfileStringW(Model().c_str(), L"TavrimJpSiteNum", pszSite, s_pSpec->sProfile.c_str());
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, s_pSpec->sProfile.c_str());
+    }
+    std::wstring CartridgeKey() const { return m_sKey + L"\\IC_JP\\PopupInk" + kInk; }
+    void SetCartridge(const wchar_t* pszColor) {
+        RegCreateKeyExW(HKEY_CURRENT_USER, (m_sKey + L"\\IC_JP").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                        CRegKey().Put(), nullptr);
+        if (pszColor)
+            RegSetKeyValueW(HKEY_CURRENT_USER, CartridgeKey().c_str(), L"Color", REG_SZ, pszColor,
+                            DWORD((wcslen(pszColor) + 1) * sizeof(wchar_t)));
+        else
+            RegCreateKeyExW(HKEY_CURRENT_USER, CartridgeKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            CRegKey().Put(), nullptr);
+    }
+    DWORD IsPopupValue(bool* pfFound) const {
+        DWORD dw = 0, cb = sizeof dw;
+        *pfFound = RegGetValueW(HKEY_CURRENT_USER, CartridgeKey().c_str(), L"IsPopup", RRF_RT_REG_DWORD, nullptr,
+                                &dw, &cb) == ERROR_SUCCESS;
+        return dw;
+    }
+
+    // Runs the export; the script looks at the popup, then runs fnAct (which
+    // closes it or returns false to have it closed with the close button).
+    int Show(const wchar_t* pszStatus, CSeen& seen, const std::vector<CUiScript::Step>& acts = {},
+             bool fSecond = false) {
+        CUiScript script(30, 30000);
+        script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
+        script.Wait(150);
+        script.Then([&](CUiScript& s) {
+            const HWND h = s.Dialog();
+            seen.fShown = true;
+            seen.fShop = GetDlgItem(h, IDC_POPUP_SHOP) != nullptr;
+            seen.fPrintEnabled = IsWindowEnabled(GetDlgItem(h, IDC_POPUP_PRINT)) != FALSE;
+            wchar_t sz[512] = {};
+            GetWindowTextW(h, sz, 512);
+            seen.sCaption = sz;
+            seen.sPrint = ItemText(h, IDC_POPUP_PRINT);
+            seen.sClose = ItemText(h, IDC_POPUP_CLOSE);
+            seen.sNoMore = ItemText(h, IDC_POPUP_NOMORE);
+            seen.sShop = ItemText(h, IDC_POPUP_SHOP);
+            CaptureWindow(h, seen.picture, true);
+            seen.rcPicture = ChildRectIn(h, GetDlgItem(h, IDC_POPUP_PICTURE), true);
+            if (fSecond)
+                seen.nSecond = PrPackagePopUp(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(),
+                                              kInk, pszStatus);
+            return true;
+        });
+        for (const auto& act : acts) script.Then(act);
+        script.Then([](CUiScript& s) {
+            if (s.Dialog()) Click(s.Dialog(), IDC_POPUP_CLOSE);
+            return true;
+        });
+        script.Start();
+        const int nResult =
+            PrPackagePopUp(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), kInk, pszStatus);
+        EXPECT_FALSE(script.TimedOut());
+        seen.nDialogs = static_cast<int>(script.Watch().Created().size());
+        DrainQuit();
+        return nResult;
+    }
+
+    std::wstring m_sKey;
+    static CLumenFixtureSpec* s_pSpec;
+    static CPrinterFixture* s_pFx;
+    static bool s_fInstalled;
+};
+CLumenFixtureSpec* CPackagePopupTest::s_pSpec = nullptr;
+CPrinterFixture* CPackagePopupTest::s_pFx = nullptr;
+bool CPackagePopupTest::s_fInstalled = false;
+
+TEST_F(CPackagePopupTest, VersionTwoShowsTheCartridgePictureAndItsTexts) {
+    SetCartridge(L"LC");
+    CSeen seen;
+    ASSERT_EQ(Show(L"L", seen, {}, true), 1);
+    ASSERT_TRUE(seen.fShown);
+    EXPECT_EQ(seen.nDialogs, 1) << "a second popup for the cartridge is refused while one is open";
+    EXPECT_EQ(seen.nSecond, 1);
+    EXPECT_TRUE(seen.fShop) << "template 129";
+    EXPECT_TRUE(seen.fPrintEnabled);
+    EXPECT_EQ(seen.sCaption, LoadText(IDS_POPUP_CAPTION));
+    EXPECT_EQ(seen.sPrint, LoadText(IDS_POPUP_PRINT));
+    EXPECT_EQ(seen.sClose, LoadText(IDS_POPUP_CLOSE));
+    EXPECT_EQ(seen.sNoMore, LoadText(IDS_POPUP_NOMORE));
+    EXPECT_EQ(seen.sShop, LoadText(IDS_POPUP_SHOP));
+    ASSERT_FALSE(seen.picture.IsEmpty());
+    SavePicture(seen.picture, L"ink_popup_shop_lc");
+    EXPECT_GT(PicturePixels(seen.picture, seen.rcPicture), 2000) << "the cartridge picture is drawn";
+}
+
+TEST_F(CPackagePopupTest, VersionOneWithoutASiteNumberShowsNoShop) {
+    SetSiteNumber(nullptr);
+    SetCartridge(L"M");
+    CSeen seen;
+    ASSERT_EQ(Show(L"L", seen), 1);
+    ASSERT_TRUE(seen.fShown);
+    EXPECT_FALSE(seen.fShop) << "template 120";
+    EXPECT_TRUE(seen.fPrintEnabled);
+    ASSERT_FALSE(seen.picture.IsEmpty());
+    SavePicture(seen.picture, L"ink_popup_m");
+    EXPECT_GT(PicturePixels(seen.picture, seen.rcPicture), 2000) << "the cartridge picture is drawn";
+}
+
+struct CKindCase {
+    const wchar_t* pszStatus;
+    bool fSite;
+    bool fPrintEnabled;
+    const char* pszWhy;
+};
+TEST_F(CPackagePopupTest, ThePrintButtonIsOffForAnEmptyCartridge) {
+    const CKindCase cases[] = {
+        {L"L", true, true, "Low (version 2)"},
+        {L"LH", true, true, "LH gives Low2 in version 2"},
+        {L"LH", false, false, "LH gives End in version 1"},
+        {L"E", true, false, "anything else is End (version 2)"},
+        {L"E", false, false, "anything else is End (version 1)"},
+    };
+    for (const CKindCase& c : cases) {
+        SetSiteNumber(c.fSite ? L"7" : nullptr);
+        SetCartridge(L"BK");
+        CSeen seen;
+        ASSERT_EQ(Show(c.pszStatus, seen), 1) << c.pszWhy;
+        ASSERT_TRUE(seen.fShown) << c.pszWhy;
+        EXPECT_EQ(seen.fShop, c.fSite) << c.pszWhy;
+        EXPECT_EQ(seen.fPrintEnabled, c.fPrintEnabled) << c.pszWhy;
+        EXPECT_GT(PicturePixels(seen.picture, seen.rcPicture), 2000) << c.pszWhy;
+        if (!c.fPrintEnabled) SavePicture(seen.picture, c.fSite ? L"ink_popup_shop_end" : L"ink_popup_end");
+    }
+}
+
+TEST_F(CPackagePopupTest, TheCheckBoxStopsThePopupOnlyWhenTicked) {
+    for (const bool fTick : {false, true}) {
+        SetCartridge(L"C");
+        CSeen seen;
+        const CUiScript::Step tick = [&](CUiScript& s) {
+            if (fTick) Click(s.Dialog(), IDC_POPUP_NOMORE);
+            return true;
+        };
+        ASSERT_EQ(Show(L"L", seen, {tick}), 1);
+        ASSERT_TRUE(seen.fShown);
+        bool fFound = false;
+        const DWORD dw = IsPopupValue(&fFound);
+        EXPECT_EQ(fFound, fTick) << (fTick ? "ticked" : "unticked: nothing written");
+        if (fTick) {
+            EXPECT_EQ(dw, 1u);
+        }
+    }
+}
+
+TEST_F(CPackagePopupTest, NothingIsShownWithoutTheCartridgeSwitchesOrWhenDisabled) {
+    struct CCase {
+        bool fIcJp;
+        bool fDisable;
+        bool fCartridge;
+        const char* pszWhy;
+    };
+    const CCase cases[] = {{false, false, false, "no IC_JP key"},
+                           {true, true, true, "IC_JP Disable = 1"},
+                           {true, false, false, "no per-cartridge key: the popup ends at once"}};
+    for (const CCase& c : cases) {
+        RegDeleteTreeW(HKEY_CURRENT_USER, (m_sKey + L"\\IC_JP").c_str());
+        if (c.fIcJp) {
+            RegCreateKeyExW(HKEY_CURRENT_USER, (m_sKey + L"\\IC_JP").c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                            CRegKey().Put(), nullptr);
+            const DWORD dw = c.fDisable ? 1 : 0;
+            RegSetKeyValueW(HKEY_CURRENT_USER, (m_sKey + L"\\IC_JP").c_str(), L"Disable", REG_DWORD, &dw, sizeof dw);
+        }
+        if (c.fCartridge) SetCartridge(L"BK");
+        CUiScript script(30, 3000);
+        script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
+        script.Start();
+        const int n = PrPackagePopUp(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), kInk, L"L");
+        EXPECT_EQ(n, 1) << c.pszWhy;
+        bool fVisible = false;
+        for (HWND h : script.Watch().Created()) fVisible = fVisible || (IsWindow(h) && IsWindowVisible(h));
+        EXPECT_FALSE(fVisible) << c.pszWhy;
+        EXPECT_FALSE(script.Finished()) << c.pszWhy << ": no popup was on screen";
+        DrainQuit();
+    }
+}
+
+TEST_F(CPackagePopupTest, TheShopButtonOpensTheEncodedAddress) {
+    SetCartridge(L"LC");
+    CUiCallRecorder recorder;
+    CSeen seen;
+    const CUiScript::Step shop = [](CUiScript& s) {
+        Click(s.Dialog(), IDC_POPUP_SHOP);
+        return true;
+    };
+    ASSERT_EQ(Show(L"L", seen, {shop}), 1);
+    const auto calls = recorder.CallsOf(L"ShellExecute");
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].sText1, L"open");
+    EXPECT_EQ(calls[0].sText2, L"https://shop.norva.example/ink?model=" + Model() +
+                                   L"&cartridge=Light%20Cyan%20%28NV-31LC%29&site=7");
+}
+
+TEST_F(CPackagePopupTest, TheSamplePrintReachesTheSpooler) {
+    SetCartridge(L"Y");
+    HWND hPopup = nullptr;
+    bool fButtonsOff = false;
+    std::wstring sText, sOk, sCancel;
+    std::vector<CUiScript::Step> acts;
+    acts.push_back([&](CUiScript& s) {
+        hPopup = s.Dialog();
+        // Posted, so that the confirmation's own loop runs outside this step.
+        PostMessageW(hPopup, WM_COMMAND, MAKEWPARAM(IDC_POPUP_PRINT, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(hPopup, IDC_POPUP_PRINT)));
+        return true;
+    });
+    acts.push_back([&](CUiScript& s) {
+        const HWND h = s.Dialog();
+        if (!h || h == hPopup || !IsWindowVisible(h)) return false;
+        fButtonsOff = !IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_PRINT)) &&
+                      !IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_CLOSE)) &&
+                      !IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_SHOP));
+        sText = ItemText(h, IDC_CONFIRM_TEXT);
+        sOk = ItemText(h, IDC_CONFIRM_OK);
+        sCancel = ItemText(h, IDC_CONFIRM_CANCEL);
+        CPicture pic;
+        if (CaptureWindow(h, pic)) SavePicture(pic, L"ink_popup_confirm");
+        Click(h, IDC_CONFIRM_OK);
+        return true;
+    });
+    acts.push_back([&](CUiScript& s) { return s.Dialog() == hPopup && IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_PRINT)); });
+    CSeen seen;
+    ASSERT_EQ(Show(L"L", seen, acts), 1);
+    EXPECT_TRUE(fButtonsOff) << "the popup's buttons are off while the confirmation is open";
+    EXPECT_EQ(sText, LoadText(IDS_CONFIRM_TEXT));
+    EXPECT_EQ(sOk, LoadText(IDS_CONFIRM_OK));
+    EXPECT_EQ(sCancel, LoadText(IDS_CONFIRM_CANCEL));
+}
+
+}  // namespace
