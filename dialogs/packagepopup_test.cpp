@@ -314,8 +314,12 @@ TEST_F(CPackagePopupTest, TheShopButtonOpensTheEncodedAddress) {
 
 TEST_F(CPackagePopupTest, TheSamplePrintReachesTheSpooler) {
     SetCartridge(L"Y");
-    HWND hPopup = nullptr;
-    bool fButtonsOff = false;
+    HWND hPopup = nullptr, hConfirm = nullptr;
+    bool fButtonsOff = false, fAsked = false;
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sOutput = std::wstring(szTemp) + L"lum_sample_print.ps";
+    DeleteFileW(sOutput.c_str());
     std::wstring sText, sOk, sCancel;
     std::vector<CUiScript::Step> acts;
     acts.push_back([&](CUiScript& s) {
@@ -328,6 +332,7 @@ TEST_F(CPackagePopupTest, TheSamplePrintReachesTheSpooler) {
     acts.push_back([&](CUiScript& s) {
         const HWND h = s.Dialog();
         if (!h || h == hPopup || !IsWindowVisible(h)) return false;
+        hConfirm = h;
         fButtonsOff = !IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_PRINT)) &&
                       !IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_CLOSE)) &&
                       !IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_SHOP));
@@ -339,9 +344,40 @@ TEST_F(CPackagePopupTest, TheSamplePrintReachesTheSpooler) {
         Click(h, IDC_CONFIRM_OK);
         return true;
     });
-    acts.push_back([&](CUiScript& s) { return s.Dialog() == hPopup && IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_PRINT)); });
+    // A printer on "FILE:" asks for the output file's name when the job starts.
+    acts.push_back([&](CUiScript& s) {
+        const HWND h = s.Dialog();
+        if (!h || h == hPopup || h == hConfirm || !IsWindowVisible(h)) return false;
+        const HWND hEdit = FindWindowExW(h, nullptr, L"Edit", nullptr);
+        if (!hEdit) return false;
+        fAsked = true;
+        SetWindowTextW(hEdit, sOutput.c_str());
+        Click(h, IDOK);
+        return true;
+    });
+    acts.push_back([&](CUiScript& s) {
+        return s.Dialog() == hPopup && IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_PRINT));
+    });
     CSeen seen;
     ASSERT_EQ(Show(L"L", seen, acts), 1);
+    EXPECT_TRUE(fAsked) << "the job started on the printer's port";
+    // The printer's driver wrote the page: a PostScript job named after the
+    // popup, holding the picture.
+    std::string sJob;
+    {
+        CFileHandle hFile(CreateFileW(sOutput.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+        ASSERT_TRUE(hFile.IsValid()) << "the spooler wrote the job to the output file";
+        std::vector<char> buf(1 << 20);
+        DWORD cb = 0;
+        ReadFile(hFile.Get(), buf.data(), DWORD(buf.size()), &cb, nullptr);
+        sJob.assign(buf.data(), cb);
+    }
+    DeleteFileW(sOutput.c_str());
+    EXPECT_EQ(sJob.rfind("%!PS", 0), 0u);
+    const std::wstring sCaption = LoadText(IDS_POPUP_CAPTION);
+    EXPECT_NE(sJob.find("%%Title: " + std::string(sCaption.begin(), sCaption.end())), std::string::npos);
+    EXPECT_NE(sJob.find("image"), std::string::npos) << "the picture is on the page";
     EXPECT_TRUE(fButtonsOff) << "the popup's buttons are off while the confirmation is open";
     EXPECT_EQ(sText, LoadText(IDS_CONFIRM_TEXT));
     EXPECT_EQ(sOk, LoadText(IDS_CONFIRM_OK));
