@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -16,6 +17,9 @@
 #include "dialogs/inkshop.h"
 #include "dialogs/packagepopup.h"
 #include "foundation/handles.h"
+#include "foundation/resmodule.h"
+#include "dialogs/inkshoprules.h"
+#include "monitor/globalinfo.h"
 #include "foundation/targetkey.h"
 #include "monitor/lumexports.h"
 #include "tests/printerfixture/lumenfixture.h"
@@ -66,6 +70,40 @@ std::wstring ItemText(HWND hDlg, int nId) {
 int PicturePixels(const CPicture& pic, const RECT& rc) {
     const COLORREF crFace = GetSysColor(COLOR_BTNFACE);
     return (rc.right - rc.left) * (rc.bottom - rc.top) - pic.Count(rc, crFace);
+}
+
+// Pixels of the captured picture control that differ from the bitmap of the
+// library drawn centred in it (the odd last column is not drawn); -1 when
+// the bitmap cannot be read.
+int PictureMismatches(const CPicture& pic, const RECT& rc, WORD wBitmap) {
+    static HMODULE hRes = LoadLibraryExW(Built(L"lumres.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    const HRSRC hInfo = FindResourceW(hRes, MAKEINTRESOURCEW(wBitmap), RT_BITMAP);
+    const auto* pInfo = hInfo ? static_cast<const BITMAPINFO*>(LockResource(LoadResource(hRes, hInfo))) : nullptr;
+    if (!pInfo) return -1;
+    const int cx = pInfo->bmiHeader.biWidth, cy = std::abs(pInfo->bmiHeader.biHeight);
+    const int nColours = pInfo->bmiHeader.biClrUsed ? int(pInfo->bmiHeader.biClrUsed)
+                                                    : (pInfo->bmiHeader.biBitCount <= 8 ? 1 << pInfo->bmiHeader.biBitCount : 0);
+    const BYTE* pBits = reinterpret_cast<const BYTE*>(pInfo) + pInfo->bmiHeader.biSize + nColours * sizeof(RGBQUAD);
+    BITMAPINFO bi{};
+    bi.bmiHeader = {sizeof(BITMAPINFOHEADER), cx, -cy, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+    void* pOut = nullptr;
+    HDC hdc = CreateCompatibleDC(nullptr);
+    HBITMAP hbm = CreateDIBSection(hdc, &bi, DIB_RGB_COLORS, &pOut, nullptr, 0);
+    HGDIOBJ hOld = SelectObject(hdc, hbm);
+    SetDIBitsToDevice(hdc, 0, 0, cx, cy, 0, 0, 0, cy, pBits, pInfo, DIB_RGB_COLORS);
+    GdiFlush();
+    const int x0 = rc.left + (rc.right - rc.left - cx) / 2, y0 = rc.top + (rc.bottom - rc.top - cy) / 2;
+    int n = 0;
+    for (int y = 0; y < cy; ++y)
+        for (int x = 0; x < (cx & ~1); ++x) {
+            const uint32_t px = static_cast<const uint32_t*>(pOut)[y * cx + x];
+            const COLORREF want = RGB((px >> 16) & 0xFF, (px >> 8) & 0xFF, px & 0xFF);
+            n += pic.At(x0 + x, y0 + y) != want;
+        }
+    SelectObject(hdc, hOld);
+    DeleteObject(hbm);
+    DeleteDC(hdc);
+    return n;
 }
 
 // What one popup showed before the script closed it.
@@ -203,6 +241,8 @@ TEST_F(CPackagePopupTest, VersionTwoShowsTheCartridgePictureAndItsTexts) {
     ASSERT_FALSE(seen.picture.IsEmpty());
     SavePicture(seen.picture, L"ink_popup_shop_lc");
     EXPECT_GT(PicturePixels(seen.picture, seen.rcPicture), 2000) << "the cartridge picture is drawn";
+    EXPECT_EQ(PictureMismatches(seen.picture, seen.rcPicture, 31204), 0) << "the ink table's picture of LC, centred";
+    EXPECT_GT(PictureMismatches(seen.picture, seen.rcPicture, 31200), 100) << "black's picture is not what is shown";
 }
 
 TEST_F(CPackagePopupTest, VersionOneWithoutASiteNumberShowsNoShop) {
@@ -216,6 +256,7 @@ TEST_F(CPackagePopupTest, VersionOneWithoutASiteNumberShowsNoShop) {
     ASSERT_FALSE(seen.picture.IsEmpty());
     SavePicture(seen.picture, L"ink_popup_m");
     EXPECT_GT(PicturePixels(seen.picture, seen.rcPicture), 2000) << "the cartridge picture is drawn";
+    EXPECT_EQ(PictureMismatches(seen.picture, seen.rcPicture, 31202), 0) << "version 1's picture of M, centred";
 }
 
 struct CKindCase {
@@ -382,6 +423,94 @@ TEST_F(CPackagePopupTest, TheSamplePrintReachesTheSpooler) {
     EXPECT_EQ(sText, LoadText(IDS_CONFIRM_TEXT));
     EXPECT_EQ(sOk, LoadText(IDS_CONFIRM_OK));
     EXPECT_EQ(sCancel, LoadText(IDS_CONFIRM_CANCEL));
+}
+
+TEST_F(CPackagePopupTest, AHeldPopupMutexKeepsASecondPopupAway) {
+    SetCartridge(L"BK");
+    // Another process's popup of the same printer and cartridge.
+    CKernelHandle hOther(CreateMutexW(nullptr, TRUE, PackagePopupMutexName(Printer(), kInk).c_str()));
+    ASSERT_TRUE(hOther.IsValid());
+    CUiScript script(30, 2000);
+    script.Then([](CUiScript& s) { return s.Dialog() != nullptr; });
+    script.Start();
+    EXPECT_EQ(PrPackagePopUp(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), kInk, L"L"), 1);
+    EXPECT_TRUE(script.Watch().Created().empty());
+    DrainQuit();
+    ReleaseMutex(hOther.Get());
+    hOther.Reset();
+
+    // Once its holder has let go, the popup shows again.
+    CSeen seen;
+    ASSERT_EQ(Show(L"L", seen), 1);
+    EXPECT_TRUE(seen.fShown) << "the mutex went with its holder";
+}
+
+TEST_F(CPackagePopupTest, TheModulesGoBackBeforeTheLibrariesAreFreed) {
+    SetCartridge(L"GR");
+    const HMODULE hDialog = LumDialogModule(), hString = GetLumResourceModule(), hBitmap = LumBitmapModule();
+    HMODULE hDuringDialog = nullptr, hDuringString = nullptr, hDuringBitmap = nullptr;
+    const CUiScript::Step look = [&](CUiScript&) {
+        hDuringDialog = LumDialogModule();
+        hDuringString = GetLumResourceModule();
+        hDuringBitmap = LumBitmapModule();
+        return true;
+    };
+    CSeen seen;
+    ASSERT_EQ(Show(L"L", seen, {look}), 1);
+    EXPECT_NE(hDuringDialog, nullptr);
+    EXPECT_EQ(hDuringString, hDuringDialog) << "strings come from the popup's resource library";
+    EXPECT_NE(hDuringBitmap, nullptr);
+    EXPECT_EQ(LumDialogModule(), hDialog);
+    EXPECT_EQ(GetLumResourceModule(), hString);
+    EXPECT_EQ(LumBitmapModule(), hBitmap);
+}
+
+// The site number: the common data file first, then the machine registry
+// (normal view, else the 32-bit one), then the model's profile.
+TEST_F(CPackagePopupTest, TheSiteNumberComesFromTheFirstSourceThatHasOne) {
+    struct CCase {
+        const wchar_t* pszFile;
+        const wchar_t* pszRegistry;
+        bool fRegistry32;
+        const wchar_t* pszProfile;
+        const wchar_t* pszSite;
+        const char* pszWhy;
+    };
+    const CCase cases[] = {
+        {L"11", L"22", false, L"33", L"11", "the data file wins"},
+        {nullptr, L"22", false, L"33", L"22", "then the registry"},
+        {nullptr, L"22", true, L"33", L"22", "the 32-bit view when the normal one has no key"},
+        {L"", L"", false, L"33", L"33", "empty values count as missing"},
+        {nullptr, nullptr, false, L"33", L"33", "then the profile"},
+        {nullptr, nullptr, false, nullptr, L"", "none"},
+    };
+    const std::wstring sDir = SiteFile().substr(0, SiteFile().rfind(L'\\'));
+    for (const CCase& c : cases) {
+        DeleteFileW(SiteFile().c_str());
+        RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSiteKey);
+        RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kSiteKey, KEY_WOW64_32KEY, 0);
+        if (c.pszFile) {
+            CreateDirectoryW(sDir.c_str(), nullptr);
+            WritePrivateProfileStringW(L"ShopInfo", L"SiteNo", c.pszFile, SiteFile().c_str());
+        }
+        if (c.pszRegistry) {
+            CRegKey key;
+            ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, kSiteKey, 0, nullptr, 0,
+                                      KEY_ALL_ACCESS | (c.fRegistry32 ? KEY_WOW64_32KEY : 0), nullptr, key.Put(),
+                                      nullptr),
+                      ERROR_SUCCESS);
+            RegSetValueExW(key.Get(), L"SiteNo", 0, REG_SZ, reinterpret_cast<const BYTE*>(c.pszRegistry),
+                           DWORD((wcslen(c.pszRegistry) + 1) * sizeof(wchar_t)));
+        }
+        SetSiteNumber(c.pszProfile);
+        EXPECT_EQ(std::wstring(GetTavrimSiteNo(Printer().c_str(), Model().c_str(), s_pSpec->sProfile.c_str())),
+                  c.pszSite)
+            << c.pszWhy;
+    }
+    DeleteFileW(SiteFile().c_str());
+    RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSiteKey);
+    RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kSiteKey, KEY_WOW64_32KEY, 0);
+    EXPECT_EQ(std::wstring(GetTavrimSiteNo(Printer().c_str(), Model().c_str(), nullptr)), L"") << "no profile";
 }
 
 }  // namespace
