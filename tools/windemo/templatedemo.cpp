@@ -16,7 +16,6 @@
 
 #include "standins/resdll/entryicon_ids.h"
 #include "standins/resdll/inkorder_ids.h"
-#include "standins/resdll/inkshop_ids.h"
 #include "standins/resdll/prefs_ids.h"
 #include "statuswindow/animimage.h"
 #include "statuswindow/drawbutton.h"
@@ -95,22 +94,7 @@ INT_PTR CALLBACK DemoProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
             pDemo->buyNow.DrawItem(pItem);
             return TRUE;
         }
-        if (wParam != IDC_INKSHOP_PICTURE) return FALSE;
-        // The popup centres its cartridge picture in the control.
-        const UINT uBitmap = pDemo->pTemplate->uId == IDD_INKSHOP_POPUP ? IDB_INK_BK : IDB_INK_C;
-        HBITMAP hBmp = static_cast<HBITMAP>(LoadImageW(pDemo->hRes, MAKEINTRESOURCEW(uBitmap), IMAGE_BITMAP, 0, 0, 0));
-        if (!hBmp) return TRUE;
-        BITMAP bm{};
-        GetObjectW(hBmp, sizeof(bm), &bm);
-        HDC hMem = CreateCompatibleDC(pItem->hDC);
-        HGDIOBJ hOld = SelectObject(hMem, hBmp);
-        const RECT& rc = pItem->rcItem;
-        BitBlt(pItem->hDC, rc.left + (rc.right - rc.left - bm.bmWidth) / 2, rc.top + (rc.bottom - rc.top - bm.bmHeight) / 2,
-               bm.bmWidth, bm.bmHeight, hMem, 0, 0, SRCCOPY);
-        SelectObject(hMem, hOld);
-        DeleteDC(hMem);
-        DeleteObject(hBmp);
-        return TRUE;
+        return FALSE;
     }
     default:
         return FALSE;
@@ -245,10 +229,6 @@ int ShowDialogTemplates(HMODULE hRes) {
     HMODULE hRichEdit = LoadLibraryW(L"RichEd32.Dll");
     RegisterMeterStandIn();
     const CDemoTemplate templates[] = {
-        {L"ink_popup", "ink-purchase popup", IDD_INKSHOP_POPUP, 0, IDS_INKSHOP_CAPTION, {}, {}},
-        {L"ink_popup_shop", "ink-purchase popup, shop", IDD_INKSHOP_POPUP2, 0, IDS_INKSHOP_CAPTION, {}, {}},
-        {L"ink_popup_confirm", "print-sample confirmation", IDD_INKSHOP_CONFIRM, 0, IDS_INKSHOP_CAPTION,
-         {{IDC_INKSHOP_CONFIRM_TEXT, IDS_INKSHOP_CONFIRM_TEXT}}, {}},
         {L"ink_order_gauge", "ink order, gauge layout", IDD_INKORDER, 0, 0, {{IDC_INKORDER_TITLE, 3600}},
          {{IDC_INKORDER_PICTURE, 120, 42, {595}}}, true},
         {L"ink_order_meters", "ink order, meter layout", IDD_INKORDER, LUM_INKORDER_METER_LANGUAGE, 0,

@@ -26,6 +26,7 @@
 #include "tests/winharness/winharness.h"
 #include "tools/windemo/chipdemo.h"
 #include "tools/windemo/entrydemo.h"
+#include "tools/windemo/popupdemo.h"
 #include "tools/windemo/prefsdemo.h"
 #include "tools/windemo/templatedemo.h"
 #include "tools/windemo/waitdemo.h"
@@ -341,6 +342,7 @@ int wmain() {
     }
     nFailed += ShowDialogTemplates(hRes);
     nFailed += ShowEntryAndSharingDialogs(hRes, fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str());
+    nFailed += ShowPurchasePopups(fx, lumen.sModel, lumen.sProfile);
     nFailed += ShowPreferences(fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str(), lumen.sModel.c_str(),
                                lumen.sProfile.c_str());
     nFailed += ShowWaitDialogs(hRes);
