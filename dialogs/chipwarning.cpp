@@ -6,6 +6,7 @@
 #include "foundation/handles.h"
 #include "foundation/tracelog.h"
 #include "foundation/uicalls.h"
+#include "foundation/webaddress.h"
 #include "monitor/chiprules.h"
 #include "monitor/globalinfo.h"
 #include "monitor/prninkinfoex.h"
@@ -34,11 +35,6 @@ bool ReadHexString(UINT uId, HMODULE hModule, DWORD& dw) noexcept {
     dw = DWORD(wcstoul(str, nullptr, 16));
     return true;
 }
-}
-
-bool IsWebAddress(LPCWSTR psz) noexcept {
-    if (!psz) return false;
-    return _wcsnicmp(psz, L"http://", 7) == 0 || _wcsnicmp(psz, L"https://", 8) == 0;
 }
 
 CVrexFY06WrDlg::CVrexFY06WrDlg(int nDesign) noexcept
@@ -197,8 +193,7 @@ void CVrexFY06WrDlg::OnHowToBuy() noexcept {
     log.Print(L"CVrexFY06WrDlg4::OnHowToBuyBtn\n");
     // Only a web address goes to the shell: the string comes from a library
     // outside this program and could otherwise name a program to start.
-    if (!IsWebAddress(m_strHowToBuy)) return;
-    UiCalls().pfnShellExecute(m_hWnd, L"open", m_strHowToBuy, nullptr, nullptr, SW_SHOWNORMAL);
+    OpenWebAddress(m_hWnd, m_strHowToBuy);
 }
 
 INT_PTR CVrexFY06WrDlg::OnCtlColorStatic(HDC hDC, HWND hControl) noexcept {

@@ -91,8 +91,6 @@ public:
     CVrexFY06WrDlg4() noexcept : CVrexFY06WrDlg(3) {}
 };
 
-// True for an address the shell may open: "http://" or "https://" (any case).
-bool IsWebAddress(LPCWSTR psz) noexcept;
 // Design and help flag: from the country table when the profile's "VREX"
 // MKIWT is 1 (NT family) and a country is set; else -1 and 0.
 int ChooseWarningDesign(LPCWSTR pszProfile, int& nHelp) noexcept;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialogs/chipwarning.h"
+#include "foundation/webaddress.h"
 #include "foundation/handles.h"
 #include "monitor/globalinfo.h"
 #include "standins/vuzid/lumsim.h"

@@ -25,9 +25,10 @@ bool CLumMonPrinter::Install(const CLumMonPrinterOptions& options) {
 #else
     const wchar_t* pszAuxKey = L"NVDRVAUX";
 #endif
-    spec.dataFile.Section(L"User Mode Printer Driver Information")
-        .Key(L"SADatI", L"lummon.dat")
-        .Key(pszAuxKey, L"lummonaux.dll");
+    CIniText& driverInfo = spec.dataFile.Section(L"User Mode Printer Driver Information")
+                               .Key(L"SADatI", L"lummon.dat")
+                               .Key(pszAuxKey, L"lummonaux.dll");
+    if (options.fUrlModule) driverInfo.Key(L"GoNorvaModuleI", L"lummonurl.dll").Key(L"ModelNameI", kLumMonModelName);
     if (!options.sInkCartridge.empty()) spec.dataFile.Section(L"InkInfo").Key(L"CL", options.sInkCartridge);
 
     const std::wstring sProfile = sInstall + L"\\lummon.prf";
@@ -48,6 +49,7 @@ bool CLumMonPrinter::Install(const CLumMonPrinterOptions& options) {
             .RegEnter(L"3", L"InkTankType", L"\"" + options.sInkTankType + L"\"");
     spec.driverFiles.push_back(CFixtureFile::Text(L"lummon.dat", script.Text()));
     spec.driverFiles.push_back(CFixtureFile::Copy(L"lummonaux.dll", sBin + L"drvaux_standin.dll"));
+    if (options.fUrlModule) spec.driverFiles.push_back(CFixtureFile::Copy(L"lummonurl.dll", sBin + L"gourl_standin.dll"));
 
     CIniText profile;
     auto& model = profile.Section(kLumMonModel);

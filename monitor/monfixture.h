@@ -14,6 +14,7 @@
 
 // What the model profile holds; tests compare the written defaults with it.
 inline constexpr wchar_t kLumMonModel[] = L"LUMTEST";
+inline constexpr wchar_t kLumMonModelName[] = L"Lumen 3 Test";   // data file "ModelNameI" (with the URL module)
 inline constexpr DWORD kLumMonSoundNotify = 1;
 inline constexpr DWORD kLumMonTrayIconEnable = 1;
 inline constexpr DWORD kLumMonTrayIconSelected = 0;
@@ -33,6 +34,7 @@ struct CLumMonPrinterOptions {
     std::wstring sInkCartridge;   // data file [InkInfo] "CL" (the cartridge text); empty: none
     bool fChipWarningByCountry = false;   // profile "VREX" MKIWT = 1
     std::wstring sHelpFile;       // a file of this name in the install folder; empty: none
+    bool fUrlModule = false;      // the driver's URL module stand-in, with the model name it is asked for
     // Further install-script texts under the driver key (name, text), the
     // "InkOrder" sub-key's "InkTankType" (empty: none), and further files of
     // the install folder.

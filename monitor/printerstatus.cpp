@@ -3,9 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "foundation/formatcheck.h"
 #include "foundation/profile.h"
 #include "foundation/resmodule.h"
 #include "foundation/tracelog.h"
+#include "foundation/webaddress.h"
 #include "monitor/statusplatform.h"
 
 namespace {
@@ -138,13 +140,22 @@ CRefString CPrinterStatus::GetInkStatusURL(const BYTE* pbyLevels) noexcept {
 
     CRefString strHeader;
     CRefString strHeaderFormat;
-    if (strHeaderFormat.LoadString(IDS_INKSTATUSURL_HEADER)) {
+    // Both texts come from the resource library and are formatted: one whose
+    // conversions do not fit the arguments would read what was never passed.
+    if (strHeaderFormat.LoadString(IDS_INKSTATUSURL_HEADER) && !FormatTakes(strHeaderFormat, "sd")) {
+        log.Print(L"IDS_INKSTATUSURL_HEADER is not a fitting format\n");
+        strHeaderFormat.Clear();
+    }
+    if (!strHeaderFormat.IsEmpty()) {
         StatusPrinterInfo info;
         CRefString strModel;
         if (StatusPlatform().pfnGetPrinterInfo(info) && !info.strProfile.IsEmpty()) {
             strModel = GetModelProfileString(info.strProfile, info.strModel, L"IOURLMDL");
             if (strModel.GetLength() > 260) strModel = strModel.Head(260);
         }
+        // The profile's model text is a field of the address: an "&" or "#"
+        // in it must not start another field.
+        strModel = EncodeAddressField(strModel);
         // this library runs on the NT platform only
         int nNation = StatusPlatform().pfnGetNation();
         if (nNation == -1) nNation = 0;
@@ -166,6 +177,10 @@ CRefString CPrinterStatus::GetInkStatusURL(const BYTE* pbyLevels) noexcept {
     if (bNA) strLevel = L"NA";
     else strLevel.Format(L"%d", nLowest);
 
+    if (!FormatTakes(strHeader, "ds")) {
+        log.Print(L"IDS_INKSTATUSURL is not a fitting format\n");
+        return strResult;
+    }
     strResult.Format(strHeader.GetString(), 1, strLevel.GetString());
     log.Print(L"InkStatusURL = %s\n", strResult.GetString());
     return strResult;

@@ -288,13 +288,13 @@ TEST_F(CStatusInfoTest, LanguageSwitchTurnsTroubleshootingOff) {
 
 TEST_F(CStatusInfoTest, InkStatusUrlTakesTheLowestLevel) {
     const BYTE levels[4] = {50, 20, 70, 90};
-    EXPECT_STREQ(CPrinterStatus::GetInkStatusURL(levels), L"model=AB%dX&country=244&inkcart1=20");
+    EXPECT_STREQ(CPrinterStatus::GetInkStatusURL(levels), L"model=AB%25dX&country=244&inkcart1=20");
 }
 
 TEST_F(CStatusInfoTest, InkStatusUrlNAForAnyCode) {
     for (BYTE code : {BYTE(252), BYTE(253), BYTE(254), BYTE(255)}) {
         const BYTE levels[4] = {50, code, 70, 90};
-        EXPECT_STREQ(CPrinterStatus::GetInkStatusURL(levels), L"model=AB%dX&country=244&inkcart1=NA") << int(code);
+        EXPECT_STREQ(CPrinterStatus::GetInkStatusURL(levels), L"model=AB%25dX&country=244&inkcart1=NA") << int(code);
     }
 }
 
@@ -305,10 +305,10 @@ TEST_F(CStatusInfoTest, InkStatusUrlThreeInksAlwaysNA) {
     sb.byInkLevel[0] = 10;
     sb.byInkLevel[1] = 20;
     sb.byInkLevel[2] = 30;
-    EXPECT_STREQ(CPrinterStatus::GetInkStatusURL(sb), L"model=AB%dX&country=244&inkcart1=NA");
+    EXPECT_STREQ(CPrinterStatus::GetInkStatusURL(sb), L"model=AB%25dX&country=244&inkcart1=NA");
     sb.byInkCount = 4;
     sb.byInkLevel[3] = 5;
-    EXPECT_STREQ(CPrinterStatus::GetInkStatusURL(sb), L"model=AB%dX&country=244&inkcart1=5");
+    EXPECT_STREQ(CPrinterStatus::GetInkStatusURL(sb), L"model=AB%25dX&country=244&inkcart1=5");
 }
 
 TEST_F(CStatusInfoTest, InkStatusUrlWithoutCountryOrPrinter) {

@@ -1,0 +1,55 @@
+// A text used as a format is formatted only when its conversions fit the
+// arguments the caller passes.
+#include <gtest/gtest.h>
+
+#include "foundation/formatcheck.h"
+
+namespace {
+
+struct CFormatCase {
+    const wchar_t* pszFormat;
+    const char* pszArgs;
+    bool bFits;
+    const char* pszWhy;
+};
+
+class CFormatCheckTest : public ::testing::TestWithParam<CFormatCase> {};
+
+const CFormatCase kCases[] = {
+    {L"model=%s&country=%d", "sd", true, "the header as shipped"},
+    {L"&inkcart%d=%s", "ds", true, "the level part as shipped"},
+    {L"no conversions", "ds", true, "plain text takes nothing"},
+    {L"", "s", true, "empty"},
+    {L"100%% sure %s", "s", true, "a literal percent"},
+    {L"only %d", "ds", true, "fewer conversions than arguments"},
+    {L"%-10s|%05d|%.3s|%x|%X|%u|%i|%o", "sddsdddddd", false, "more conversions than arguments"},
+    {L"%-10s|%05d|%.3s|%x", "sdsd", true, "flags, width, precision and hex"},
+    {L"%s%s", "s", false, "a second text that is not passed"},
+    {L"%d=%s", "sd", false, "the arguments swapped"},
+    {L"%s", "d", false, "a text where an int is passed"},
+    {L"%d", "s", false, "an int where a text is passed"},
+    {L"%n", "d", false, "a write through an argument"},
+    {L"%*d", "dd", false, "a width taken from the arguments"},
+    {L"%ls", "s", false, "a length modifier"},
+    {L"%I64d", "d", false, "a 64-bit int"},
+    {L"%S", "s", false, "a narrow text"},
+    {L"%p", "d", false, "a pointer"},
+    {L"%f", "d", false, "a floating-point number"},
+    {L"%c", "d", false, "a character"},
+    {L"ends with %", "s", false, "a cut-off conversion"},
+    {L"ends with %-", "s", false, "a cut-off conversion after a flag"},
+};
+
+TEST_P(CFormatCheckTest, Fits) {
+    const auto& c = GetParam();
+    EXPECT_EQ(FormatTakes(c.pszFormat, c.pszArgs), c.bFits) << c.pszWhy;
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, CFormatCheckTest, ::testing::ValuesIn(kCases));
+
+TEST(FormatCheck, NullFormatOrArgumentsNeverFit) {
+    EXPECT_FALSE(FormatTakes(nullptr, "s"));
+    EXPECT_FALSE(FormatTakes(L"%s", nullptr));
+}
+
+}  // namespace
