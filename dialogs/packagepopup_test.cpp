@@ -418,7 +418,23 @@ TEST_F(CPackagePopupTest, TheSamplePrintReachesTheSpooler) {
     EXPECT_EQ(sJob.rfind("%!PS", 0), 0u);
     const std::wstring sCaption = LoadText(IDS_POPUP_CAPTION);
     EXPECT_NE(sJob.find("%%Title: " + std::string(sCaption.begin(), sCaption.end())), std::string::npos);
-    EXPECT_NE(sJob.find("image"), std::string::npos) << "the picture is on the page";
+    EXPECT_NE(sJob.find("\nimage\n"), std::string::npos) << "the picture is on the page";
+    // Where the driver put it: the 96 x 96 picture at its on-screen size,
+    // centred in the 80 x 100 mm area.
+    SamplePlacement place;
+    {
+        HDC hScreen = GetDC(nullptr);
+        HDC hPrinter = CreateDCW(nullptr, Printer().c_str(), nullptr, nullptr);
+        ASSERT_NE(hPrinter, nullptr);
+        ASSERT_TRUE(ComputeSamplePlacement(96, 96, GetDeviceCaps(hScreen, LOGPIXELSX), GetDeviceCaps(hScreen, LOGPIXELSY),
+                                           GetDeviceCaps(hPrinter, LOGPIXELSX), GetDeviceCaps(hPrinter, LOGPIXELSY),
+                                           place));
+        DeleteDC(hPrinter);
+        ReleaseDC(nullptr, hScreen);
+    }
+    const std::string sWhere = std::to_string(place.x) + " " + std::to_string(place.y) + " translate\n" +
+                               std::to_string(place.cx) + " " + std::to_string(place.cy) + " scale\n";
+    EXPECT_NE(sJob.find(sWhere), std::string::npos) << sWhere;
     EXPECT_TRUE(fButtonsOff) << "the popup's buttons are off while the confirmation is open";
     EXPECT_EQ(sText, LoadText(IDS_CONFIRM_TEXT));
     EXPECT_EQ(sOk, LoadText(IDS_CONFIRM_OK));
@@ -511,6 +527,78 @@ TEST_F(CPackagePopupTest, TheSiteNumberComesFromTheFirstSourceThatHasOne) {
     RegDeleteTreeW(HKEY_LOCAL_MACHINE, kSiteKey);
     RegDeleteKeyExW(HKEY_LOCAL_MACHINE, kSiteKey, KEY_WOW64_32KEY, 0);
     EXPECT_EQ(std::wstring(GetTavrimSiteNo(Printer().c_str(), Model().c_str(), nullptr)), L"") << "no profile";
+}
+
+// Pictures of an outside library are read only within their resources: a
+// picture that claims more than it holds is neither drawn nor printed, and
+// the popup and its print go on without it.
+TEST_F(CPackagePopupTest, PicturesThatDoNotHoldTogetherAreNeitherDrawnNorPrinted) {
+    ASSERT_TRUE(s_pFx->WriteInstallFile(CFixtureFile::Copy(L"lumbmp.dll", Built(L"inkshop_badbmp.dll"))));
+    struct CCase {
+        const wchar_t* pszColor;
+        const char* pszWhy;
+    };
+    const CCase cases[] = {{L"LC", "colour table and bits missing"},
+                           {L"M", "colour count beyond the bit depth and the resource"},
+                           {L"BK", "shorter than a header"},
+                           {L"Y", "rows larger than any resource"}};
+    for (const CCase& c : cases) {
+        SetCartridge(c.pszColor);
+        CSeen seen;
+        ASSERT_EQ(Show(L"L", seen), 1) << c.pszWhy;
+        ASSERT_TRUE(seen.fShown) << c.pszWhy;
+        EXPECT_EQ(PicturePixels(seen.picture, seen.rcPicture), 0) << c.pszWhy;
+    }
+
+    // The sample print of a broken picture still ends its job.
+    SetCartridge(L"LC");
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sOutput = std::wstring(szTemp) + L"lum_sample_bad.ps";
+    DeleteFileW(sOutput.c_str());
+    HWND hPopup = nullptr, hConfirm = nullptr;
+    std::vector<CUiScript::Step> acts;
+    acts.push_back([&](CUiScript& s) {
+        hPopup = s.Dialog();
+        PostMessageW(hPopup, WM_COMMAND, MAKEWPARAM(IDC_POPUP_PRINT, BN_CLICKED),
+                     reinterpret_cast<LPARAM>(GetDlgItem(hPopup, IDC_POPUP_PRINT)));
+        return true;
+    });
+    acts.push_back([&](CUiScript& s) {
+        const HWND h = s.Dialog();
+        if (!h || h == hPopup || !IsWindowVisible(h)) return false;
+        hConfirm = h;
+        Click(h, IDC_CONFIRM_OK);
+        return true;
+    });
+    acts.push_back([&](CUiScript& s) {
+        const HWND h = s.Dialog();
+        if (!h || h == hPopup || h == hConfirm || !IsWindowVisible(h)) return false;
+        const HWND hEdit = FindWindowExW(h, nullptr, L"Edit", nullptr);
+        if (!hEdit) return false;
+        SetWindowTextW(hEdit, sOutput.c_str());
+        Click(h, IDOK);
+        return true;
+    });
+    acts.push_back([&](CUiScript& s) {
+        return s.Dialog() == hPopup && IsWindowEnabled(GetDlgItem(hPopup, IDC_POPUP_PRINT));
+    });
+    CSeen seen;
+    ASSERT_EQ(Show(L"L", seen, acts), 1);
+    std::string sJob;
+    {
+        CFileHandle hFile(CreateFileW(sOutput.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                                      nullptr));
+        ASSERT_TRUE(hFile.IsValid()) << "the job was ended";
+        std::vector<char> buf(1 << 20);
+        DWORD cb = 0;
+        ReadFile(hFile.Get(), buf.data(), DWORD(buf.size()), &cb, nullptr);
+        sJob.assign(buf.data(), cb);
+    }
+    DeleteFileW(sOutput.c_str());
+    EXPECT_EQ(sJob.rfind("%!PS", 0), 0u);
+    EXPECT_EQ(sJob.find("\nimage\n"), std::string::npos) << "no picture on the page";
+    ASSERT_TRUE(s_pFx->WriteInstallFile(CFixtureFile::Copy(L"lumbmp.dll", Built(L"lumres.dll"))));
 }
 
 }  // namespace
