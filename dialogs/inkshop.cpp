@@ -45,8 +45,8 @@ void CMainFrameBase::OnPaint() noexcept {}
 CRefString CMainFrameBase::CartridgeKeyPath() const {
     if (m_strTargetKey.IsEmpty()) return CRefString();
     CRefString s = m_strTargetKey + L"\\IC_JP\\PopupInk" + m_strInkNumber;
-    // A registry key path holds at most 255 characters per name; a longer
-    // text is not a key this popup was set up with.
+    // Key paths of the per-printer keys are held in 260 units: a longer one
+    // was never set up for a cartridge.
     if (s.GetLength() >= 260) return CRefString();
     return s;
 }
