@@ -27,8 +27,8 @@
 #include "tools/windemo/chipdemo.h"
 #include "tools/windemo/entrydemo.h"
 #include "tools/windemo/meterdemo.h"
+#include "tools/windemo/popupdemo.h"
 #include "tools/windemo/prefsdemo.h"
-#include "tools/windemo/templatedemo.h"
 #include "tools/windemo/waitdemo.h"
 #include "tools/windemo/windemo_ids.h"
 
@@ -341,8 +341,8 @@ int wmain() {
         std::printf("%-28s %ls\n", "chip warning design", sPath.empty() ? L"no picture" : sPath.c_str());
         if (sPath.empty()) ++nFailed;
     }
-    nFailed += ShowDialogTemplates(hRes);
     nFailed += ShowEntryAndSharingDialogs(hRes, fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str());
+    nFailed += ShowPurchasePopups(fx, lumen.sModel, lumen.sProfile);
     nFailed += ShowPreferences(fx.InstallDir(), fx.DriverName().c_str(), fx.PrinterName().c_str(), lumen.sModel.c_str(),
                                lumen.sProfile.c_str());
     nFailed += ShowWaitDialogs(hRes);
