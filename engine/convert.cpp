@@ -504,6 +504,72 @@ bool BuildFields(uint64_t qwMask, uint64_t qwMul, PairBank& bank) noexcept {
     return true;
 }
 
+// The by-bank form (see ByBankForm): checked on the mode's own table, for all
+// four banks and every byte of each sub-table, so that the stored quarters
+// are exactly what the plain conversion without a dot shift gives.
+bool FindByBankForm(const uint16_t* pwTable, uint32_t cbTable, int g, int cBanks, ByBankForm& f) noexcept {
+    f = ByBankForm{};
+#if KOLT_CONV_SSSE3
+    if (g != 4 || cBanks != 4 || !pwTable || cbTable / 2 < 4u * 4 * 256 || FieldKernelKind() != kFieldsSsse3)
+        return false;
+    for (uint32_t b = 0; b < 4; ++b) {
+        const uint16_t* pwBank = pwTable + size_t(b) * 4 * 256;
+        const uint32_t nBits = RelevantBits(pwBank);
+        if (nBits == 0)
+            return false;
+        const uint32_t p = uint32_t(std::countr_zero(nBits));
+        if (p > 6 || nBits != 3u << p)
+            return false;
+        uint32_t nUsed = 0;  // the places must not overlap: the kernels add the fields up
+        for (uint32_t s = 0; s < 4; ++s) {
+            const uint16_t* pw = pwBank + s * 256;
+            const uint32_t v = pw[3u << p];
+            if ((v & 0xFF) || !v)
+                return false;
+            const uint32_t t = uint32_t(std::countr_zero(v >> 8));
+            if (t > 6 || (v >> 8) != 3u << t || (nUsed & (3u << t)))
+                return false;
+            nUsed |= 3u << t;
+            for (uint32_t x = 0; x < 256; ++x)
+                if (pw[x] != (((x >> p) & 3) << t) << 8)
+                    return false;
+            f.abWeight[b][s] = uint8_t(1u << t);
+        }
+        f.abDotBit[b] = uint8_t(p);
+    }
+    f.fForm = 1;
+    // The transpose form: the same even places in every bank, each output
+    // place taken once, and even fields, each taken by one bank.
+    uint32_t nPlaces = 0;
+    bool fTranspose = true;
+    for (uint32_t s = 0; s < 4; ++s) {
+        const uint32_t t = uint32_t(std::countr_zero(uint32_t(f.abWeight[0][s])));
+        nPlaces |= 1u << t;
+        fTranspose = fTranspose && t % 2 == 0;
+        for (uint32_t b = 1; b < 4; ++b)
+            fTranspose = fTranspose && f.abWeight[b][s] == f.abWeight[0][s];
+        for (uint32_t g = 0; g < 4; ++g) {
+            f.abPlace[4 * g + t / 2] = uint8_t(4 * g + s);
+            f.abByField[4 * s + g] = uint8_t(4 * g + s);
+        }
+    }
+    uint32_t nFields = 0;
+    for (uint32_t b = 0; b < 4; ++b) {
+        fTranspose = fTranspose && f.abDotBit[b] % 2 == 0;
+        f.abField[b] = uint8_t(f.abDotBit[b] / 2);
+        nFields |= 1u << f.abField[b];
+    }
+    f.fTranspose = fTranspose && nPlaces == 0x55 && nFields == 0xF ? 1 : 0;
+    return true;
+#else
+    (void)pwTable;
+    (void)cbTable;
+    (void)g;
+    (void)cBanks;
+    return false;
+#endif
+}
+
 // The nibble form of a carry-free bank at g = 2 (see NibbleKernelSsse3):
 // every entry of both sub-tables has no dots in its low byte, and its high
 // byte is the OR of the high bytes of its two nibbles' entries. Checked for
@@ -700,6 +766,7 @@ int CDotConverter::Create(const ConvertHost& host, const ConvertSetup& s, CDotCo
     if (!s.fMask2)
         p->m_apfnSlot[CONV_MASK2] = p->m_apfnSlot[CONV_MASK2_INV] = nullptr;
 
+    FindByBankForm(s.pwTable, s.cbTable, g, p->m_nBanks, p->m_byBank);
     p->StartPage(0);
     *ppConv = p;
     return 0;
@@ -756,6 +823,111 @@ void CDotConverter::StartPage(int d) noexcept {
         }
     }
     BuildPairs();
+    BuildByBank();
+}
+
+// The base table of bank i on a page is stored bank (i - d) mod I shifted
+// right (StartPage): its row is that bank's quarter, moved by the shift.
+// A shift of a whole byte or more (a dot shift the form's tables never
+// reach) keeps the lines as they come.
+void CDotConverter::BuildByBank() noexcept {
+    ByBankForm& f = m_byBank;
+    f.fOn = 0;
+    if (!f.fForm)
+        return;
+    const int d = m_nBuiltShift;
+    const uint32_t g = uint32_t(m_nGather), I = uint32_t(m_nBanks);
+    for (uint32_t i = 0; i < 4; ++i) {
+        uint32_t nSrcBank = i, nShift = 0;
+        if (d > 0) {
+            nSrcBank = (i + I - uint32_t(d) % I) % I;
+            nShift = uint32_t(m_nBitsPerDot) * (uint32_t(d) / g + (i < uint32_t(d) % g ? 1 : 0));
+        }
+        if (nShift >= 8)
+            return;
+        f.abSrcBank[i] = uint8_t(nSrcBank);
+        f.abShift[i] = uint8_t(nShift);
+    }
+    f.fOn = 1;
+}
+
+bool CDotConverter::StoresByBank() const noexcept { return m_byBank.fOn != 0; }
+
+void CDotConverter::StoreByBank(const uint8_t* pbSrc, uint32_t cbSrc, uint32_t nOffset, uint32_t cbLine,
+                                uint8_t* pbDst) const noexcept {
+#if KOLT_CONV_SSSE3
+    StoreByBankSsse3(m_byBank, pbSrc, cbSrc, nOffset, cbLine, pbDst);
+#else
+    (void)pbSrc;
+    (void)cbSrc;
+    (void)nOffset;
+    (void)cbLine;
+    (void)pbDst;
+#endif
+}
+
+const uint8_t* CDotConverter::ByBankSource(const uint8_t* pbLine, uint32_t cbLine, int nBank,
+                                           uint32_t nStart) const noexcept {
+    const uint32_t b = nBank >= 0 && nBank < 4 ? m_byBank.abSrcBank[nBank] : 0;
+    return pbLine + size_t(b) * (cbLine / 4) + nStart / 4;
+}
+
+// A row from a line stored bank by bank: the bank's quarter from the band's
+// start, split-masked before the shift as the split tables are, shifted by
+// the bank's bits (each byte's low bits starting the next), then ANDed with
+// the dot mask from the band's start as the masked members do.
+int32_t CDotConverter::ConvertByBank(int nSlot, const ConvRow& row, uint8_t* pbDst,
+                                     const uint8_t* pbMask) const noexcept {
+    const ByBankForm& f = m_byBank;
+    if (!f.fOn || row.cbLine % 4 || row.nStartByte % 4)
+        return -1;
+    const uint32_t i = uint32_t(row.nBank);
+    const uint8_t* pbSrc = ByBankSource(row.pbLine, row.cbLine, row.nBank, row.nStartByte);
+    const uint32_t cRest = row.cbWidth % 4;
+    const uint32_t n = row.cbWidth / 4 + (cRest ? 1 : 0);
+    uint8_t* pd = pbDst;
+    if ((nSlot == CONV_SPLIT_A || nSlot == CONV_SPLIT_B) && m_cSplit > 0) {
+        const uint8_t nFlip = nSlot == CONV_SPLIT_B ? 0xFF : 0;
+        if (m_cSplit == 1) {
+            const uint8_t m = uint8_t(m_pwSplitMasks[0] ^ nFlip);
+            for (uint32_t k = 0; k < n; ++k)
+                pd[k] = uint8_t(pbSrc[k] & m);
+        } else {
+            uint32_t x = 0;
+            for (uint32_t k = 0; k < n; ++k) {
+                pd[k] = uint8_t(pbSrc[k] & (m_pwSplitMasks[x] ^ nFlip));
+                x = x + 1 == uint32_t(m_cSplit) ? 0 : x + 1;
+            }
+        }
+    } else if (n) {
+        std::memcpy(pd, pbSrc, n);
+    }
+    if (cRest) {
+        // A short last group: the bytes beyond the width count for nothing.
+        uint32_t nKeep = 0;
+        for (uint32_t s = 0; s < cRest; ++s)
+            nKeep |= 3u * f.abWeight[f.abSrcBank[i]][s];
+        pd[n - 1] = uint8_t(pd[n - 1] & nKeep);
+    }
+    const uint32_t nShift = f.abShift[i];
+    if (nShift == 0) {
+        pd[n] = 0;
+    } else if (n == 0) {
+        pd[0] = 0;
+    } else {
+        pd[n] = uint8_t(pd[n - 1] << (8 - nShift));
+        for (uint32_t k = n - 1; k > 0; --k)
+            pd[k] = uint8_t((pd[k] >> nShift) | (pd[k - 1] << (8 - nShift)));
+        pd[0] = uint8_t(pd[0] >> nShift);
+    }
+    if (pbMask) {
+        uint32_t j = (row.nStartByte / 4) & 63;
+        for (uint32_t k = 0; k <= n; ++k) {
+            pd[k] = uint8_t(pd[k] & pbMask[j]);
+            j = (j + 1) & 63;
+        }
+    }
+    return int32_t(n + 1);
 }
 
 void CDotConverter::BuildPairs() noexcept {
@@ -955,6 +1127,8 @@ int32_t CDotConverter::Convert(int nSlot, const ConvRow& row, uint8_t* pbDst, ui
         break;
     default: break;
     }
+    if (row.fByBank)
+        return ConvertByBank(nSlot, row, pbDst, a.pbMask);
     m_apfnSlot[nSlot](a);
     return int32_t(cbOut);
 }

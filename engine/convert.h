@@ -84,6 +84,29 @@ struct ConvRow {
     uint32_t cbWidth;       // source bytes to convert
     uint32_t nMaskRow;      // masked slots: the plane's mask row (< H)
     uint32_t nRowIndex;     // masked slots: the nozzle's row index (< K of the table)
+    bool fByBank = false;   // pbLine holds the line as StoreByBank laid it out
+};
+
+// A g = 4 table whose every bank, without a dot shift, picks one two-bit dot
+// field from each byte of a group and carries nothing into the next byte: a
+// line can then be stored already converted, bank by bank (StoreByBank). Each
+// pass reads a quarter of the line instead of all of it, and its row is a
+// copy of that quarter (shifted and masked as the slot asks).
+struct ByBankForm {
+    uint8_t fForm;            // the table has the form and the processor the kernel
+    uint8_t fOn;              // and the page's dot shift keeps it (see BuildByBank)
+    uint8_t abDotBit[4];      // per bank: the field's low bit in each source byte
+    uint8_t abWeight[4][4];   // per bank and source byte: 2^(its field's low bit in the output byte)
+    uint8_t abSrcBank[4];     // per bank on this page: the stored bank it prints (dot shift)
+    uint8_t abShift[4];       // per bank on this page: bits the dot shift moves its dots right
+    // When every bank places source byte s's field at the same even bit and
+    // takes an even field (the shipped tables), a group's four banks are a
+    // transpose of its 2-bit cells: the bytes are first put in their output
+    // order (abPlace), transposed, and bank b is then byte abField[b].
+    uint8_t fTranspose;
+    uint8_t abPlace[16];      // byte shuffle: each group's bytes in output order
+    uint8_t abByField[16];    // byte shuffle: four groups' byte f at 4f .. 4f + 3
+    uint8_t abField[4];       // per bank: its field (dot bit / 2)
 };
 
 struct KernelArgs;
@@ -147,6 +170,22 @@ public:
     // outside the line, mask row outside the mask table, or cbDst too small.
     int32_t Convert(int nSlot, const ConvRow& row, uint8_t* pbDst, uint32_t cbDst) const noexcept;
 
+    // Whether lines of this page can be stored bank by bank (StoreByBank):
+    // the table has the form, the processor has SSSE3 and the page's dot
+    // shift moves no dot beyond the next byte.
+    bool StoresByBank() const noexcept;
+    // Whether StoreByBank takes the transpose form (for checks).
+    bool ByBankTransposes() const noexcept { return m_byBank.fForm && m_byBank.fTranspose; }
+    // Lays out one ring line of cbLine bytes (a multiple of 4) bank by bank:
+    // bank b's cbLine / 4 bytes from pbDst + b x cbLine / 4, byte k the
+    // unshifted plain conversion of source group k. The ring line's bytes
+    // are the source line's cbSrc bytes from nOffset on, zero elsewhere.
+    void StoreByBank(const uint8_t* pbSrc, uint32_t cbSrc, uint32_t nOffset, uint32_t cbLine,
+                     uint8_t* pbDst) const noexcept;
+    // Where a pass of bank nBank reads a line stored bank by bank, from
+    // source byte nStart on.
+    const uint8_t* ByBankSource(const uint8_t* pbLine, uint32_t cbLine, int nBank, uint32_t nStart) const noexcept;
+
     // Combines 1..3 lines (each readable for nStartByte + cbWidth bytes) into
     // pbDst: cbWidth + 1 bytes, or -1 when that does not fit in cbDst.
     int32_t Combine(const uint8_t* const* ppLines, int cLines, uint32_t nStartByte, uint32_t cbWidth,
@@ -208,10 +247,13 @@ private:
     uint32_t m_cPairSets = 0;
     uint32_t m_acwPairCap[4] = {};
     uint32_t m_cwPairBank = 0;      // sum of the caps: entries of one bank
+    ByBankForm m_byBank{};
     bool m_fBuilt = false;          // the tables are built for m_nBuiltShift
     int m_nBuiltShift = 0;          // dot shift of the built tables
 
     void BuildPairs() noexcept;
+    void BuildByBank() noexcept;
+    int32_t ConvertByBank(int nSlot, const ConvRow& row, uint8_t* pbDst, const uint8_t* pbMask) const noexcept;
 };
 
 }  // namespace kolt

@@ -66,6 +66,9 @@ void FieldKernelSse2(const KernelArgs& a) noexcept;
 void FieldKernelSsse3(const KernelArgs& a) noexcept;
 // The g = 2 nibble kernel, which needs SSSE3's byte shuffle (convert_ssse3.cpp).
 void NibbleKernelSsse3(const KernelArgs& a) noexcept;
+// One ring line laid out bank by bank (see CDotConverter::StoreByBank).
+void StoreByBankSsse3(const ByBankForm& f, const uint8_t* pbSrc, uint32_t cbSrc, uint32_t nOffset, uint32_t cbLine,
+                      uint8_t* pbDst) noexcept;
 #endif
 
 namespace {

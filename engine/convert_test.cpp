@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <random>
@@ -422,6 +423,9 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
             // processor runs the SSSE3 kernel.
             EXPECT_EQ(pConv->ByNibbles(CONV_PLAIN, bank), want == CDotConverter::PATH_BYTES && NibblesRun())
                 << "d=" << d << " bank=" << bank;
+            // Lines are stored bank by bank for the shipped layout at g = 4,
+            // where the processor runs the SSSE3 kernel.
+            EXPECT_EQ(pConv->StoresByBank(), c.fDots && g == 4 && c.nBitsPerDot == 2 && NibblesRun());
             // High-byte dots reach the next output byte only when the dot shift
             // moves this bank's entries.
             if (want != CDotConverter::PATH_SUBTABLES) {
@@ -493,6 +497,153 @@ INSTANTIATE_TEST_SUITE_P(
                       CPairCase{"g16", 16, 16, 2, 1, -1, CDotConverter::PATH_SUBTABLES},
                       CPairCase{"g1", 1, 1, 2, 1, -1, CDotConverter::PATH_SUBTABLES}),
     [](const auto& info) { return std::string(info.param.pszName); });
+
+// Tables of the by-bank form at g = 4, 2 bits per dot: bank b takes the
+// field at bits dotBit[b], dotBit[b] + 1 of each source byte and puts byte
+// s's at bits place[s], place[s] + 1 of its output byte.
+// Bank 3 may place the bytes otherwise (place3).
+CLinearTable FieldTable(const int (&dotBit)[4], const int (&place)[4], const int (&place3)[4]) {
+    CLinearTable t(4, 4, 1);
+    for (int b = 0; b < 4; ++b)
+        for (int s = 0; s < 4; ++s)
+            for (int p = 0; p < 8; ++p) {
+                const int at = b == 3 ? place3[s] : place[s];
+                t.contrib[(size_t(b) * 4 + s) * 8 + p] =
+                    p == dotBit[b] || p == dotBit[b] + 1 ? uint16_t(1u << (8 + at + p - dotBit[b])) : 0;
+            }
+    t.Rebuild();
+    return t;
+}
+
+struct CByBankCase {
+    const char* pszName;
+    int dotBit[4];
+    int place[4];
+    int place3[4];     // bank 3's places
+    int cSplit;
+    bool fTranspose;   // the form the line kernel takes
+};
+
+class CByBankSweep : public ::testing::TestWithParam<CByBankCase> {};
+
+// A line stored bank by bank, in a ring line with zero margins, converts for
+// every slot, bank, dot shift, start and width exactly as the bit-by-bit
+// reference converts the ring line itself.
+TEST_P(CByBankSweep, RowsFromTheStoredQuartersMatchTheBitByBitReference) {
+    const CByBankCase& c = GetParam();
+    const CLinearTable t = FieldTable(c.dotBit, c.place, c.place3);
+    CDotConverter* pConv = nullptr;
+    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup({4, 4, 2, c.cSplit}, t), &pConv), 0);
+    if (!NibblesRun()) {
+        EXPECT_FALSE(pConv->StoresByBank()) << "needs the SSSE3 kernel";
+        CDotConverter::Release(pConv);
+        GTEST_SKIP() << "no SSSE3 kernel in this build or on this processor";
+    }
+    ASSERT_TRUE(pConv->StoresByBank());
+    EXPECT_EQ(pConv->ByBankTransposes(), c.fTranspose);
+
+    std::mt19937 rng(23);
+    const uint32_t cbLine = 1332;  // 333 groups: whole blocks, then a short one
+    const std::vector<Bytes> masks[2] = {RefMasks(kMask1, 3, 2), RefMasks(kMask2, 2, 2)};
+    // Source line placements: offset into the ring line and zero bytes after.
+    const uint32_t places[][2] = {{0, 0}, {5, 3}, {16, 100}, {63, 1}, {64, 64}, {0, 1300}};
+    for (const auto& pl : places) {
+        const uint32_t cbSrc = cbLine - pl[0] - pl[1];
+        Bytes src;
+        while (src.size() < cbSrc) {
+            // Halftone, solid runs (repeated blocks) and blanks.
+            const size_t n = 1 + rng() % (rng() % 2 ? 12 : 300);
+            const int kind = int(rng() % 3);
+            const uint8_t solid = kind == 1 ? uint8_t(rng() | 1) : 0;
+            for (size_t i = 0; i < n && src.size() < cbSrc; ++i)
+                src.push_back(kind == 0 ? uint8_t(rng()) : solid);
+        }
+        Bytes ring(cbLine, 0);
+        std::copy(src.begin(), src.end(), ring.begin() + pl[0]);
+        Bytes stored(cbLine + 16, 0xA5);
+        pConv->StoreByBank(src.data(), cbSrc, pl[0], cbLine, stored.data());
+        ASSERT_TRUE(std::all_of(stored.begin() + cbLine, stored.end(), [](uint8_t b) { return b == 0xA5; }))
+            << "wrote past the ring line";
+        Bytes dst(1024);
+        for (int d = 0; d < 4; ++d) {
+            pConv->StartPage(d);
+            ASSERT_TRUE(pConv->StoresByBank());
+            for (int bank = 0; bank < 4; ++bank)
+                for (uint32_t start : {0u, 4u, 36u, 256u, 1328u})
+                    for (uint32_t width : {0u, 1u, 2u, 3u, 4u, 5u, 63u, 64u, 65u, 256u, 1000u, 1332u}) {
+                        if (start + width > cbLine)
+                            continue;
+                        for (int slot = 0; slot < CONV_SLOTS; ++slot) {
+                            ConvRow row{bank, stored.data(), cbLine, start, width, uint32_t(d % 3),
+                                        uint32_t(bank % 2), true};
+                            Bytes maskRow;
+                            const Bytes* pMask = nullptr;
+                            if (slot >= CONV_MASK1) {
+                                const int tab = slot <= CONV_MASK1_INV ? 0 : 1;
+                                maskRow = masks[tab][size_t(row.nMaskRow) * (tab == 0 ? 3 : 2) + row.nRowIndex];
+                                if (slot == CONV_MASK1_INV || slot == CONV_MASK2_INV)
+                                    for (auto& b : maskRow)
+                                        b = uint8_t(~b);
+                                pMask = &maskRow;
+                            }
+                            const Bytes want = RefConvert(t, 2, c.cSplit, slot, d, bank, ring, start, width, pMask);
+                            std::fill(dst.begin(), dst.end(), 0xCC);
+                            const int32_t n = pConv->Convert(slot, row, dst.data(), uint32_t(dst.size()));
+                            ASSERT_EQ(n, int32_t(want.size()));
+                            ASSERT_EQ(Bytes(dst.begin(), dst.begin() + n), want)
+                                << c.pszName << " offset=" << pl[0] << " d=" << d << " bank=" << bank
+                                << " start=" << start << " width=" << width << " slot=" << slot;
+                            ASSERT_EQ(dst[size_t(n)], 0xCC) << "wrote past its output";
+                        }
+                    }
+        }
+    }
+    CDotConverter::Release(pConv);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CByBankSweep,
+    ::testing::Values(
+        // the shipped layout: bank b the field at bits 6 - 2b, byte s at 6 - 2s
+        CByBankCase{"shipped", {6, 4, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}, 1, true},
+        CByBankCase{"shipped_three_split_masks", {6, 4, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}, 3, true},
+        // other orders of fields and places
+        CByBankCase{"permuted", {2, 6, 0, 4}, {0, 4, 6, 2}, {0, 4, 6, 2}, 1, true},
+        // odd fields, a field two banks share, a bank with places of its
+        // own: the per-bank kernel
+        CByBankCase{"odd_fields", {1, 3, 5, 1}, {4, 0, 6, 2}, {4, 0, 6, 2}, 1, false},
+        CByBankCase{"shared_field", {6, 6, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}, 2, false},
+        CByBankCase{"bank_places", {6, 4, 2, 0}, {6, 4, 2, 0}, {0, 2, 4, 6}, 1, false}),
+    [](const auto& info) { return std::string(info.param.pszName); });
+
+// A converter refuses a row marked as stored bank by bank when its table has
+// no such form, and a start that is not on a group.
+TEST(ConverterByBank, RefusesRowsItCannotReadByBank) {
+    // Places that overlap add up where the table ORs: no by-bank form.
+    {
+        const CLinearTable o = FieldTable({6, 4, 2, 0}, {6, 4, 2, 1}, {6, 4, 2, 1});
+        CDotConverter* p = nullptr;
+        ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup({4, 4, 2, 1}, o), &p), 0);
+        EXPECT_FALSE(p->StoresByBank());
+        CDotConverter::Release(p);
+    }
+    CLinearTable t(4, 4, 5);   // random linear entries: no field form
+    CDotConverter* pConv = nullptr;
+    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup({4, 4, 2, 1}, t), &pConv), 0);
+    EXPECT_FALSE(pConv->StoresByBank());
+    Bytes line(64, 0x55), dst(64);
+    EXPECT_EQ(pConv->Convert(CONV_PLAIN, ConvRow{0, line.data(), 64, 0, 16, 0, 0, true}, dst.data(), 64), -1);
+    CDotConverter::Release(pConv);
+
+    const CLinearTable f = FieldTable({6, 4, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0});
+    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup({4, 4, 2, 1}, f), &pConv), 0);
+    if (pConv->StoresByBank()) {
+        EXPECT_EQ(pConv->Convert(CONV_PLAIN, ConvRow{0, line.data(), 64, 2, 16, 0, 0, true}, dst.data(), 64), -1);
+        EXPECT_EQ(pConv->Convert(CONV_PLAIN, ConvRow{0, line.data(), 62, 0, 16, 0, 0, true}, dst.data(), 64), -1);
+        EXPECT_EQ(pConv->Convert(CONV_PLAIN, ConvRow{0, line.data(), 64, 4, 16, 0, 0, true}, dst.data(), 64), 5);
+    }
+    CDotConverter::Release(pConv);
+}
 
 class CConverterTest : public ::testing::Test {
 protected:

@@ -96,6 +96,16 @@ void KoltStoreStartPage(KoltLineStore* s, int32_t xOffsetBytes, bool planeMaskOn
                                    static_cast<uint32_t>(uint64_t(s->ringLines) * uint64_t(s->lineBytes)));
     }
     s->callbacks->Fill(s->presence, 0, static_cast<uint32_t>(uint64_t(s->ringLines) * 2));
+    s->layout = nullptr;
+    s->layoutContext = nullptr;
+}
+
+void KoltStoreSetLayout(KoltLineStore* s, KoltStoreLayout layout, const void* context) noexcept {
+    // A layout writes the whole ring line, margins included: it needs room
+    // for the source line.
+    const bool fits = s->lineBytes >= s->bytesPerLine && s->bytesPerLine > 0;
+    s->layout = fits ? layout : nullptr;
+    s->layoutContext = fits ? context : nullptr;
 }
 
 uint16_t KoltStoreLine(KoltLineStore* s, int32_t line, const uint8_t* source, uint32_t planeStride) noexcept {
@@ -113,10 +123,15 @@ uint16_t KoltStoreLine(KoltLineStore* s, int32_t line, const uint8_t* source, ui
         if (first >= bpl || !s->ring[k]) continue;
         presence = static_cast<uint16_t>(presence | (1u << k));
         uint8_t* ringLine = s->ring[k] + int64_t(idx) * s->lineBytes;
-        if (s->xOffsetBytes > 0) cb.Fill(ringLine, 0, static_cast<uint32_t>(s->xOffsetBytes));
-        if (s->rightAdjust > 0)
-            cb.Fill(ringLine + s->xOffsetBytes + bpl, 0, static_cast<uint32_t>(s->rightAdjust));
-        cb.Copy(ringLine + s->xOffsetBytes, src, static_cast<uint32_t>(bpl));
+        if (s->layout) {
+            s->layout(s->layoutContext, src, uint32_t(bpl), uint32_t(s->xOffsetBytes), uint32_t(s->lineBytes),
+                      ringLine);
+        } else {
+            if (s->xOffsetBytes > 0) cb.Fill(ringLine, 0, static_cast<uint32_t>(s->xOffsetBytes));
+            if (s->rightAdjust > 0)
+                cb.Fill(ringLine + s->xOffsetBytes + bpl, 0, static_cast<uint32_t>(s->rightAdjust));
+            cb.Copy(ringLine + s->xOffsetBytes, src, static_cast<uint32_t>(bpl));
+        }
         int32_t trailing = cb.FindLastData(src, bpl);
         if (trailing < 0) trailing = 0;
         if (trailing > bpl - 1 - first) trailing = bpl - 1 - first;  // at least the first data byte remains

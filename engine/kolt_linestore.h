@@ -8,6 +8,11 @@
 #include "engine/kolt_api.h"
 #include "engine/kolt_tables.h"
 
+// Writes a ring line of lineBytes bytes from a source line of bytesPerLine
+// bytes placed at offset (zero around it), in another layout.
+using KoltStoreLayout = void (*)(const void* context, const uint8_t* source, uint32_t bytesPerLine,
+                                 uint32_t offset, uint32_t lineBytes, uint8_t* ringLine) noexcept;
+
 struct KoltLineStore {
     const KOLT_Callbacks* callbacks;
     int32_t bytesPerLine;              // bytes of one plane's source line
@@ -25,6 +30,10 @@ struct KoltLineStore {
     uint8_t planeMaskOn;
     uint16_t planeMask;                // planes stored when planeMaskOn, in slot order
     int32_t gapLines;                  // blank lines that make a gap
+    // Set for a page whose lines are stored already laid out for the passes
+    // (the converter's StoreByBank); null: lines are stored as they come.
+    KoltStoreLayout layout;
+    const void* layoutContext;
 };
 
 // 0 or 401 (record), 402 (ring buffer), 403 (presence), 404 (extents); frees what it
@@ -34,6 +43,9 @@ int KoltStoreCreate(const KOLT_Callbacks& cb, const KOLT_Page& page, int32_t rin
 void KoltStoreRelease(KoltLineStore* store) noexcept;
 void KoltStoreStartPage(KoltLineStore* store, int32_t xOffsetBytes, bool planeMaskOn, uint16_t planeMask,
                         uint16_t selectedPlanes, int32_t gapLines) noexcept;
+// Lines of this page are stored through `layout` (null: as they come). Reset
+// by every StartPage.
+void KoltStoreSetLayout(KoltLineStore* store, KoltStoreLayout layout, const void* context) noexcept;
 // Stores page line `line` from source (plane 0), planes planeStride bytes apart.
 uint16_t KoltStoreLine(KoltLineStore* store, int32_t line, const uint8_t* source, uint32_t planeStride) noexcept;
 void KoltStoreClearLine(KoltLineStore* store, int32_t line) noexcept;

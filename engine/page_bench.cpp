@@ -5,7 +5,11 @@
 // cache), and `ratio_to_page_memcpy`, the same over a memcpy of a page-sized
 // buffer from memory. "PageEighth" runs
 // an eighth of a halftone page at each resolution: the stable figure under
-// callgrind (instructions per input byte).
+// callgrind (instructions per input byte). "PageInJob" prints pages one after
+// another in one job, as a driver prints a document: the job's blocks are
+// allocated, and their memory first touched, once for all of its pages, where
+// "Page" pays both on every page. Each row counts the minor page faults per
+// page (`faults_per_page`).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +19,8 @@
 #include <cstring>
 #include <random>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "engine/kolt_api.h"
 #include "engine/test_host.h"
@@ -141,27 +147,47 @@ double MemcpySecondsPerByte(const CLineSet& s, int lines) {
     return std::chrono::duration<double>(Clock::now() - t0).count() / (double(lines) * double(dst.size()));
 }
 
+long MinorFaults() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return u.ru_minflt;
+}
+
+// An open job of the benchmark's mode and page size.
+struct CBenchJob {
+    KOLT_Callbacks cb = Callbacks();
+    int8_t planeAdjust[4] = {};
+    KOLT_Job* job = nullptr;
+
+    int Start(uint8_t key, const CLineSet& s, int lines) {
+        KOLT_Mode mode{key, 0};
+        KOLT_Page page{s.bytesPerLine, lines, 4};
+        KOLT_Adjust adjust{0, planeAdjust, 0};
+        KOLT_Resolution res{};
+        return KOLT_StartJob(&job, &mode, &page, &adjust, &res, &cb);
+    }
+    // One page, StartPage .. EndPage; returns 0 or the first failing code.
+    int Page(const CLineSet& s, int lines) {
+        const char ids[4] = {1, 2, 3, 0};
+        int rc = KOLT_StartPage(job, 0, ids);
+        for (int y = 0; y < lines && rc == 0; ++y) {
+            const uint8_t* ptr[1] = {s.lines[size_t(y) % 64].data()};
+            KOLT_DrawRecord rec{ptr, uint32_t(s.bytesPerLine), 1, y};
+            rc = KOLT_DrawData(job, &rec);
+        }
+        const int end = KOLT_EndPage(job);
+        return rc ? rc : end;
+    }
+    ~CBenchJob() {
+        if (job) KOLT_EndJob(job);
+    }
+};
+
 // One page through StartJob .. EndJob; returns 0 or the first failing code.
 int RunPage(uint8_t key, const CLineSet& s, int lines) {
-    KOLT_Callbacks cb = Callbacks();
-    KOLT_Mode mode{key, 0};
-    KOLT_Page page{s.bytesPerLine, lines, 4};
-    int8_t planeAdjust[4] = {};
-    KOLT_Adjust adjust{0, planeAdjust, 0};
-    KOLT_Resolution res{};
-    KOLT_Job* job = nullptr;
-    int rc = KOLT_StartJob(&job, &mode, &page, &adjust, &res, &cb);
-    if (rc) return rc;
-    const char ids[4] = {1, 2, 3, 0};
-    rc = KOLT_StartPage(job, 0, ids);
-    for (int y = 0; y < lines && rc == 0; ++y) {
-        const uint8_t* ptr[1] = {s.lines[size_t(y) % 64].data()};
-        KOLT_DrawRecord rec{ptr, uint32_t(s.bytesPerLine), 1, y};
-        rc = KOLT_DrawData(job, &rec);
-    }
-    const int end = KOLT_EndPage(job);
-    KOLT_EndJob(job);
-    return rc ? rc : end;
+    CBenchJob j;
+    if (const int rc = j.Start(key, s, lines)) return rc;
+    return j.Page(s, lines);
 }
 
 void BM_Page(benchmark::State& state) {
@@ -175,15 +201,29 @@ void BM_Page(benchmark::State& state) {
     const int lines = eighth ? 8417 / 8 : 8417;    // 11.69 in at 720 lines per inch
     const CLineSet s = MakeLines(kind, bytesPerLine);
     const double bytes = double(lines) * bytesPerLine * 4;
+    const bool inJob = state.range(3) != 0;
+    CBenchJob job;
+    if (inJob) {
+        // The job, and a first page that touches its memory, before the clock.
+        if (job.Start(key, s, lines) != 0 || job.Page(s, lines) != 0) {
+            state.SkipWithError("the job's first page failed");
+            return;
+        }
+        g_written = 0;
+    }
     double seconds = 0;
+    long faults = 0;
     for (auto _ : state) {
+        const long f0 = MinorFaults();
         const auto t0 = Clock::now();
-        if (const int rc = RunPage(key, s, lines)) {
+        if (const int rc = inJob ? job.Page(s, lines) : RunPage(key, s, lines)) {
             state.SkipWithError(("page failed with code " + std::to_string(rc)).c_str());
             return;
         }
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        faults += MinorFaults() - f0;
     }
+    state.counters["faults_per_page"] = double(faults) / double(state.iterations());
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
     const double perByte = seconds / (bytes * double(state.iterations()));
     state.counters["ratio_to_memcpy"] = MemcpySecondsPerByte(s, lines) / perByte;
@@ -193,20 +233,28 @@ void BM_Page(benchmark::State& state) {
 }
 
 void PageArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"dpi", "page", "eighth"});
+    b->ArgNames({"dpi", "page", "eighth", "injob"});
     for (int dpi : {1440, 2880})
-        for (int kind = kFull; kind <= kBlank; ++kind) b->Args({dpi, kind, 0});
+        for (int kind = kFull; kind <= kBlank; ++kind) b->Args({dpi, kind, 0, 0});
     b->Unit(benchmark::kMillisecond);
 }
 
 void EighthArgs(benchmark::internal::Benchmark* b) {
-    b->ArgNames({"dpi", "page", "eighth"});
-    b->Args({1440, kHalftone, 1});
-    b->Args({2880, kHalftone, 1});   // the four-bank gather of the finer mode
+    b->ArgNames({"dpi", "page", "eighth", "injob"});
+    b->Args({1440, kHalftone, 1, 0});
+    b->Args({2880, kHalftone, 1, 0});   // the four-bank gather of the finer mode
+    b->Unit(benchmark::kMillisecond);
+}
+
+void InJobArgs(benchmark::internal::Benchmark* b) {
+    b->ArgNames({"dpi", "page", "eighth", "injob"});
+    for (int dpi : {1440, 2880})
+        for (int kind = kFull; kind <= kBlank; ++kind) b->Args({dpi, kind, 0, 1});
     b->Unit(benchmark::kMillisecond);
 }
 
 BENCHMARK(BM_Page)->Name("Page")->Apply(PageArgs);
 BENCHMARK(BM_Page)->Name("PageEighth")->Apply(EighthArgs);
+BENCHMARK(BM_Page)->Name("PageInJob")->Apply(InJobArgs);
 
 }  // namespace

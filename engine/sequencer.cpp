@@ -240,6 +240,11 @@ int64_t BandX(const KOLT_Job* job, const KoltSequencer* s, int32_t h, int select
     return kolt::BandPositionX(job->pageX, h, m.bitsPerDot, inter, order, m.interleaveScale, m.hres, selector);
 }
 
+void StoreLineByBank(const void* context, const uint8_t* source, uint32_t bytesPerLine, uint32_t offset,
+                     uint32_t lineBytes, uint8_t* ringLine) noexcept {
+    static_cast<const kolt::CDotConverter*>(context)->StoreByBank(source, bytesPerLine, offset, lineBytes, ringLine);
+}
+
 // Writes the current pass as one band (the normal writer).
 int WriteBand(KOLT_Job* job, KoltSequencer* s) {
     const KoltModeRecord& m = *job->mode;
@@ -292,7 +297,15 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
         for (int k = 0; k < N; ++k) {
             // The next nozzle's line lies elsewhere in the ring, mostly out of
             // cache: its first bytes arrive while this row converts.
-            if (lines && k + 1 < N && lines[k + 1]) kolt::CDotConverter::PrefetchRow(lines[k + 1], uint32_t(width));
+            if (lines && k + 1 < N && lines[k + 1]) {
+                if (s->linesByBank)
+                    kolt::CDotConverter::PrefetchRow(
+                        s->conv->ByBankSource(lines[k + 1] - h, uint32_t(job->roundedLineBytes),
+                                              selector > 0 ? selector - 1 : 0, uint32_t(h)),
+                        uint32_t(width) / 4);
+                else
+                    kolt::CDotConverter::PrefetchRow(lines[k + 1], uint32_t(width));
+            }
             const uint8_t* pbLine = lines ? (lines[k] ? lines[k] - h : nullptr) : NozzleLine(job, rec, k, pitch, i);
             if (!pbLine) {
                 if (int rc = w.Row(nullptr)) return rc;
@@ -307,6 +320,7 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
             row.cbWidth = uint32_t(width);
             row.nMaskRow = maskRow;
             row.nRowIndex = uint32_t(std::max<int32_t>(rec.row[k], 0));
+            row.fByBank = s->linesByBank;
             const int32_t got = s->conv->Convert(ConverterSlot(job, rec, st), row, job->rowBuffer,
                                                  uint32_t(job->bufferWidth));
             if (int rc = KoltSeqSendRow(job, w, got, rowBytes)) return rc;
@@ -569,6 +583,13 @@ int KoltSeqStartPage(KOLT_Job* job) noexcept {
     const KoltModeRecord& m = *job->mode;
     const KoltPhaseSet& ph = Phases(job);
     s->conv->StartPage(job->dotShift);
+    // Lines stored bank by bank are read by the converter alone: not in
+    // paired modes (the combiners read them as they came) nor where the
+    // compression estimate reads them (interleave width 1 or less).
+    s->linesByBank = s->conv->StoresByBank() && !m.pairingFlag && m.interleaveWidth > 1 &&
+                     job->roundedLineBytes % 4 == 0;
+    KoltStoreSetLayout(job->store, s->linesByBank ? &StoreLineByBank : nullptr, s->conv);
+    s->linesByBank = s->linesByBank && job->store->layout != nullptr;
     if (int rc = HeadOffsets(job, s)) return rc;
     s->endPhaseExists = 0;
     s->endPhaseY = 0;

@@ -50,6 +50,7 @@ struct KoltSequencer {
     int32_t edgeWrite, edgeRead;
     int32_t cycleIndex, cycleCount;  // interleave position
     const uint8_t** estimateRows;    // maxNozzles source pointers for the compression estimate
+    bool linesByBank;                // the page's lines are stored bank by bank (StoreByBank)
 };
 
 // StartJob: sequencer record (201), dot converter (33, 36), command writer (301, 302).
