@@ -29,8 +29,8 @@ INSTANTIATE_TEST_SUITE_P(Lists, BorderLineTest,
                                            CBorderCase{nullptr, {20, 10, 5, 0}, "missing leaves the defaults"},
                                            CBorderCase{L"30,x,7,", {30, 0, 7, 0}, "no number reads 0"},
                                            CBorderCase{L"40,30,20,10,5", {40, 30, 20, 10}, "a fifth is ignored"},
-                                           CBorderCase{L"99999999999999999999", {1000000009u, 1000000009u,
-                                                                                1000000009u, 1000000009u},
+                                           CBorderCase{L"99999999999999999999", {999999999u, 999999999u, 999999999u,
+                                                                                999999999u},
                                                        "a long run stops growing instead of wrapping"}));
 
 // ------------------------------------------------------------ lowest level

@@ -247,7 +247,7 @@ BOOL CDetail::OnInitDialog() noexcept {
     }
 
     // 15. Ink-order borders.
-    ResetInkOrderDisable();
+    InitInkOrderBorders();
 
     // 16, 17. The workers.
     m_bDispWaitDlg = 0;

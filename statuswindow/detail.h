@@ -81,6 +81,9 @@ public:
     void CheckInkOrderURL() noexcept;
     void SetWhereToBuyCaption() noexcept;
     void ResetInkOrderDisable() noexcept;
+    // Start step 15: the driver's border lines, the first "InkOrderLevel_1",
+    // the popup re-enabled and the ink panes' warning level.
+    void InitInkOrderBorders() noexcept;
     // After each progress update: the ink monitor's low and end popups.
     void PopupInkMonitor() noexcept;
     void OnInkOrderBtn() noexcept;

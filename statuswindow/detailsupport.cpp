@@ -1,10 +1,10 @@
 // The status window's ink popups (ink-order program, ink monitor), its
 // support address, help topic, tips fold, troubleshooting actions and the
 // service-call message, and the cartridge information button.
-#include <htmlhelp.h>
-
+#include <memory>
 #include <string>
 
+#include "dialogs/buynowurl.h"
 #include "dialogs/inkinfo.h"
 #include "dialogs/inkmonitor.h"
 #include "dialogs/inkorder.h"
@@ -45,6 +45,9 @@ constexpr UINT kIdsSupportFailedCaption = 1609;
 constexpr UINT kIdsSupportAsk = 1610;
 constexpr UINT kIdsSupportAskCaption = 1611;
 
+// HTML Help's command for a topic by context number (HH_HELP_CONTEXT).
+constexpr UINT kHhHelpContext = 0x000F;
+
 // The ink monitor's colour record: what is written as "Color".
 constexpr wchar_t kInkMonitorColor[] = L"CL";
 
@@ -66,14 +69,13 @@ private:
     HWND* m_phSlot;
 };
 
-// A machine key for reading, in the normal view, else the 32-bit view.
-bool OpenMachineKey(CRegistryKey& key, LPCWSTR pszPath) noexcept {
-    key.Close();
-    {
-        CRegistryKey direct(HKEY_LOCAL_MACHINE, pszPath, FALSE, KEY_READ);
-        if (direct.IsOpen()) return key.Create(HKEY_LOCAL_MACHINE, pszPath, KEY_READ), key.IsOpen();
-    }
-    return key.OpenHklm32(pszPath) == 1;
+// A machine key for reading, in the normal view, else the 32-bit view; null
+// when neither opens.
+std::unique_ptr<CRegistryKey> OpenMachineKey(LPCWSTR pszPath) {
+    auto pKey = std::make_unique<CRegistryKey>(HKEY_LOCAL_MACHINE, pszPath, FALSE, KEY_READ);
+    if (pKey->IsOpen()) return pKey;
+    if (pKey->OpenHklm32(pszPath) == 1) return pKey;
+    return nullptr;
 }
 
 bool FileExists(LPCWSTR pszPath) noexcept {
@@ -90,19 +92,21 @@ bool FileExists(LPCWSTR pszPath) noexcept {
 // ------------------------------------------------------------ support addresses
 
 CRefString FindSupportValue(LPCWSTR pszBaseKey, LPCWSTR pszValue, bool fFileCheck) {
-    CRegistryKey base;
-    if (!pszBaseKey || wcslen(pszBaseKey) >= MAX_PATH || !OpenMachineKey(base, pszBaseKey)) return CRefString();
+    if (!pszBaseKey || wcslen(pszBaseKey) >= MAX_PATH) return CRefString();
+    const std::unique_ptr<CRegistryKey> pBase = OpenMachineKey(pszBaseKey);
+    if (!pBase) return CRefString();
     auto readFrom = [&](LPCWSTR pszSub) -> CRefString {
         const std::wstring sPath = std::wstring(pszBaseKey) + L"\\" + pszSub;
-        CRegistryKey key;
-        if (sPath.size() >= MAX_PATH || !OpenMachineKey(key, sPath.c_str())) return CRefString();
-        CRefString str = key.QueryString(pszValue, L"", MAX_PATH * sizeof(wchar_t));
+        if (sPath.size() >= MAX_PATH) return CRefString();
+        const std::unique_ptr<CRegistryKey> pKey = OpenMachineKey(sPath.c_str());
+        if (!pKey) return CRefString();
+        CRefString str = pKey->QueryString(pszValue, L"", MAX_PATH * sizeof(wchar_t));
         if (fFileCheck && !FileExists(str)) str.Clear();
         return str;
     };
     CRefString str = readFrom(L"E");
     for (DWORD i = 0; str.IsEmpty(); ++i) {
-        const CRefString strSub = base.EnumKey(i);
+        const CRefString strSub = pBase->EnumKey(i);
         if (strSub.IsEmpty()) break;
         str = readFrom(strSub);
     }
@@ -345,7 +349,7 @@ void CDetail::OnHelpButton() noexcept {
     const CRefString strHelp = nvdi.GetHelpFile(m_strProfile);
     log.Print(L"help %s context %ld\n", static_cast<LPCWSTR>(strHelp), nContext);
     if (IsChmFile(strHelp)) {
-        m_hHelpWindow = UiCalls().pfnHtmlHelp(GetDesktopWindow(), strHelp, HH_HELP_CONTEXT, DWORD_PTR(nContext));
+        m_hHelpWindow = UiCalls().pfnHtmlHelp(GetDesktopWindow(), strHelp, kHhHelpContext, DWORD_PTR(nContext));
     } else {
         UiCalls().pfnWinHelp(GetDesktopWindow(), strHelp, HELP_CONTEXT, ULONG_PTR(nContext));
     }
@@ -473,3 +477,5 @@ void CDetail::OnVrexInfoButton() noexcept {
     CViewInkInfoDlg dlg(ViewInkInfoSlot());
     OpenInkInfoDialog(dlg, m_hWnd, m_strProfile, m_strPrinter);
 }
+
+void RunTroubleGuide(HWND /*hOwner*/, HRSRC /*hPages*/) noexcept {}

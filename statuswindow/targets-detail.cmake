@@ -6,7 +6,7 @@ lum_gtest(detailrules_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailrules_test.cp
 if(LUM_WINDOWS)
     lum_gtest(detail_test WINDOW
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/detail_test.cpp
-        LIBS lumwinharness lumdetail lumchipcheck lumdetailrules lumdialogview luminkgauge lumviewbase lumwinbase lummon_core
+        LIBS lumwinharness lumdetail luminkorder lumchipcheck lumdetailrules lumdialogview luminkgauge lumviewbase lumwinbase lummon_core
              lummonfixture lumsim)
     target_link_libraries(detail_test PRIVATE winmm)
     add_dependencies(detail_test lumres lummon sim_VUZID drvaux_standin langmod_standin nvset_standin gourl_standin)
