@@ -12,11 +12,13 @@
 #include <vector>
 
 #include "foundation/keys_sandbox.h"
+#include "foundation/tracelog.h"
 #include "monitor/cmdchannel.h"
 #include "monitor/monfixture.h"
 #include "monitor/printerstatus.h"
 #include "monitor/progressmeter.h"
 #include "monitor/statuschannel.h"
+#include "monitor/statusplatform.h"
 #include "monitor/windowmsgs.h"
 #include "standins/progress/progsim.h"
 #include "standins/resdll/statusdlg_ids.h"
@@ -34,6 +36,13 @@ namespace {
 
 LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fTrace = [] {
+    if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
+        TraceLogOverrideFolder(L"C:\\lumtrace");
+        TraceLogSetSwitch(true);
+    }
+    return true;
+}();
 
 constexpr DWORD kJob = 42;
 constexpr int IDC_PRNSTOP = 308, IDC_PRNPAUSE = 309, IDC_SUB = 325;
@@ -115,8 +124,18 @@ struct CSpoolerRecorder {
         s_nLists = 0;
         s_fOpens = fOpens;
         SpoolerJobCalls() = CSpoolerJobCalls{FirstJobs, Cancel};
+        // Wine's spooler lists no jobs: the decoder is told the queue holds
+        // some, so that the offline status offers its cancel button.
+        StatusPlatform().pfnPrinterHasJobs = [](LPCWSTR) noexcept { return true; };
+        StatusPlatform().pfnGetPrinterInfo = [](StatusPrinterInfo& info) noexcept {
+            info.strPrinter = Printer();
+            return true;
+        };
     }
-    ~CSpoolerRecorder() { SpoolerJobCalls() = DefaultSpoolerJobCalls(); }
+    ~CSpoolerRecorder() {
+        SpoolerJobCalls() = DefaultSpoolerJobCalls();
+        StatusPlatform() = DefaultStatusPlatform();
+    }
 };
 
 class JobControlTest : public ::testing::Test {
@@ -160,7 +179,8 @@ protected:
     // A step: the window is up with its first status.
     static bool Up(CUiScript&) {
         CDetail* p = Window();
-        return p && p->m_hWnd && p->Status() && IsWindowVisible(p->m_hWnd);
+        // A status read from the printer, not the searching one of the start.
+        return p && p->m_hWnd && p->Status() && p->Status()->GetRealStatusNo() != 1000 && IsWindowVisible(p->m_hWnd);
     }
     // A job of the simulated progress interface, handed to the window the way the driver does.
     static void PrintJob(const wchar_t* pszState = L"printing") {
@@ -174,7 +194,6 @@ protected:
     }
     static bool Printing(CUiScript&) {
         const ProgressData d = Shown();
-        }
         return d.dwJobId == kJob && d.adwProgress[1] == 5 && Window()->CurrentDialogType() == LUM_DLGTYPE_PROGRESS;
     }
     // Ends the window by its close button once no job is left.
@@ -451,7 +470,7 @@ TEST_P(OfflineCancelTest, SecondButtonDeletesOurQueuedJobs) {
             SendMessageW(Window()->m_hWnd, WM_USERADDJOB, 1, kJob);
             SendMessageW(Window()->m_hWnd, WM_USERADDJOB, 1, kJob + 1);
             LumMonSetPrinterOffline(Printer(), true);
-            LumSimSetString(Printer(), L"Scenario", L"noanswer");
+            LumSimSetString(Printer(), L"Scenario", L"liberror");
             return true;
         })
         .Then([&](CUiScript&) {
