@@ -361,6 +361,9 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
         .Then(Printing)
         .Then([](CUiScript&) {
             // The front sides are printed: the sheets are to be turned over.
+            // (The window's follower acknowledges every flag but the chip
+            // check by itself; here it leaves them to the window.)
+            Window()->m_progress.SetParam(2, 0);
             ProgSimSetNumber(Printer(), L"Wait", 0x4);
             return true;
         })
@@ -410,6 +413,46 @@ INSTANTIATE_TEST_SUITE_P(Waits, WaitForUserTest,
                          ::testing::Values(CWaitCase{"resumed", 309, 0x4, L""},
                                            CWaitCase{"stopped", 308, 0x0, L"3@42"}),
                          [](const auto& info) { return std::string(info.param.pszName); });
+
+TEST_F(JobControlTest, WindowThatEndsDuringTheWaitDialogStaysEnded) {
+    // A suspend reaches the hidden status window while the wait dialog runs
+    // its own loop: when that loop returns, the ended window must not show
+    // itself again nor ask for another progress update.
+    HWND hStatus = nullptr, hWait = nullptr;
+    int nEnd = 0, nShownAfter = -1;
+    CUiScript script(20, 40000);
+    script.Then(Up)
+        .Then([](CUiScript&) {
+            PrintJob();
+            return true;
+        })
+        .Then(Printing)
+        .Then([](CUiScript&) {
+            Window()->m_progress.SetParam(2, 0);
+            ProgSimSetNumber(Printer(), L"Wait", 0x4);
+            return true;
+        })
+        .Then([&](CUiScript& s) {
+            HWND h = s.Dialog();
+            if (!h || h == Window()->m_hWnd || !IsWindowVisible(h)) return false;
+            hWait = h;
+            hStatus = Window()->m_hWnd;
+            SendMessageW(hStatus, WM_POWERBROADCAST, PBT_APMSUSPEND, 0);
+            nEnd = Window()->m_fEnd;
+            return true;
+        })
+        // Never true while the window lives: a window that does not end runs into the limit.
+        .Then([](CUiScript&) { return false; });
+    script.Start();
+    Start();
+    DrainQuit();
+    nShownAfter = hStatus && IsWindow(hStatus) ? IsWindowVisible(hStatus) : 0;
+    EXPECT_FALSE(script.TimedOut()) << "the nested loop and then the window's own loop end";
+    EXPECT_EQ(nEnd, 1);
+    EXPECT_EQ(nShownAfter, 0);
+    EXPECT_FALSE(hWait && IsWindow(hWait)) << "the wait dialog went with it";
+    EXPECT_EQ(LumRunningDetail(), nullptr);
+}
 
 TEST_F(JobControlTest, WaitNoticeWithoutAJobOrDuringAMoveRunsNoDialog) {
     bool fNoDialog = false, fTimerStarted = false;
