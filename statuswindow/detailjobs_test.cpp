@@ -671,6 +671,7 @@ struct CResetCase {
     const char* pszName;
     const wchar_t* pszReply;   // the print server's answer; null: "rj:OK;"
     size_t nCommands;          // "rj" commands that go out for one request
+    int nRetriesAfter;         // the count once the answers are in
 };
 
 class ResetRepeatTest : public JobControlTest, public ::testing::WithParamInterface<CResetCase> {};
@@ -717,7 +718,7 @@ TEST_P(ResetRepeatTest, RepeatsStopAtTheLimit) {
     EXPECT_EQ(nQueued, 1);
     EXPECT_EQ(sent.size(), c.nCommands) << c.pszName;
     EXPECT_EQ(sentLater.size(), c.nCommands) << c.pszName << ": nothing more after the last";
-    EXPECT_EQ(nRetriesAfter, 0) << "a final answer or the limit ends the request";
+    EXPECT_EQ(nRetriesAfter, c.nRetriesAfter) << c.pszName << ": a final answer or the limit ends the request";
     for (const auto& cmd : sent) {
         // 72 6A, L = n + 6, 00 00, type, job id (escaped, little-endian), then the host name.
         ASSERT_GT(cmd.size(), 45u + 10u);
@@ -728,10 +729,11 @@ TEST_P(ResetRepeatTest, RepeatsStopAtTheLimit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, ResetRepeatTest,
-                         ::testing::Values(CResetCase{"ok_stops_at_once", nullptr, 1},
-                                           CResetCase{"busy_repeats_twice", L"rj:BUSY;", 3},
-                                           CResetCase{"not_available_repeats_twice", L"rj:NA;", 3},
-                                           CResetCase{"unknown_answer_is_final", L"rj:??;", 1}),
+                         ::testing::Values(CResetCase{"ok_stops_at_once", nullptr, 1, 0},
+                                           CResetCase{"busy_repeats_twice", L"rj:BUSY;", 3, 0},
+                                           CResetCase{"not_available_repeats_twice", L"rj:NA;", 3, 0},
+                                           // not a final answer: the count stays until one comes
+                                           CResetCase{"unknown_answer_sends_no_more", L"rj:??;", 1, 1}),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(JobControlTest, ConditionalResetNeedsTheStatusJob) {
