@@ -19,6 +19,7 @@
 #include "monitor/progresstest_util.h"
 #include "monitor/windowmsgs.h"
 #include "standins/progress/progsim.h"
+#include "standins/vuzid/lumsim.h"
 #include "statuswindow/doublesides.h"
 #include "tests/winharness/winharness.h"
 
@@ -28,6 +29,12 @@ namespace {
 
 constexpr DWORD kPatience = 30000;   // ms
 constexpr DWORD kJob = 91;
+
+// A script step that never finishes: the script's time limit then ends a
+// dialog that would not end by itself.
+void KeepTimeLimit(CUiScript& script) {
+    script.Then([](CUiScript&) { return false; });
+}
 
 // A hidden top-level window in the status window's place: records what the
 // notice sends it.
@@ -233,6 +240,7 @@ TEST_F(DoubleSidesTest, WithoutAWaitTheNoticeEndsWithTwo) {
     CDoubleSidesDlg dlg(m_owner.Handle());
     dlg.m_richEdit.Reset(LoadLibraryW(L"RichEd32.Dll"));
     CUiScript script(30, 5000);
+    KeepTimeLimit(script);
     script.Start();
     EXPECT_EQ(dlg.DoModal(4, &idle, 1, m_sPrinter.c_str(), kJob), LUM_WAIT_STOPPED);
     EXPECT_FALSE(script.TimedOut());
@@ -274,6 +282,108 @@ TEST_F(DoubleSidesTest, StopCancelsTheJobAndTheNextNoticeEndsIt) {
     EXPECT_TRUE(fStopDisabled);
     EXPECT_TRUE(fContinueDisabled);
     EXPECT_EQ(ProgSimGetNumber(m_sPrinter.c_str(), L"DelReason"), 0xFFFF0000u);
+}
+
+// The base's own handling, on a bare template: a further wait goes back to
+// the status window and counts as done (the notice's own ends with 2), a
+// progress notice ends with 2, a status-channel result with 1, a status
+// result goes to the dialog's own handler.
+class CBareWaitDlg : public CPrintWaitDlg {
+public:
+    static constexpr UINT kTemplate = 9601;
+    CBareWaitDlg() noexcept : CPrintWaitDlg(GetModuleHandleW(nullptr), kTemplate) {}
+    // With fEndOnStatus, a status read ends the wait, as a dialog that waits
+    // for the printer would.
+    LRESULT OnResultNBStatus(WPARAM, LPARAM) noexcept override {
+        ++nStatusResults;
+        if (fEndOnStatus) EndDialog(LUM_WAIT_DONE);
+        return 0;
+    }
+    int nStatusResults = 0;
+    bool fEndOnStatus = false;
+};
+
+using PrintWaitBaseTest = DoubleSidesTest;
+
+TEST_F(PrintWaitBaseTest, ResultsOfTheBase) {
+    const struct {
+        const char* pszWhy;
+        std::vector<UINT> messages;   // posted to the dialog in this order
+        int nResult;
+        size_t nForwardedWaits;
+        int nStatusResults;
+    } cases[] = {
+        {"a further wait", {WM_PROGRESSIF_WAIT}, LUM_WAIT_DONE, 1, 0},
+        {"a progress notice", {WM_PROGRESSIF_STATUS}, LUM_WAIT_STOPPED, 0, 0},
+        {"a status-channel result", {WM_RESULT_NBSTCHANNEL}, LUM_WAIT_DONE, 0, 0},
+        {"a status result, then a progress notice", {WM_RESULT_NBSTATUS, WM_PROGRESSIF_STATUS}, LUM_WAIT_STOPPED, 0, 1},
+    };
+    ASSERT_TRUE(StartWaitingJob(0x4));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        m_owner.received.clear();
+        CBareWaitDlg dlg;
+        dlg.m_hOwner = m_owner.Handle();
+        CUiScript script(30, 10000);
+        bool fTookNotices = false;
+        script.Then([&](CUiScript& s) {
+            if (!s.Dialog()) return false;
+            fTookNotices = m_pMeter->GetParam() == s.Dialog();
+            for (UINT uMsg : c.messages) PostMessageW(s.Dialog(), uMsg, 0, LPARAM(kJob));
+            return true;
+        });
+        script.Start();
+        EXPECT_EQ(dlg.DoModal(4, m_pMeter.get(), 1, m_sPrinter.c_str(), kJob), c.nResult);
+        EXPECT_FALSE(script.TimedOut());
+        EXPECT_TRUE(fTookNotices);
+        EXPECT_EQ(m_pMeter->GetParam(), m_notice.Handle());
+        EXPECT_EQ(dlg.nStatusResults, c.nStatusResults);
+        MSG pending{};
+        while (PeekMessageW(&pending, m_owner.Handle(), 0, 0, PM_REMOVE)) DispatchMessageW(&pending);
+        EXPECT_EQ(m_owner.Count(WM_PROGRESSIF_WAIT), c.nForwardedWaits);
+        EXPECT_TRUE(m_owner.Partners().empty());   // only the notice registers as partner
+    }
+}
+
+// Without a wait, or without a status thread that can run, the wait counts
+// as done; a status thread that runs reports its channel, which ends the wait.
+TEST_F(PrintWaitBaseTest, StatusThreadAndNothingToWaitFor) {
+    CProgressMeter idle;
+    {
+        CBareWaitDlg dlg;
+        CUiScript script(30, 5000);
+        KeepTimeLimit(script);
+        script.Start();
+        EXPECT_EQ(dlg.DoModal(4, &idle, 1, m_sPrinter.c_str(), kJob), LUM_WAIT_DONE);
+        EXPECT_FALSE(script.TimedOut());
+    }
+    {
+        // The printer does not answer: no status channel opens, no window is made.
+        ASSERT_TRUE(LumSimSetString(m_sPrinter.c_str(), L"Scenario", L"absent"));
+        CDialogWatch watch;
+        CBareWaitDlg dlg;
+        dlg.m_fUseStatusThread = 1;
+        EXPECT_EQ(dlg.DoModal(4, &idle, 1, m_sPrinter.c_str(), kJob), LUM_WAIT_DONE);
+        EXPECT_EQ(dlg.m_pStatusThread, nullptr);
+        EXPECT_TRUE(watch.Created().empty());
+    }
+    {
+        ASSERT_TRUE(LumSimClear(m_sPrinter.c_str()));
+        ASSERT_TRUE(StartWaitingJob(0x4));
+        CDialogWatch watch;
+        CBareWaitDlg dlg;
+        dlg.m_fUseStatusThread = 1;
+        dlg.fEndOnStatus = true;
+        CUiScript script(30, 10000);
+        KeepTimeLimit(script);
+        script.Start();
+        EXPECT_EQ(dlg.DoModal(4, m_pMeter.get(), 1, m_sPrinter.c_str(), kJob), LUM_WAIT_DONE);
+        EXPECT_FALSE(script.TimedOut());
+        EXPECT_FALSE(watch.Created().empty());
+        EXPECT_EQ(dlg.nStatusResults, 1);
+        EXPECT_EQ(dlg.m_pStatusThread, nullptr);   // ended and deleted with the dialog
+        EXPECT_EQ(m_pMeter->GetParam(), m_notice.Handle());
+    }
 }
 
 // A quit message of an outer loop ends the notice: everything it took is

@@ -231,6 +231,7 @@ TEST_F(TroubleGuideTest, RefusesMalformedPages) {
         SCOPED_TRACE(c.pszWhy);
         CTroubleGuideDlg dlg;
         CUiScript script(30, 5000);
+        script.Then([](CUiScript&) { return false; });   // keeps the time limit in force
         script.Start();
         const HRSRC hPages = c.uId ? Pages(GetModuleHandleW(nullptr), c.uId) : nullptr;
         if (c.uId) {

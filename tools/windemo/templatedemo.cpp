@@ -1,6 +1,5 @@
 // Window demo, part two: the dialogs of the resource library whose code
-// comes later (troubleshooting guide, double-sided notice, ink-purchase
-// popups and their confirmation, ink-order dialog in both layouts,
+// comes later (ink-purchase popups and their confirmation, ink-order dialog in both layouts,
 // monitoring preferences in both variants, the sharing wait and the
 // tray-icon entry dialog). Each template is made into a window and filled
 // only with what the library itself holds (its strings, pictures and icons,
@@ -17,11 +16,9 @@
 #include <vector>
 
 #include "standins/resdll/entryicon_ids.h"
-#include "standins/resdll/guide_ids.h"
 #include "standins/resdll/inkorder_ids.h"
 #include "standins/resdll/inkshop_ids.h"
 #include "standins/resdll/prefs_ids.h"
-#include "standins/resdll/printwait_ids.h"
 #include "statuswindow/animimage.h"
 #include "statuswindow/drawbutton.h"
 #include "statuswindow/inkgauge.h"
@@ -265,9 +262,6 @@ int ShowTemplate(HMODULE hRes, const CDemoTemplate& t) {
         p->SetAnimation(static_cast<UINT>(pic.frames.size()), pic.frames.data());
         demo.pictures.push_back(std::move(p));
     }
-    if (t.uId == IDD_DOUBLE_SIDES)
-        SendDlgItemMessageW(hWnd, IDC_DOUBLE_SIDES_TEXT, EM_SETBKGNDCOLOR, 0, GetSysColor(COLOR_BTNFACE));
-    if (t.uId == IDD_GUIDE) ShowWindow(GetDlgItem(hWnd, IDC_GUIDE_SKIP), SW_SHOW);
     if (t.uId == IDD_INKORDER) FillInkOrder(hWnd, demo);
     if (t.uId == IDD_PREFS || t.uId == IDD_PREFS_SHOP) FillPreferences(hWnd, demo);
     ShowWindow(hWnd, SW_SHOW);
@@ -306,11 +300,6 @@ int ShowDialogTemplates(HMODULE hRes) {
     HMODULE hRichEdit = LoadLibraryW(L"RichEd32.Dll");
     RegisterMeterStandIn();
     const CDemoTemplate templates[] = {
-        {L"guide_dialog", "troubleshooting guide", IDD_GUIDE, 0, 0, {{IDC_GUIDE_TEXT, 11110}},
-         {{IDC_GUIDE_PICTURE, 160, 120, {IDB_GUIDE_COVER_CLOSED, IDB_GUIDE_COVER_OPEN}}}},
-        {L"double_sided_dialog", "double-sided notice", IDD_DOUBLE_SIDES, 0, 0,
-         {{IDC_DOUBLE_SIDES_TEXT, IDS_DOUBLE_SIDES_TEXT}},
-         {{IDC_DOUBLE_SIDES_PICTURE, 418, 102, {IDB_DOUBLE_SIDES_STEPS}}}},
         {L"ink_popup", "ink-purchase popup", IDD_INKSHOP_POPUP, 0, IDS_INKSHOP_CAPTION, {}, {}},
         {L"ink_popup_shop", "ink-purchase popup, shop", IDD_INKSHOP_POPUP2, 0, IDS_INKSHOP_CAPTION, {}, {}},
         {L"ink_popup_confirm", "print-sample confirmation", IDD_INKSHOP_CONFIRM, 0, IDS_INKSHOP_CAPTION,

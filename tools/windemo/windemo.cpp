@@ -26,6 +26,7 @@
 #include "tests/winharness/winharness.h"
 #include "tools/windemo/chipdemo.h"
 #include "tools/windemo/templatedemo.h"
+#include "tools/windemo/waitdemo.h"
 #include "tools/windemo/windemo_ids.h"
 
 using namespace winharness;
@@ -335,6 +336,7 @@ int wmain() {
         if (sPath.empty()) ++nFailed;
     }
     nFailed += ShowDialogTemplates(hRes);
+    nFailed += ShowWaitDialogs(hRes);
     const HMODULE hStringsBefore = GetLumResourceModule();
     SetLumResourceModule(hRes);
     nFailed += ShowChipDialogs(info.PrinterName);
