@@ -177,6 +177,42 @@ std::wstring InkOrderMutexName(const wchar_t* pszKeyPath, const wchar_t* pszProg
     return L"/P " + sKey + L"/M " + sProgram;
 }
 
+int ParseInkRemainText(const wchar_t* psz, uint32_t (&levels)[4]) noexcept {
+    if (!psz || !*psz) {
+        for (uint32_t& v : levels) v = 0;
+        return 0;
+    }
+    const size_t n = wcslen(psz);
+    int nCount = 0;
+    for (size_t i = 0; i < 4 && 2 * i < n; ++i) {
+        const wchar_t a = psz[2 * i];
+        const wchar_t b = 2 * i + 1 < n ? psz[2 * i + 1] : L'\0';
+        auto is = [a, b](wchar_t x, wchar_t y) {
+            return (a == x || a == wchar_t(x + 32)) && (b == y || b == wchar_t(y + 32));
+        };
+        uint32_t v = 0;
+        if (is(L'N', L'A')) {
+            v = 255;
+        } else if (is(L'R', L'E') || is(L'W', L'E')) {
+            v = 254;
+        } else if (is(L'C', L'I')) {
+            v = 253;
+        } else if (HexDigit(a) >= 0) {
+            v = uint32_t(HexDigit(a)) << 4;
+            if (HexDigit(b) >= 0) v |= uint32_t(HexDigit(b));
+        }
+        levels[i] = v;
+        nCount = int(i) + 1;
+    }
+    return nCount;
+}
+
+uint32_t FirstPairDecimal(const wchar_t* psz) noexcept {
+    if (!psz) return 0;
+    wchar_t sz[3] = {psz[0], psz[0] ? psz[1] : L'\0', L'\0'};
+    return LeadingDecimal(sz);
+}
+
 std::wstring ReplaceBackslashes(const wchar_t* psz) {
     std::wstring s = psz ? psz : L"";
     for (wchar_t& ch : s)

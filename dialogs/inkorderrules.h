@@ -64,6 +64,14 @@ std::wstring InkOrderArguments(const wchar_t* pszMode, const wchar_t* pszPrinter
 // program's file name; empty when a part is longer than 259 units.
 std::wstring InkOrderMutexName(const wchar_t* pszKeyPath, const wchar_t* pszProgram);
 
+// The remaining-ink text of the ink-order program: two characters per ink,
+// "NA" 255, "RE"/"WE" 254, "CI" 253 (any case), else hexadecimal (a non-digit
+// first character gives 0, a non-digit second adds nothing). Fills up to four
+// levels and returns how many pairs the text began; an empty text clears them.
+int ParseInkRemainText(const wchar_t* psz, uint32_t (&levels)[4]) noexcept;
+// The first two characters of a text read as a decimal number (0 when none).
+uint32_t FirstPairDecimal(const wchar_t* psz) noexcept;
+
 // ---- the ink monitor
 std::wstring ReplaceBackslashes(const wchar_t* psz);
 // The ink-monitor program's single-instance mutex: the printer with "/" for

@@ -129,7 +129,9 @@ TEST_P(DecisionTest, Decides) {
     const InkOrderDecision d = DecideInkOrder(c.f);
     EXPECT_EQ(d.fStop, c.fStop) << c.pszWhy;
     EXPECT_EQ(d.fWriteLevel, c.fWriteLevel) << c.pszWhy;
-    if (c.fWriteLevel) EXPECT_EQ(d.dwNewLevel, c.dwNewLevel) << c.pszWhy;
+    if (c.fWriteLevel) {
+        EXPECT_EQ(d.dwNewLevel, c.dwNewLevel) << c.pszWhy;
+    }
     EXPECT_EQ(d.fPopup, c.fPopup) << c.pszWhy;
     if (c.fPopup) {
         EXPECT_EQ(d.dwModeBorder, c.dwModeBorder) << c.pszWhy;
@@ -193,6 +195,38 @@ TEST(InkOrderMutexTest, NameFromTheLastParts) {
               L"/P P0000000000000003/M lumdep.exe");
     EXPECT_EQ(InkOrderMutexName(L"P1", L"dep.exe"), L"/P P1/M dep.exe");
     EXPECT_EQ(InkOrderMutexName((L"K\\" + std::wstring(260, L'a')).c_str(), L"x.exe"), L"") << "a part too long";
+}
+
+// ------------------------------------------------------------ the remaining-ink text
+
+struct CRemainCase {
+    const wchar_t* psz;
+    int nCount;
+    uint32_t levels[4];
+};
+class InkRemainTest : public ::testing::TestWithParam<CRemainCase> {};
+TEST_P(InkRemainTest, Parses) {
+    const auto& c = GetParam();
+    uint32_t levels[4] = {7, 7, 7, 7};
+    EXPECT_EQ(ParseInkRemainText(c.psz, levels), c.nCount);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(levels[i], c.levels[i]) << i;
+}
+INSTANTIATE_TEST_SUITE_P(Texts, InkRemainTest,
+                         ::testing::Values(CRemainCase{L"0A1e", 2, {10, 30, 7, 7}},
+                                           CRemainCase{L"NA", 1, {255, 7, 7, 7}},
+                                           CRemainCase{L"zz", 1, {0, 7, 7, 7}},
+                                           CRemainCase{L"", 0, {0, 0, 0, 0}},
+                                           CRemainCase{nullptr, 0, {0, 0, 0, 0}},
+                                           CRemainCase{L"ciReweNa", 4, {253, 254, 254, 255}},
+                                           CRemainCase{L"5", 1, {0x50, 7, 7, 7}},
+                                           CRemainCase{L"4g0A0B0C0D", 4, {0x40, 10, 11, 12}}));
+
+TEST(InkRemainTest, FirstPair) {
+    EXPECT_EQ(FirstPairDecimal(L"6401"), 64u);
+    EXPECT_EQ(FirstPairDecimal(L"04"), 4u);
+    EXPECT_EQ(FirstPairDecimal(L"7"), 7u);
+    EXPECT_EQ(FirstPairDecimal(L""), 0u);
+    EXPECT_EQ(FirstPairDecimal(nullptr), 0u);
 }
 
 // ------------------------------------------------------------ the ink monitor

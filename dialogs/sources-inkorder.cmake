@@ -9,6 +9,7 @@ if(LUM_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/inkorder.cpp
         ${CMAKE_CURRENT_LIST_DIR}/inkmonitor.cpp
         ${CMAKE_CURRENT_LIST_DIR}/buynowurl.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/inkorderinfo.cpp
         ${CMAKE_CURRENT_LIST_DIR}/inkorderrules.cpp)
     target_include_directories(luminkorder PUBLIC ${PROJECT_SOURCE_DIR})
     # Builds on lummon_core, which lummon links whole; a program that links

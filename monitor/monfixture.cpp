@@ -42,6 +42,10 @@ bool CLumMonPrinter::Install(const CLumMonPrinterOptions& options) {
         script.RegEnter(L"1", L"LocalMonitoringTimer", L"\"" + options.sLocalTimer + L"\"");
     if (!options.sNetworkTimer.empty())
         script.RegEnter(L"1", L"NetworkMonitoringTimer", L"\"" + options.sNetworkTimer + L"\"");
+    for (const auto& value : options.driverValues) script.RegEnter(L"1", value.first, L"\"" + value.second + L"\"");
+    if (!options.sInkTankType.empty())
+        script.RegPath(L"3", L"Software\\NORVA\\LUM3\\Driver\\" + spec.sDriverName + L"\\InkOrder")
+            .RegEnter(L"3", L"InkTankType", L"\"" + options.sInkTankType + L"\"");
     spec.driverFiles.push_back(CFixtureFile::Text(L"lummon.dat", script.Text()));
     spec.driverFiles.push_back(CFixtureFile::Copy(L"lummonaux.dll", sBin + L"drvaux_standin.dll"));
 
@@ -65,6 +69,7 @@ bool CLumMonPrinter::Install(const CLumMonPrinterOptions& options) {
         spec.installFiles.push_back(CFixtureFile::Copy(LumMonLibraryName(), sBin + LumMonLibraryName()));
     if (!options.sHelpFile.empty())
         spec.installFiles.push_back(CFixtureFile::Text(options.sHelpFile, L"help file of the test printer"));
+    for (const auto& file : options.installFiles) spec.installFiles.push_back(file);
     m_fMonitorLibrary = options.fMonitorLibrary;
     return m_fx.Install(spec);
 }

@@ -7,6 +7,8 @@
 #include <windows.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/printerfixture/printerfixture.h"
 
@@ -31,6 +33,12 @@ struct CLumMonPrinterOptions {
     std::wstring sInkCartridge;   // data file [InkInfo] "CL" (the cartridge text); empty: none
     bool fChipWarningByCountry = false;   // profile "VREX" MKIWT = 1
     std::wstring sHelpFile;       // a file of this name in the install folder; empty: none
+    // Further install-script texts under the driver key (name, text), the
+    // "InkOrder" sub-key's "InkTankType" (empty: none), and further files of
+    // the install folder.
+    std::vector<std::pair<std::wstring, std::wstring>> driverValues;
+    std::wstring sInkTankType;
+    std::vector<CFixtureFile> installFiles;
 };
 
 class CLumMonPrinter {

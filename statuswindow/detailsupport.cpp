@@ -24,6 +24,7 @@
 #include "statuswindow/detail.h"
 #include "statuswindow/detailsupport.h"
 #include "statuswindow/dialogview.h"
+#include "statuswindow/troubleguide.h"
 
 namespace {
 
@@ -374,7 +375,8 @@ void CDetail::OnTroubleShootButton() noexcept {
         HWND hButton = GetDlgItem(m_hWnd, IDC_TROUBLE_SHOOT_BTN);
         if (hButton) EnableWindow(hButton, FALSE);
         RunTroubleGuide(m_hWnd, ts.hResource);
-        if (hButton && IsWindow(hButton)) EnableWindow(hButton, TRUE);
+        // The window may have begun to end while the guide ran.
+        if (!m_fEnd && hButton && IsWindow(hButton)) EnableWindow(hButton, TRUE);
         break;
     }
     case TROUBLESHOOT_TYPE_UTILITY:
@@ -478,4 +480,8 @@ void CDetail::OnVrexInfoButton() noexcept {
     OpenInkInfoDialog(dlg, m_hWnd, m_strProfile, m_strPrinter);
 }
 
-void RunTroubleGuide(HWND /*hOwner*/, HRSRC /*hPages*/) noexcept {}
+void RunTroubleGuide(HWND hOwner, HRSRC hPages) noexcept {
+    CTroubleGuideDlg dlg;
+    dlg.m_hOwner = hOwner;
+    dlg.DoModal(hPages);
+}

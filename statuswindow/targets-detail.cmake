@@ -20,3 +20,19 @@ if(LUM_WINDOWS)
     lum_host_test(exports_lummon_view COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tests/check_imports.py
         ${LUM_OBJDUMP} $<TARGET_FILE:lummon> PrStartView IsMyTargetPrinter)
 endif()
+
+# The ink popups and support buttons end to end: the ink-order and
+# ink-monitor programs are recorders.
+if(LUM_WINDOWS)
+    lum_gtest(detailsupport_test WINDOW
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/detailsupport_test.cpp
+        LIBS lumwinharness lumdetail luminkorder lumchipcheck lumdetailrules lumdialogview luminkgauge lumviewbase
+             lumwinbase lummon_core lummonfixture lumsim)
+    target_link_libraries(detailsupport_test PRIVATE winmm)
+    add_dependencies(detailsupport_test lumres lummon sim_VUZID inkorder_standin inkmonitor_standin lummaint_full lummaint_none
+        drvaux_standin langmod_standin
+        nvset_standin gourl_standin)
+endif()
+if(LUM_RUN_WINDOWS_TESTS)
+    set_tests_properties(detailsupport_test PROPERTIES RESOURCE_LOCK lum_spooler)
+endif()
