@@ -195,12 +195,6 @@ void CVuZidBase::Destroy() noexcept {
         CCritLockScope lock(m_CsNBGetAvailableChannel);
         m_channelCaches.clear();
     }
-    {
-        // The identifier goes with the channel list: the next user may find
-        // another printer behind the same name (its print server included).
-        CCritLockScope lock(m_CsNBGetDeviceID);
-        m_deviceIdCaches.clear();
-    }
     if (m_hVuZid.load() >= 0 && m_entries.pfnNBRelease) {
         log.Print(L"Before:NBRelease()\n");
         int n = VUZID_E_EXCEPTION;
