@@ -361,6 +361,9 @@ TEST_F(StatusWindowTest, SoundPlaysOncePerChangeWhilePrinting) {
         })
         .Then([](CUiScript&) { return !LumRunningDetail()->m_pStatusThread->IsPrinting(); })
         .Then(feed(jam)).Then(note)
+        // The first button acts by the status: on a jam it is no close
+        // button, so the printer is ready again before the window is closed.
+        .Then(feed(ready))
         .Then([](CUiScript&) {
             SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
             return true;

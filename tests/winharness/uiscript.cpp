@@ -62,10 +62,20 @@ CUiScript& CUiScript::Then(Step step) {
 }
 
 CUiScript& CUiScript::Wait(UINT uMs) {
-    auto pStart = std::make_shared<DWORD>(0);
+    // The start is kept apart from its "taken" mark: a start made odd to
+    // stand for "taken" could lie one tick ahead of the clock, and the
+    // unsigned difference would then end the wait at once.
+    struct CStart {
+        bool fTaken = false;
+        DWORD dwTick = 0;
+    };
+    auto pStart = std::make_shared<CStart>();
     return Then([pStart, uMs](CUiScript&) {
-        if (*pStart == 0) *pStart = GetTickCount() | 1;
-        return GetTickCount() - *pStart >= uMs;
+        if (!pStart->fTaken) {
+            pStart->fTaken = true;
+            pStart->dwTick = GetTickCount();
+        }
+        return GetTickCount() - pStart->dwTick >= uMs;
     });
 }
 
