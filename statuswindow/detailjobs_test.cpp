@@ -698,10 +698,12 @@ TEST_P(ResetRepeatTest, RepeatsStopAtTheLimit) {
             nQueued = Window()->SendResetCommand(1);
             return true;
         })
-        .Wait(8000)
+        // Every command the case expects goes out (the script's limit ends a
+        // case that sends fewer); then the repeat period passes five times
+        // with nothing more.
         .Then([&](CUiScript&) {
             sent = ResetCommands();
-            return true;
+            return sent.size() >= c.nCommands;
         })
         .Wait(2500)
         .Then([&](CUiScript&) {

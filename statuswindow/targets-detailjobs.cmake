@@ -12,6 +12,15 @@ if(LUM_WINDOWS)
     add_dependencies(detailjobs_test lumres lummon sim_VUZID progress_standin drvaux_standin langmod_standin nvset_standin
                      gourl_standin)
 endif()
+# The print-server reset cases run in a process of their own: the
+# communication library keeps a printer's device identifier for the process,
+# so after the local-printer cases their printer would be taken for local.
 if(LUM_RUN_WINDOWS_TESTS)
-    set_tests_properties(detailjobs_test PROPERTIES RESOURCE_LOCK lum_spooler)
+    set_property(TEST detailjobs_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-Replies/ResetRepeatTest.*")
+    add_test(NAME detailjobs_reset_test COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:detailjobs_test>
+             WORKING_DIRECTORY $<TARGET_FILE_DIR:detailjobs_test>)
+    lum_test_environment(detailjobs_reset_test)
+    set_property(TEST detailjobs_reset_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=Replies/ResetRepeatTest.*")
+    set_property(TEST detailjobs_reset_test APPEND PROPERTY LABELS window ${LUM_TARGET})
+    set_tests_properties(detailjobs_test detailjobs_reset_test PROPERTIES RESOURCE_LOCK lum_spooler)
 endif()
