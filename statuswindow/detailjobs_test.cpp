@@ -196,10 +196,12 @@ protected:
         const ProgressData d = Shown();
         return d.dwJobId == kJob && d.adwProgress[1] == 5 && Window()->CurrentDialogType() == LUM_DLGTYPE_PROGRESS;
     }
-    // Ends the window by its close button once no job is left.
+    // Ends the window by its close button once no job is left: the first
+    // button closes only with the close caption and an empty queue (it sends
+    // a command or hides the window otherwise).
     static bool Close(CUiScript&) {
         CDetail* p = Window();
-        if (p->m_progress.GetPMJobCount() > 0) return false;
+        if (p->m_progress.GetPMJobCount() > 0 || !p->m_pView || p->m_pView->m_nFirstButton != 1600) return false;
         SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
         return true;
     }
