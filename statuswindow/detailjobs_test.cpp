@@ -350,6 +350,7 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
         bool fStatusHidden = false, fDialogShown = false;
         HWND hWait = nullptr;
         bool fBackVisible = false;
+        size_t nWaitDialogs = 0;
         int nAllowed = -1;
         DWORD dwAcked = 0;
         std::wstring sCommands;
@@ -375,10 +376,15 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
             seen.hWait = h;
             seen.fDialogShown = true;
             seen.fStatusHidden = !IsWindowVisible(Window()->m_hWnd);
+            // A second notice reaches the window while its dialog runs: it
+            // opens no dialog inside the dialog.
+            PostMessageW(Window()->m_hWnd, WM_PROGRESSIF_WAIT, 0, kJob);
             return true;
         })
         .Wait(300)
-        .Then([&](CUiScript&) {
+        .Then([&](CUiScript& s) {
+            for (HWND h : s.Watch().Created())
+                if (h != Window()->m_hWnd && IsWindow(h) && IsWindowVisible(h)) ++seen.nWaitDialogs;
             Click(seen.hWait, c.nButton);
             return true;
         })
@@ -403,6 +409,7 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
     ASSERT_FALSE(script.TimedOut()) << c.pszName;
     EXPECT_TRUE(seen.fDialogShown);
     EXPECT_TRUE(seen.fStatusHidden) << "the wait dialog takes the window's place";
+    EXPECT_EQ(seen.nWaitDialogs, 1u) << "one wait dialog, however many notices come";
     EXPECT_TRUE(seen.fBackVisible) << "the window comes back when the wait is over";
     EXPECT_EQ(seen.dwAcked & 0x4, c.dwAcked);
     EXPECT_EQ(seen.sCommands, c.pszCommands);

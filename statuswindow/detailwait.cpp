@@ -33,8 +33,11 @@ LRESULT CDetail::OnProgressIFWait(WPARAM, LPARAM lJobId) noexcept {
         log.Print(L"Exit CDetail::OnProgressIFWait JobID = 0\n");
         return 0;
     }
-    if (m_fMoving) {
-        // A dialog opened during a move would fight the move: ask again later.
+    if (m_fMoving || m_bDispWaitDlg) {
+        // A dialog opened during a move would fight the move; one opened
+        // while this window's wait dialog runs (the notice came through that
+        // dialog's loop) would nest inside it, and again with every notice.
+        // Either way the notice is asked again later.
         m_dwPendingWaitJob = dwJobId;
         if (!m_hWaitTimer) m_hWaitTimer = SetTimer(m_hWnd, LUM_TIMER_WAIT, kWaitRetryMs, nullptr);
         return 0;
