@@ -205,6 +205,11 @@ bool CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwOption) noexcept {
     return true;
 }
 
+bool CProgressMeter::RemovePMJob(DWORD dwJobId) noexcept {
+    CCritLockScope hold(m_lock);
+    return RemoveJobLocked(dwJobId);
+}
+
 int CProgressMeter::GetPMJobCount() noexcept {
     CCritLockScope hold(m_lock);
     return m_nJobs;
@@ -440,10 +445,15 @@ void CProgressMeter::FollowOpenHandle(CProgressIF& progressIF, UINT_PTR hIF) noe
                     Notify(WM_PROGRESSIF_JOBWAIT, 0);
                 if (CheckWaitReason(progressIF, hIF, dwJob) == 1) ProgressMeterProc(progressIF, hIF, dwJob);
                 if (IsStopped()) break;
+                {
+                    CCritLockScope hold(m_lock);
+                    RemoveJobLocked(dwWinJob);
+                    m_dwJobId = 0;
+                }
+                // The job leaves the queue before the notice: a window that
+                // reads the queue on this notice must find the job gone, or
+                // it would show the ended job as printing until the next one.
                 Notify(WM_PROGRESSIF_STATUS, LPARAM(dwWinJob));
-                CCritLockScope hold(m_lock);
-                RemoveJobLocked(dwWinJob);
-                m_dwJobId = 0;
             }
         }
         if (!Pause(1000)) break;

@@ -77,6 +77,8 @@ public:
 
     // false when the job is queued already.
     bool AddPMJob(DWORD dwJobId, DWORD dwOption) noexcept;
+    // Drops a queued job (a window cancelled it in the spooler); false when it was not queued.
+    bool RemovePMJob(DWORD dwJobId) noexcept;
     int GetPMJobCount() noexcept;
     DWORD GetPMJobID(int nIndex) noexcept;
     void GetJobStatus(ProgressData* pData) noexcept;

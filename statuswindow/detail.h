@@ -19,6 +19,7 @@ class CDetailNbStatus;
 class CNbCmdChnl;
 class CPrinterStatus;
 class CSoundResource;
+struct SendRevData;
 
 inline constexpr UINT LUM_IDD_STATUS = 102;
 inline constexpr UINT LUM_TIMER_PROGRESS = 9;
@@ -75,6 +76,14 @@ public:
     LRESULT OnNbSendRev(WPARAM wParam, LPARAM lParam) noexcept;
     void OnCommand(UINT nId) noexcept;
     void CancelPrintingData(int nDialogType) noexcept;
+    // Takes the follower's job into the progress copy; 1.
+    int ProgressTimer() noexcept;
+    void OnSubButton() noexcept;
+    void OnPrnStopButton() noexcept;
+    void OnPrnPauseButton() noexcept;
+    void OnPrnCancelButton() noexcept;
+    // 1 when an "rj" command was queued, else 0.
+    int SendResetCommand(int fUnconditional) noexcept;
     // Support, help, troubleshooting and ink-order buttons.
     void OnSupportCommand(UINT nId) noexcept;
     void OnVrexInfoButton() noexcept;
@@ -181,6 +190,24 @@ private:
     void ViewSize(int* pcx, int* pcy) const noexcept;
     CRefString ViewTitle() const noexcept;
     void ViewSetSupport(bool fHtm, bool fUrl) noexcept;
+
+    // Job control (statuswindow/detailcommands.cpp, detailwait.cpp).
+    void DisableButtons() noexcept;
+    void EnableButtons() noexcept;
+    void DisableJobButtons() noexcept;
+    UINT FirstButtonState() const noexcept;
+    UINT SecondButtonState() const noexcept;
+    void QueueMaintCommand(char c0, char c1) noexcept;
+    void CancelShownJob() noexcept;
+    void OfflineCancel() noexcept;
+    bool OfflineCancelPass() noexcept;
+    void OnCommandReply(const SendRevData& rev) noexcept;
+    void OnCartridgeReply(const SendRevData& rev) noexcept;
+    void OnResetReply(const SendRevData& rev) noexcept;
+    // The nested wait dialogs' results; the caller checks the end flag after each.
+    int RunChipCheckWait() noexcept;
+    int RunPrintWaitDialog(DWORD dwReason, DWORD dwJobId) noexcept;
+    void ClearWaitReason(DWORD dwReason) noexcept;
 };
 
 // The running status window of the library (set by PrStartView around its run).

@@ -26,6 +26,8 @@
 #include "standins/vuzid/simprinter.h"
 #include "statuswindow/detail.h"
 #include "statuswindow/detailrules.h"
+#include "statuswindow/dialogview.h"
+#include "statuswindow/jobrules.h"
 #include "statuswindow/startview.h"
 #include "statuswindow/viewbase.h"
 #include "tests/winharness/winharness.h"
@@ -171,6 +173,21 @@ protected:
         };
     }
 
+    // The first button ends the window only as the close button: with a
+    // status that asks for an action it sends the printer a command, and
+    // with a job queued it hides the window. The step waits for the close
+    // state, then presses it (and notes the press when asked).
+    static CUiScript::Step PressCloseButton(bool* pfPressed = nullptr) {
+        return [pfPressed](CUiScript&) {
+            CDetail* p = LumRunningDetail();
+            if (!p || !p->m_hWnd || !p->m_pView) return false;
+            if (p->m_pView->m_nFirstButton != LUM_BTN_CLOSE || p->m_progress.GetPMJobCount() != 0) return false;
+            if (pfPressed) *pfPressed = true;
+            SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
+            return true;
+        };
+    }
+
     CKeysSandbox m_sandbox;
 };
 
@@ -221,14 +238,8 @@ TEST_F(StatusWindowTest, DetailWindowFollowsReadyJamReady) {
             });
     }
     bool fClosed = false;
-    script.Then([&fClosed](CUiScript&) {
-        CDetail* p = LumRunningDetail();
-        if (!p) return false;
-        // The first button of a status that needs no action ends the window.
-        SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
-        fClosed = true;
-        return true;
-    });
+    // The first button of a status that needs no action ends the window.
+    script.Then(PressCloseButton(&fClosed));
     script.Start();
     EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
     DrainQuit();
@@ -361,10 +372,10 @@ TEST_F(StatusWindowTest, SoundPlaysOncePerChangeWhilePrinting) {
         })
         .Then([](CUiScript&) { return !LumRunningDetail()->m_pStatusThread->IsPrinting(); })
         .Then(feed(jam)).Then(note)
-        .Then([](CUiScript&) {
-            SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
-            return true;
-        });
+        // The first button acts by the status: on a jam it is no close
+        // button, so the printer is ready again before the window is closed.
+        .Then(feed(ready))
+        .Then(PressCloseButton());
     script.Start();
     EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
     DrainQuit();
@@ -429,8 +440,10 @@ TEST_F(StatusWindowTest, SecondStartReachesTheOpenWindow) {
             return true;
         });
     }
+    // The progress request queued a job: the first button would only hide
+    // the window while it waits, so the user's close ends it.
     script.Then([](CUiScript&) {
-        SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
+        SendMessageW(LumRunningDetail()->m_hWnd, WM_CLOSE, 0, 0);
         return true;
     });
     script.Start();
@@ -472,7 +485,9 @@ TEST_F(StatusWindowTest, AddJobRequestCarriesJobAndOption) {
                     wOption = m.wParam;
                 }
             SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CSpy::s_pfnOld));
-            SendMessageW(h, WM_COMMAND, IDOK, 0);
+            // A job is queued now: the close box ends the window, the first
+            // button would only hide it.
+            SendMessageW(h, WM_CLOSE, 0, 0);
             return true;
         });
     script.Start();
@@ -539,7 +554,9 @@ TEST_F(StatusWindowTest, OversizeOrMalformedRequestsAreIgnored) {
             SendMessageW(h, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds));
             addJobs.push_back(CSpy::Count(WM_USERADDJOB));
             SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(CSpy::s_pfnOld));
-            SendMessageW(h, WM_COMMAND, IDOK, 0);
+            // A job is queued now: the close box ends the window, the first
+            // button would only hide it.
+            SendMessageW(h, WM_CLOSE, 0, 0);
             return true;
         });
     script.Start();
@@ -572,8 +589,10 @@ TEST_F(StatusWindowTest, EndSessionEndsOnlyWhenTheSessionEnds) {
             SendMessageW(p->m_hWnd, WM_ENDSESSION, TRUE, 0);
             fEndAfterTrue = p->m_fEnd;
             fVisibleAfterTrue = IsWindowVisible(p->m_hWnd) != 0;
-            // The session would end the process here; the test ends the loop.
-            SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
+            // The window ended its work but not its loop: the end of the
+            // session ends the process, which the test stands in for by
+            // ending the loop from outside.
+            PostQuitMessage(0);
             return true;
         });
     script.Start();
@@ -603,9 +622,9 @@ TEST_F(StatusWindowTest, WatchdogRequestKeepsTheWindowAndShowsSearchingWithoutAJ
             CDetail* p = LumRunningDetail();
             nReal = p->Status()->GetRealStatusNo();
             nType = p->CurrentDialogType();
-            SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
             return true;
-        });
+        })
+        .Then(PressCloseButton());
     script.Start();
     EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
     DrainQuit();
@@ -684,9 +703,9 @@ TEST_F(StatusWindowTest, CartridgeButtonOpensOneInfoDialogThatTheWindowsEndClose
         })
         .Then([&](CUiScript&) {
             nAfterSecondPress = OwnedDialogs(LumRunningDetail()->m_hWnd).size();
-            SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
             return true;
-        });
+        })
+        .Then(PressCloseButton());
     script.Start();
     EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
     DrainQuit();
@@ -744,7 +763,8 @@ TEST_F(StatusWindowTest, ProgressWindowGoesToTheCornerAndRemembersIt) {
         .Then([&](CUiScript&) {
             SendMessageW(LumRunningDetail()->m_hWnd, WM_USERDETAIL, 0, 0);
             readPlace(afterDetail);
-            SendMessageW(LumRunningDetail()->m_hWnd, WM_COMMAND, IDOK, 0);
+            // The job may still be queued: the close box ends the window.
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_CLOSE, 0, 0);
             return true;
         });
     script.Start();
@@ -819,9 +839,9 @@ TEST_F(StatusWindowTest, CommonErrorsAreShownOnceAtTheFirstFailure) {
             SendMessageW(h, WM_RESULT_NBDEVICEID, WPARAM(-1), 0);
             SendMessageW(h, WM_RESULT_NBSTCHANNEL, WPARAM(-1), 0);
             boxes.push_back(recorder.CallsOf(L"MessageBox").size());
-            SendMessageW(h, WM_COMMAND, IDOK, 0);
             return true;
-        });
+        })
+        .Then(PressCloseButton());
     script.Start();
     EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
     DrainQuit();

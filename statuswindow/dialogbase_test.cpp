@@ -1,5 +1,6 @@
 // The dialog bases under Wine: run results, quit codes, nested loops, owners,
-// missing templates, centring and the double-byte font replacement.
+// missing templates, centring and the double-byte font replacement; the test
+// harness ending a window that outlives its script.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -373,4 +374,74 @@ TEST(DialogProc, MessagesBeforeInitFindNoObject) {
     EXPECT_EQ(CModelessDialog::DialogProc(w.Get(), WM_USER + 5, 0, 0), -1);
     EXPECT_EQ(CModalDialog::DialogProc(w.Get(), WM_USER + 5, 0, 0), -1);
     EXPECT_EQ(CModelessDialog::DialogProc(w.Get(), WM_DESTROY, 0, 0), 0);
+}
+
+// ------------------------------------------------------------ the test harness's own guard
+
+// A window that outlives the script that drove it fails the script instead of
+// hanging the test: it is asked to close, and ended as a dialog when it refuses.
+class CStubbornModeless : public CTestModeless {
+public:
+    INT_PTR WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) noexcept override {
+        if (uMsg == WM_CLOSE) {
+            ++nCloses;
+            return fRefuseClose ? TRUE : FALSE;
+        }
+        return CTestModeless::WindowProc(hWnd, uMsg, wParam, lParam);
+    }
+    bool fRefuseClose = false;
+    int nCloses = 0;
+};
+
+struct COutliveCase {
+    const char* pszWhy;
+    bool fRefuseClose;
+    int nResult;          // what the run returns
+    bool fQuitHandedOn;   // the harness's quit is left for the loops further out
+};
+
+class ScriptGuard : public ::testing::TestWithParam<COutliveCase> {};
+
+TEST_P(ScriptGuard, WindowThatOutlivesItsScriptIsEndedAndTimesTheScriptOut) {
+    const COutliveCase& c = GetParam();
+    CStubbornModeless dlg;
+    dlg.fRefuseClose = c.fRefuseClose;
+    CUiScript script(20, 400);
+    script.Then([](CUiScript& s) { return s.Dialog() != nullptr; });   // done; the window stays
+    script.Start();
+    const int nResult = dlg.DoModal();
+    EXPECT_TRUE(script.TimedOut()) << c.pszWhy;
+    EXPECT_EQ(dlg.nCloses, 1) << c.pszWhy;
+    EXPECT_EQ(nResult, c.nResult) << c.pszWhy;
+    EXPECT_EQ(QuitWaiting(nullptr), c.fQuitHandedOn) << c.pszWhy;
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ScriptGuard, ::testing::Values(
+    COutliveCase{"a window that closes ends as cancelled", false, IDCANCEL, false},
+    COutliveCase{"a window that refuses to close is ended", true, CUiScript::kTimedOut, true}));
+
+TEST(ScriptGuardClean, WindowThatEndsByItselfAfterTheStepsKeepsTheScriptClean) {
+    CTestModeless dlg;
+    CUiScript script(20, 2000);
+    script.Then([](CUiScript& s) { return s.Dialog() != nullptr; }).Then([&](CUiScript&) {
+        // Ended later from elsewhere (a posted command, as the window's own work would).
+        PostMessageW(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
+        return true;
+    });
+    script.Start();
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_FALSE(script.TimedOut());
+    // The script stops once the window it watched is gone: a later loop on the
+    // thread, past the script's limit, is left alone.
+    CTestModeless later;
+    CUiScript laterScript(20, 4000);
+    laterScript.Wait(2500).Then([&](CUiScript&) {
+        later.End(IDOK);
+        return true;
+    });
+    laterScript.Start();
+    EXPECT_EQ(later.DoModal(), IDOK);
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_FALSE(laterScript.TimedOut());
+    EXPECT_FALSE(QuitWaiting(nullptr));
 }

@@ -48,6 +48,8 @@
 //                      values above, so it wins over them);
 //                      "IrCounts" SZ  the two remaining counts of the "ir"
 //                      reply, eight characters (default "00640032")
+//       "RjReply"  SZ  replaces the job reset's answer ("rj:BUSY;", "rj:NA;");
+//                      by default "rj:OK;" for a well-formed "rj", else "rj:NA;"
 //       "Channels" SZ  replaces the kind's channel list: "id:mode" pairs,
 //                      comma-separated ("0x10000005:0x0003,4:0x8007")
 //       "SizeAnswer" DWORD  a broken library: the size told on the first call

@@ -386,6 +386,7 @@ std::vector<uint8_t> SimLocalCommand(const CSimPrinter& p, const uint8_t* pb, si
     if (pb[0] == LUM_CMD_RJ0 && pb[1] == LUM_CMD_RJ1) {
         // 72 6A, L = n + 6, 00, 00, type, job id (4), n data: L counts from byte 4.
         s = (cb >= 10 && size_t(pb[2]) + 4 == cb) ? "rj:OK;" : "rj:NA;";
+        if (!p.strRjReply.empty()) s = p.strRjReply;   // a print server scripted to be busy
     } else if (pb[0] >= 'a' && pb[0] <= 'z' && pb[1] >= 'a' && pb[1] <= 'z') {
         // Other two-letter commands are acknowledged the way the printer
         // acknowledges pause, resume and reset requests.

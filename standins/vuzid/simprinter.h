@@ -37,6 +37,7 @@ struct CSimPrinter {
     uint8_t byChipYear = 0x1A;             // PDY, PDM: production year (0xFF unknown) and month
     uint8_t byChipMonth = 0x05;
     std::string strIrCounts = "00640032";   // "ir" reply: two counts (or "NAVL", "BUSY")
+    std::string strRjReply;                 // the job reset's answer ("rj:BUSY;"); empty: by the command
     uint32_t dwReceiveWaitMs = 50;
     std::optional<uint32_t> sizeAnswer;    // size told on a first call (a broken library's lie)
     std::optional<int32_t> countAnswer;    // channel count told on the second call

@@ -98,6 +98,7 @@ CSimPrinter ReadPrinterNow(const std::string& strName) {
     if (ReadString(hKey, L"FaultKind", s)) p.fFaultAv = (s == "av");
     if (ReadString(hKey, L"ChipLogo", s)) p.strChipLogo = s;
     if (ReadString(hKey, L"IrCounts", s)) p.strIrCounts = s;
+    if (ReadString(hKey, L"RjReply", s)) p.strRjReply = s;
     if (ReadString(hKey, L"Channels", s) && !SimParseChannels(s, p.channels)) p.channels.clear();
     if (auto n = ReadNumber(hKey, L"Progress")) p.dwProgress = *n;
     if (auto n = ReadNumber(hKey, L"JobId")) p.dwJobId = *n;

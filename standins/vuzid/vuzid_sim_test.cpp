@@ -280,6 +280,11 @@ TEST_F(SimTest, LocalCommandsAndChipReply) {
     EXPECT_EQ(Text(m_lib.Exchange(h, rj, sizeof(rj))), "rj:OK;");
     const uint8_t rjBad[] = {0x72, 0x6A, 0x09, 0x00, 0x00, 0x05, 0x04, 0x03, 0x02, 0x01, 0xAA};
     EXPECT_EQ(Text(m_lib.Exchange(h, rjBad, sizeof(rjBad))), "rj:NA;") << "length byte does not match";
+    // A print server scripted to be busy answers every job reset so.
+    ASSERT_TRUE(LumSimSetString(L"Cmd", L"RjReply", L"rj:BUSY;"));
+    EXPECT_EQ(Text(m_lib.Exchange(h, rj, sizeof(rj))), "rj:BUSY;");
+    ASSERT_TRUE(LumSimDeleteValue(L"Cmd", L"RjReply"));
+    EXPECT_EQ(Text(m_lib.Exchange(h, rj, sizeof(rj))), "rj:OK;");
     EXPECT_EQ(Text(m_lib.Exchange(h, LUM_CMD_ST, sizeof(LUM_CMD_ST))).rfind("@BDC ST2\r\n", 0), 0u);
     uint32_t cb = 0;
     EXPECT_EQ(m_lib.pReceive(h, nullptr, &cb, 10), VUZID_E_TIMEOUT) << "nothing pending";

@@ -52,7 +52,7 @@ HWND CDialogWatch::Latest() const noexcept {
 CUiScript::CUiScript(UINT uPeriodMs, UINT uLimitMs) : m_uPeriod(uPeriodMs), m_uLimit(uLimitMs) {}
 
 CUiScript::~CUiScript() {
-    if (m_uTimer) KillTimer(nullptr, m_uTimer);
+    StopTimer();
     if (t_pScript == this) t_pScript = m_pOuter;
 }
 
@@ -62,10 +62,20 @@ CUiScript& CUiScript::Then(Step step) {
 }
 
 CUiScript& CUiScript::Wait(UINT uMs) {
-    auto pStart = std::make_shared<DWORD>(0);
+    // The start is kept apart from its "taken" mark: a start made odd to
+    // stand for "taken" could lie one tick ahead of the clock, and the
+    // unsigned difference would then end the wait at once.
+    struct CStart {
+        bool fTaken = false;
+        DWORD dwTick = 0;
+    };
+    auto pStart = std::make_shared<CStart>();
     return Then([pStart, uMs](CUiScript&) {
-        if (*pStart == 0) *pStart = GetTickCount() | 1;
-        return GetTickCount() - *pStart >= uMs;
+        if (!pStart->fTaken) {
+            pStart->fTaken = true;
+            pStart->dwTick = GetTickCount();
+        }
+        return GetTickCount() - pStart->dwTick >= uMs;
     });
 }
 
@@ -87,22 +97,54 @@ void CUiScript::Tick() {
     // inside it; they must not re-enter the step that is still running.
     if (m_fInStep) return;
     ++m_nTicks;
-    if (GetTickCount() - m_dwStart > m_uLimit && !Finished()) {
-        m_fTimedOut = true;
-        m_nNext = m_steps.size();
-        for (HWND h : m_watch.Created())
-            if (IsWindow(h)) EndDialog(h, kTimedOut);
-        PostQuitMessage(kTimedOut);
-    }
-    if (Finished()) {
-        KillTimer(nullptr, m_uTimer);
-        m_uTimer = 0;
+    const bool fLate = GetTickCount() - m_dwStart > m_uLimit;
+    if (!Finished()) {
+        if (fLate) {
+            m_fTimedOut = true;
+            m_nNext = m_steps.size();
+            for (HWND h : m_watch.Created())
+                if (IsWindow(h)) EndDialog(h, kTimedOut);
+            PostQuitMessage(kTimedOut);
+            StopTimer();
+            return;
+        }
+        m_fInStep = true;
+        const bool fDone = m_steps[m_nNext](*this);
+        m_fInStep = false;
+        if (fDone) ++m_nNext;
+        if (Finished()) {
+            // The windows the script drove must go by themselves now; the
+            // script keeps watching them until its limit.
+            for (HWND h : m_watch.Created())
+                if (IsWindow(h)) m_outliving.push_back(h);
+        }
         return;
     }
-    m_fInStep = true;
-    const bool fDone = m_steps[m_nNext](*this);
-    m_fInStep = false;
-    if (fDone) ++m_nNext;
+    WatchOutliving(fLate);
+}
+
+void CUiScript::WatchOutliving(bool fLate) {
+    m_outliving.erase(std::remove_if(m_outliving.begin(), m_outliving.end(), [](HWND h) { return !IsWindow(h); }),
+                      m_outliving.end());
+    if (m_outliving.empty()) return StopTimer();
+    if (!fLate) return;
+    if (!m_fTimedOut) {
+        // A window that outlives its script is a failed expectation, never a
+        // hang: it is asked to close the way a user would first ...
+        m_fTimedOut = true;
+        for (HWND h : m_outliving) PostMessageW(h, WM_CLOSE, 0, 0);
+        return;
+    }
+    // ... and ended as a dialog when it refuses.
+    for (HWND h : m_outliving) EndDialog(h, kTimedOut);
+    m_outliving.clear();
+    PostQuitMessage(kTimedOut);
+    StopTimer();
+}
+
+void CUiScript::StopTimer() noexcept {
+    if (m_uTimer) KillTimer(nullptr, m_uTimer);
+    m_uTimer = 0;
 }
 
 void DrainQuit() {

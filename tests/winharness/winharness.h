@@ -78,7 +78,10 @@ private:
 // loop the thread is in (a dialog's own loop or the platform's modal one).
 // A step returns true when it is done. After the time limit every dialog
 // still open is ended with kTimedOut and a quit message with that code is
-// posted, so a test never hangs on a window.
+// posted, so a test never hangs on a window. When the steps are done, the
+// windows that were open then must end by themselves within the limit; one
+// that outlives it gets WM_CLOSE, then (refused) the same end, and the
+// script counts as timed out.
 class CUiScript {
 public:
     static constexpr int kTimedOut = -77;
@@ -103,8 +106,11 @@ public:
 private:
     static void CALLBACK TimerProc(HWND, UINT, UINT_PTR, DWORD);
     void Tick();
+    void WatchOutliving(bool fLate);
+    void StopTimer() noexcept;
 
     CDialogWatch m_watch;
+    std::vector<HWND> m_outliving;   // windows still open when the last step was done
     std::vector<Step> m_steps;
     size_t m_nNext = 0;
     UINT m_uPeriod, m_uLimit;
