@@ -51,6 +51,15 @@ CRefString CMainFrameBase::CartridgeKeyPath() const {
     return s;
 }
 
+bool CMainFrameBase::ReadCartridgeColor(CRefString& strColor) const {
+    const CRefString strKey = CartridgeKeyPath();
+    if (strKey.IsEmpty()) return false;
+    CRegistryKey key(HKEY_CURRENT_USER, strKey, FALSE, KEY_READ);
+    if (!key.IsOpen()) return false;
+    strColor = key.QueryString(L"Color", L"BK", kColorBytes);
+    return true;
+}
+
 void CMainFrameBase::OnOK() noexcept {
     if (m_hWnd && IsDlgButtonChecked(m_hWnd, IDC_POPUP_NOMORE) == BST_CHECKED) {
         const CRefString strKey = CartridgeKeyPath();
@@ -157,11 +166,8 @@ BOOL CMainFrame2::OnInitDialog() noexcept {
 int CMainFrame2::SelectInkInfo() noexcept {
     CTraceLog log(L"CMainFrame2::SelectInkInfo() : start");
     try {
-        const CRefString strKey = CartridgeKeyPath();
-        if (strKey.IsEmpty()) return 0;
-        CRegistryKey key(HKEY_CURRENT_USER, strKey, FALSE, KEY_READ);
-        if (!key.IsOpen()) return 0;
-        const CRefString strColor = key.QueryString(L"Color", L"BK", kColorBytes);
+        CRefString strColor;
+        if (!ReadCartridgeColor(strColor)) return 0;
         bool fKnown = false;
         const int nInk = InkIndexOfColor(strColor, &fKnown);
         if (!fKnown) log.Print(L"Color Type = unknown\n");
@@ -246,11 +252,8 @@ BOOL CMainFrame::OnInitDialog() noexcept {
 int CMainFrame::SelectInkInfo() noexcept {
     CTraceLog log(L"CMainFrame::SelectInkInfo() : start");
     try {
-        const CRefString strKey = CartridgeKeyPath();
-        if (strKey.IsEmpty()) return 0;
-        CRegistryKey key(HKEY_CURRENT_USER, strKey, FALSE, KEY_READ);
-        if (!key.IsOpen()) return 0;
-        const CRefString strColor = key.QueryString(L"Color", L"BK", kColorBytes);
+        CRefString strColor;
+        if (!ReadCartridgeColor(strColor)) return 0;
         bool fKnown = false;
         m_wBitmapId = PictureOfColor(strColor, &fKnown);
         if (!fKnown) log.Print(L"Color Type = unknown\n");

@@ -72,6 +72,9 @@ protected:
     // The per-cartridge key ("<target key>\IC_JP\PopupInk<ink number>");
     // empty when the target key is unknown or the path does not fit.
     CRefString CartridgeKeyPath() const;
+    // The cartridge's colour code from its key ("BK" when the value is
+    // missing); false when the key does not open.
+    bool ReadCartridgeColor(CRefString& strColor) const;
     // Ends an initialisation that cannot go on (result 2).
     BOOL FailInit() noexcept;
     // Loads and sets the texts shared by both versions; false when one is missing.

@@ -30,38 +30,18 @@
 #include "statuswindow/jobrules.h"
 #include "statuswindow/startview.h"
 #include "statuswindow/viewbase.h"
+#include "statuswindow/detailtest_env.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
-const bool g_fTrace = [] {
-    if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
-        TraceLogOverrideFolder(L"C:\\lumtrace");
-        TraceLogSetSwitch(true);
-    }
-    return true;
-}();
-
-std::unique_ptr<CLumMonPrinter> g_pPrinter;
-bool g_fInstalled = false;
-
-class StatusWindowEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_pPrinter = std::make_unique<CLumMonPrinter>();
-        CLumMonPrinterOptions options;
-        options.sBase = L"Lumen3 Status Window";
-        g_fInstalled = g_pPrinter->Install(options);
-    }
-    void TearDown() override { g_pPrinter.reset(); }
-};
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new StatusWindowEnvironment);
-
-const wchar_t* Printer() { return g_pPrinter->Printer().c_str(); }
+using detailtest::g_fInstalled;
+using detailtest::g_pPrinter;
+using detailtest::Printer;
+const auto* const g_pEnvironment =
+    ::testing::AddGlobalTestEnvironment(new detailtest::CPrinterEnvironment(L"Lumen3 Status Window"));
 
 // What the decoder makes of the simulated printer's reply in a scenario.
 struct CExpected {

@@ -28,41 +28,21 @@
 #include "statuswindow/spoolerjobs.h"
 #include "statuswindow/startview.h"
 #include "statuswindow/viewbase.h"
+#include "statuswindow/detailtest_env.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
-const bool g_fTrace = [] {
-    if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
-        TraceLogOverrideFolder(L"C:\\lumtrace");
-        TraceLogSetSwitch(true);
-    }
-    return true;
-}();
-
 constexpr DWORD kJob = 42;
 constexpr int IDC_PRNSTOP = 308, IDC_PRNPAUSE = 309, IDC_SUB = 325;
 
-std::unique_ptr<CLumMonPrinter> g_pPrinter;
-bool g_fInstalled = false;
-
-class JobsEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_pPrinter = std::make_unique<CLumMonPrinter>();
-        CLumMonPrinterOptions options;
-        options.sBase = L"Lumen3 Job Control";
-        g_fInstalled = g_pPrinter->Install(options);
-    }
-    void TearDown() override { g_pPrinter.reset(); }
-};
-const auto* const g_pEnvironment = ::testing::AddGlobalTestEnvironment(new JobsEnvironment);
-
-const wchar_t* Printer() { return g_pPrinter->Printer().c_str(); }
+using detailtest::g_fInstalled;
+using detailtest::g_pPrinter;
+using detailtest::Printer;
+const auto* const g_pEnvironment =
+    ::testing::AddGlobalTestEnvironment(new detailtest::CPrinterEnvironment(L"Lumen3 Job Control"));
 
 CDetail* Window() { return LumRunningDetail(); }
 

@@ -29,21 +29,12 @@
 #include "statuswindow/viewbase.h"
 #include "standins/resdll/statusdlg_ids.h"
 #include "standins/vuzid/lumsim.h"
+#include "statuswindow/detailtest_env.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
 
 namespace {
-
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
-const bool g_fTrace = [] {
-    if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
-        TraceLogOverrideFolder(L"C:\\lumtrace");
-        TraceLogSetSwitch(true);
-    }
-    return true;
-}();
 
 constexpr wchar_t kBase[] = L"Lumen3 Ink Popups";
 constexpr wchar_t kRecKey[] = L"Software\\NORVA\\LUM3Standin\\HostRec";

@@ -1,0 +1,49 @@
+// Set-up shared by the status window's test programs (test code only, in no
+// DLL): a crash ends the program instead of waiting in a debugger, the trace
+// log is written on request (LUM_DETAIL_TRACE), and a fixture printer of the
+// program's own is installed once for all its tests.
+#pragma once
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "foundation/tracelog.h"
+#include "monitor/monfixture.h"
+
+namespace detailtest {
+
+inline LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
+
+inline const bool g_fProcessSetUp = [] {
+    SetUnhandledExceptionFilter(NoDebugger);
+    if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
+        TraceLogOverrideFolder(L"C:\\lumtrace");
+        TraceLogSetSwitch(true);
+    }
+    return true;
+}();
+
+inline std::unique_ptr<CLumMonPrinter> g_pPrinter;
+inline bool g_fInstalled = false;
+
+// Installs the program's printer under a name of its own.
+class CPrinterEnvironment : public ::testing::Environment {
+public:
+    explicit CPrinterEnvironment(const wchar_t* pszBase) : m_sBase(pszBase) {}
+    void SetUp() override {
+        g_pPrinter = std::make_unique<CLumMonPrinter>();
+        CLumMonPrinterOptions options;
+        options.sBase = m_sBase;
+        g_fInstalled = g_pPrinter->Install(options);
+    }
+    void TearDown() override { g_pPrinter.reset(); }
+
+private:
+    std::wstring m_sBase;
+};
+
+inline const wchar_t* Printer() { return g_pPrinter->Printer().c_str(); }
+
+}  // namespace detailtest
