@@ -172,6 +172,19 @@ protected:
         ProgSimSetNumber(Printer(), L"Total", 5);
         SendMessageW(Window()->m_hWnd, WM_USERADDJOB, 1, kJob);
     }
+    // A step: a job queued as PrintJob() queues it.
+    static bool QueueJob(CUiScript&) {
+        PrintJob();
+        return true;
+    }
+    // A step: the front sides are printed and the sheets are to be turned
+    // over. (The window's follower acknowledges every flag but the chip
+    // check by itself; here it leaves them to the window.)
+    static bool TurnOverWait(CUiScript&) {
+        Window()->m_progress.SetParam(2, 0);
+        ProgSimSetNumber(Printer(), L"Wait", 0x4);
+        return true;
+    }
     static bool Printing(CUiScript&) {
         const ProgressData d = Shown();
         return d.dwJobId == kJob && d.adwProgress[1] == 5 && Window()->CurrentDialogType() == LUM_DLGTYPE_PROGRESS;
@@ -202,10 +215,7 @@ TEST_F(JobControlTest, FinishedJobShowsHundredPercentForASecondThenLeaves) {
     } seen;
     CUiScript script(20, 30000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob();
-            return true;
-        })
+        .Then(QueueJob)
         .Then([&](CUiScript& s) {
             if (!Printing(s)) return false;
             seen.nTypePrinting = Window()->CurrentDialogType();
@@ -247,10 +257,7 @@ TEST_F(JobControlTest, PauseButtonPausesThenResumesTheShownJob) {
     bool fDisabledAfterPress = false;
     CUiScript script(20, 30000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob();
-            return true;
-        })
+        .Then(QueueJob)
         .Then(Printing)
         .Then([&](CUiScript&) {
             SendMessageW(Window()->m_hWnd, WM_COMMAND, IDC_PRNPAUSE, 0);
@@ -285,10 +292,7 @@ TEST_F(JobControlTest, CancelButtonDeletesTheJobAndClearsItAtOnce) {
     DWORD dwReason = 0;
     CUiScript script(20, 30000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob();
-            return true;
-        })
+        .Then(QueueJob)
         .Then(Printing)
         .Then([&](CUiScript&) {
             SendMessageW(Window()->m_hWnd, WM_COMMAND, 310, 0);
@@ -337,19 +341,9 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
     } seen;
     CUiScript script(20, 40000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob();
-            return true;
-        })
+        .Then(QueueJob)
         .Then(Printing)
-        .Then([](CUiScript&) {
-            // The front sides are printed: the sheets are to be turned over.
-            // (The window's follower acknowledges every flag but the chip
-            // check by itself; here it leaves them to the window.)
-            Window()->m_progress.SetParam(2, 0);
-            ProgSimSetNumber(Printer(), L"Wait", 0x4);
-            return true;
-        })
+        .Then(TurnOverWait)
         .Then([&](CUiScript& s) {
             HWND h = s.Dialog();
             if (!h || h == Window()->m_hWnd || !IsWindowVisible(h)) return false;
@@ -411,16 +405,9 @@ TEST_F(JobControlTest, WindowThatEndsDuringTheWaitDialogStaysEnded) {
     int nEnd = 0, nShownAfter = -1;
     CUiScript script(20, 40000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob();
-            return true;
-        })
+        .Then(QueueJob)
         .Then(Printing)
-        .Then([](CUiScript&) {
-            Window()->m_progress.SetParam(2, 0);
-            ProgSimSetNumber(Printer(), L"Wait", 0x4);
-            return true;
-        })
+        .Then(TurnOverWait)
         .Then([&](CUiScript& s) {
             HWND h = s.Dialog();
             if (!h || h == Window()->m_hWnd || !IsWindowVisible(h)) return false;
@@ -672,10 +659,7 @@ TEST_P(ResetRepeatTest, RepeatsStopAtTheLimit) {
     std::vector<std::vector<uint8_t>> sent, sentLater;
     CUiScript script(20, 40000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob();
-            return true;
-        })
+        .Then(QueueJob)
         .Then([](CUiScript&) {
             CDetail* p = Window();
             return Shown().dwJobId == kJob && Shown().hostInfo.nResult != 0 && p->m_pResetChannel &&
@@ -733,10 +717,7 @@ TEST_F(JobControlTest, ConditionalResetNeedsTheStatusJob) {
     int nConditional = -1, nUnconditional = -1;
     CUiScript script(20, 30000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob();
-            return true;
-        })
+        .Then(QueueJob)
         .Then([](CUiScript&) {
             CDetail* p = Window();
             return Shown().dwJobId == kJob && Shown().hostInfo.nResult != 0 && p->m_pResetChannel->GetChannelHandle() > 0;
