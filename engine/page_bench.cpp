@@ -122,18 +122,26 @@ CLineSet MakeLines(int kind, int bytesPerLine) {
 
 // memcpy of a whole page's planes from memory into a ring-sized buffer: what
 // copying the page costs when the page does not sit in cache, as a driver's
-// page bitmap does not.
+// page bitmap does not. The fastest of five copies: the memory bandwidth of a
+// shared machine swings by 1.7x from one copy to the next, and a single slow
+// copy made the engine look up to that much better. The ring-sized buffer is
+// kept and touched before the clock, so the copy pays no page faults.
 double PageMemcpySecondsPerByte(size_t pageBytes) {
     static std::vector<uint8_t> src;
+    static std::vector<uint8_t> dst(size_t(4) << 20, 0);
     if (src.size() < pageBytes) src.assign(pageBytes, 0x5A);
-    std::vector<uint8_t> dst(size_t(4) << 20);
-    const auto t0 = Clock::now();
-    for (size_t off = 0; off < pageBytes; off += dst.size()) {
-        std::memcpy(dst.data(), src.data() + off, std::min(dst.size(), pageBytes - off));
-        benchmark::DoNotOptimize(dst.data());
-        benchmark::ClobberMemory();
+    double best = 0;
+    for (int round = 0; round < 5; ++round) {
+        const auto t0 = Clock::now();
+        for (size_t off = 0; off < pageBytes; off += dst.size()) {
+            std::memcpy(dst.data(), src.data() + off, std::min(dst.size(), pageBytes - off));
+            benchmark::DoNotOptimize(dst.data());
+            benchmark::ClobberMemory();
+        }
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        if (round == 0 || seconds < best) best = seconds;
     }
-    return std::chrono::duration<double>(Clock::now() - t0).count() / double(pageBytes);
+    return best / double(pageBytes);
 }
 
 double MemcpySecondsPerByte(const CLineSet& s, int lines) {
