@@ -11,10 +11,12 @@ if(NOT LUM_WINE_LAUNCH)
 endif()
 set(LUM_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "private Wine prefix of this build")
 
+# The overrides' ";" is escaped: unescaped, the property's list split it and
+# only the first override reached the tests.
 function(lum_test_environment test)
     if(LUM_WINDOWS)
         set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
-            "WINEPREFIX=${LUM_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mshtml=;mscoree=")
+            "WINEPREFIX=${LUM_WINEPREFIX}" "WINEDEBUG=-all" "WINEDLLOVERRIDES=mshtml=\\;mscoree=")
     endif()
 endfunction()
 
