@@ -1,5 +1,7 @@
 #include "dialogs/inkordertext.h"
 
+#include "foundation/formatcheck.h"
+
 #include <cstdio>
 #include <cwchar>
 #include <cwctype>
@@ -23,42 +25,6 @@ constexpr const char* kMessageArgs[5][4] = {
     {"BCR", "CBR", "2BCR3", "C2BR"},
     {"BC", "CB", "BC", "CB"},
 };
-
-// One conversion of a format: "%", flags, width, precision, type. The
-// length prefix "l" is allowed before s (the wide text either way); every
-// other prefix, "*" and any type but s and the integer ones is refused.
-struct CConversion {
-    size_t cch = 0;   // units from the "%" to the type, inclusive
-    wchar_t chType = 0;
-};
-
-bool ParseConversion(const wchar_t* p, CConversion& conv) noexcept {
-    size_t i = 1;
-    while (p[i] && std::wcschr(L"-+ #0", p[i])) ++i;
-    // Bounded widths only: a number the run time would read past int is refused.
-    for (int nDigits = 0; p[i] >= L'0' && p[i] <= L'9'; ++i)
-        if (++nDigits > 4) return false;
-    if (p[i] == L'.') {
-        ++i;
-        for (int nDigits = 0; p[i] >= L'0' && p[i] <= L'9'; ++i)
-            if (++nDigits > 4) return false;
-    }
-    bool fLong = false;
-    if (p[i] == L'l') {
-        fLong = true;
-        ++i;
-    }
-    const wchar_t ch = p[i];
-    if (ch == L's') {
-        conv = {i + 1, ch};
-        return true;
-    }
-    if (!fLong && ch && std::wcschr(L"diuxX", ch)) {
-        conv = {i + 1, ch};
-        return true;
-    }
-    return false;
-}
 
 }  // namespace
 
@@ -114,8 +80,8 @@ bool FormatInkMessage(const wchar_t* pszFormat, const InkMessageArg* pArgs, int 
             p += 2;
             continue;
         }
-        CConversion conv;
-        if (!ParseConversion(p, conv)) return false;
+        FormatConversion conv;
+        if (!ParseFormatConversion(p, conv)) return false;
         // A conversion without its argument would read whatever lies behind the list.
         if (nNext >= nArgs || !pArgs) return false;
         const InkMessageArg& arg = pArgs[nNext++];

@@ -34,11 +34,11 @@ struct InkMessageArg {
     int nValue;
 };
 // printf-style formatting of a text that comes from a resource or a
-// setting: every conversion must be %s for a text argument or %d, %i, %u, %x,
-// %X for a number (flags, width and precision allowed), in the arguments'
-// order, and no more conversions than arguments. Anything else (%n, %S, *,
-// %p, a text where a number is due) refuses the whole text: false, sOut
-// empty.
+// setting: every conversion must be one ParseFormatConversion takes
+// (foundation/formatcheck.h), %s for a text argument or an integer type for a
+// number, in the arguments' order, and no more conversions than arguments.
+// Anything else (%n, %S, *, %p, a text where a number is due) refuses the
+// whole text: false, sOut empty.
 bool FormatInkMessage(const wchar_t* pszFormat, const InkMessageArg* pArgs, int nArgs, std::wstring& sOut);
 
 // Level "InkOrderLevel_1" gets on remind-me-later: border line 1, 2, 3 for

@@ -3,6 +3,7 @@
 # linked whole into lummon.
 add_library(luminkordertext STATIC ${CMAKE_CURRENT_LIST_DIR}/inkordertext.cpp)
 target_include_directories(luminkordertext PUBLIC ${PROJECT_SOURCE_DIR})
+target_link_libraries(luminkordertext PUBLIC lumfound_native)
 if(LUM_WINDOWS)
     add_library(luminkorderdlg STATIC
         ${CMAKE_CURRENT_LIST_DIR}/inkorderdlg.cpp
