@@ -223,6 +223,67 @@ void BM_CompressRow(benchmark::State& state) {
     state.SetLabel(kCompressRowNames[nKind]);
 }
 
+// The same rows, but 2048 of them: more than the branch predictor can learn,
+// so each row's groups end where it cannot guess, as on a printed image,
+// whose converted rows (1488 bytes at both resolutions) differ from band to
+// band. The 64-row cycle above lets the predictor learn much of its rows'
+// group ends, and the halftone rows there run about 1.7 times as fast.
+// kWrite false is the estimate, which walks the same groups.
+constexpr uint32_t kManyRows = 2048;
+
+std::vector<uint8_t> MakeManyRows(int nKind) {
+    std::vector<uint8_t> rows;
+    rows.reserve(size_t(kManyRows) * kConvertedRowBytes);
+    for (uint32_t r = 0; r < kManyRows; r += kCompressRows) {
+        // Each block of 64 is made like MakeCompressRows's, from its own seed.
+        std::mt19937 rng(1000 + r);
+        std::vector<uint8_t> block(size_t(kCompressRows) * kConvertedRowBytes, 0);
+        for (uint32_t k = 0; k < kCompressRows; ++k) {
+            uint8_t* row = block.data() + size_t(k) * kConvertedRowBytes;
+            if (nKind == kRowSolid) {
+                std::fill(row, row + kConvertedRowBytes, uint8_t(0xFF));
+            } else if (nKind == kRowText) {
+                for (uint32_t x = 20 + (r + k) % 7 + rng() % 5; x + 15 < kConvertedRowBytes; x += 28 + rng() % 5)
+                    for (uint32_t b = 0; b < 12; ++b)
+                        row[x + b] = uint8_t(rng() | 0x41);
+            } else {
+                for (uint32_t i = 0; i < kConvertedRowBytes; ++i)
+                    for (int d = 0; d < 4; ++d)
+                        if (rng() % 10 == 0)
+                            row[i] |= uint8_t((1 + rng() % 3) << (2 * d));
+            }
+        }
+        rows.insert(rows.end(), block.begin(), block.end());
+    }
+    return rows;
+}
+
+template <bool kWrite>
+void BM_CompressManyRows(benchmark::State& state) {
+    const int nKind = int(state.range(0));
+    const int t = int(state.range(1));
+    const std::vector<uint8_t> rows = MakeManyRows(nKind);
+    std::vector<uint8_t> dst(RleBound(kConvertedRowBytes));
+    int64_t cIter = 0;
+    const auto t0 = Clock::now();
+    for (auto _ : state) {
+        const uint8_t* row = rows.data() + size_t(cIter % kManyRows) * kConvertedRowBytes;
+        if constexpr (kWrite)
+            benchmark::DoNotOptimize(RleEncode(row, kConvertedRowBytes, t, dst.data()));
+        else
+            benchmark::DoNotOptimize(RleEstimate(row, kConvertedRowBytes, t));
+        benchmark::ClobberMemory();
+        ++cIter;
+    }
+    const double sPerByte =
+        std::chrono::duration<double>(Clock::now() - t0).count() / (double(cIter) * kConvertedRowBytes);
+    state.SetBytesProcessed(cIter * int64_t(kConvertedRowBytes));
+    state.counters["ns_per_row"] = sPerByte * kConvertedRowBytes * 1e9;
+    state.SetLabel(kCompressRowNames[nKind]);
+}
+void BM_CompressRowMany(benchmark::State& state) { BM_CompressManyRows<true>(state); }
+void BM_EstimateRowMany(benchmark::State& state) { BM_CompressManyRows<false>(state); }
+
 // Row kind x gather x slot (0 plain, 1 split A, 3 masked 1).
 BENCHMARK(BM_Convert)
     ->ArgNames({"row", "gather", "slot"})
@@ -233,6 +294,10 @@ BENCHMARK(BM_Compress)->ArgNames({"row", "threshold"})->ArgsProduct({{kRandom, k
 BENCHMARK(BM_CompressRow)
     ->ArgNames({"row", "threshold"})
     ->ArgsProduct({{kRowHalftone, kRowSolid, kRowText}, {-3, 3}});
+BENCHMARK(BM_CompressRowMany)
+    ->ArgNames({"row", "threshold"})
+    ->ArgsProduct({{kRowHalftone, kRowSolid, kRowText}, {-3, 3}});
+BENCHMARK(BM_EstimateRowMany)->ArgNames({"row", "threshold"})->ArgsProduct({{kRowHalftone, kRowText}, {-3}});
 BENCHMARK(BM_Estimate)->ArgNames({"row", "threshold"})->ArgsProduct({{kRandom, kHalftone, kBlank}, {-3}});
 
 }  // namespace
