@@ -617,6 +617,7 @@ bool FindByBankForm(const uint16_t* pwTable, uint32_t cbTable, int g, int cBanks
     }
     f.fForm = 1;
     f.nGather = uint8_t(g);
+    f.nGatherLog = uint8_t(g == 4 ? 2 : 1);
     return true;
 #else
     (void)pwTable;
@@ -911,13 +912,6 @@ void CDotConverter::StoreByBank(const uint8_t* pbSrc, uint32_t cbSrc, uint32_t n
 #endif
 }
 
-const uint8_t* CDotConverter::ByBankSource(const uint8_t* pbLine, uint32_t cbLine, int nBank,
-                                           uint32_t nStart) const noexcept {
-    const uint32_t g = m_byBank.nGather ? m_byBank.nGather : 4;
-    const uint32_t b = nBank >= 0 && nBank < int(g) ? m_byBank.abSrcBank[nBank] : 0;
-    return pbLine + size_t(b) * (cbLine / g) + nStart / g;
-}
-
 // A row from a line stored bank by bank: the bank's part from the band's
 // start, split-masked before the shift as the split tables are, shifted by
 // the bank's bits (each byte's low bits starting the next), then ANDed with
@@ -925,13 +919,13 @@ const uint8_t* CDotConverter::ByBankSource(const uint8_t* pbLine, uint32_t cbLin
 int32_t CDotConverter::ConvertByBank(int nSlot, const ConvRow& row, uint8_t* pbDst,
                                      const uint8_t* pbMask) const noexcept {
     const ByBankForm& f = m_byBank;
-    const uint32_t g = f.nGather;
-    if (!f.fOn || row.cbLine % g || row.nStartByte % g)
+    const uint32_t nLog = f.nGatherLog, nGroupMask = (1u << nLog) - 1;
+    if (!f.fOn || (row.cbLine & nGroupMask) || (row.nStartByte & nGroupMask))
         return -1;
     const uint32_t i = uint32_t(row.nBank);
     const uint8_t* pbSrc = ByBankSource(row.pbLine, row.cbLine, row.nBank, row.nStartByte);
-    const uint32_t cRest = row.cbWidth % g;
-    const uint32_t n = row.cbWidth / g + (cRest ? 1 : 0);
+    const uint32_t cRest = row.cbWidth & nGroupMask;
+    const uint32_t n = (row.cbWidth >> nLog) + (cRest ? 1 : 0);
     uint8_t* pd = pbDst;
     if ((nSlot == CONV_SPLIT_A || nSlot == CONV_SPLIT_B) && m_cSplit > 0) {
         const uint8_t nFlip = nSlot == CONV_SPLIT_B ? 0xFF : 0;
@@ -968,7 +962,7 @@ int32_t CDotConverter::ConvertByBank(int nSlot, const ConvRow& row, uint8_t* pbD
         pd[0] = uint8_t(pd[0] >> nShift);
     }
     if (pbMask) {
-        uint32_t j = (row.nStartByte / g) & 63;
+        uint32_t j = (row.nStartByte >> nLog) & 63;
         for (uint32_t k = 0; k <= n; ++k) {
             pd[k] = uint8_t(pd[k] & pbMask[j]);
             j = (j + 1) & 63;

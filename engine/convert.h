@@ -100,6 +100,7 @@ struct ByBankForm {
     uint8_t fForm;            // the table has the form and the processor the kernel
     uint8_t fOn;              // and the page's dot shift keeps it (see BuildByBank)
     uint8_t nGather;          // 2 or 4 (with as many banks), 0 without the form
+    uint8_t nGatherLog;       // log2 of it (0 without the form)
     uint8_t abReach[4][4];    // per bank and source byte: the output bits it can set
     uint8_t abSrcBank[4];     // per bank on this page: the stored bank it prints (dot shift)
     uint8_t abShift[4];       // per bank on this page: bits the dot shift moves its dots right
@@ -194,8 +195,14 @@ public:
     void StoreByBank(const uint8_t* pbSrc, uint32_t cbSrc, uint32_t nOffset, uint32_t cbLine,
                      uint8_t* pbDst) const noexcept;
     // Where a pass of bank nBank reads a line stored bank by bank, from
-    // source byte nStart on.
-    const uint8_t* ByBankSource(const uint8_t* pbLine, uint32_t cbLine, int nBank, uint32_t nStart) const noexcept;
+    // source byte nStart on, and how many bytes of it cbWidth source bytes
+    // make (the last short group not counted).
+    const uint8_t* ByBankSource(const uint8_t* pbLine, uint32_t cbLine, int nBank, uint32_t nStart) const noexcept {
+        const uint32_t n = m_byBank.nGatherLog;
+        const uint32_t b = uint32_t(nBank) < (1u << n) ? m_byBank.abSrcBank[nBank] : 0;
+        return pbLine + size_t(b) * (cbLine >> n) + (nStart >> n);
+    }
+    uint32_t ByBankBytes(uint32_t cbWidth) const noexcept { return cbWidth >> m_byBank.nGatherLog; }
 
     // Combines 1..3 lines (each readable for nStartByte + cbWidth bytes) into
     // pbDst: cbWidth + 1 bytes, or -1 when that does not fit in cbDst.

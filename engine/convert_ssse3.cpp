@@ -118,18 +118,21 @@ namespace {
 // picked and summed by multiply-adds, as the field kernel does for one bank.
 class FieldBlocks {
 public:
-    explicit FieldBlocks(const ByBankForm& f) noexcept : m_f(f) {}
+    explicit FieldBlocks(const ByBankForm& f) noexcept {
+        for (int b = 0; b < 4; ++b) {
+            m_bit[b] = _mm_cvtsi32_si128(int(f.abDotBit[b]));
+            m_weight[b] = _mm_set1_epi32(int(uint32_t(f.abWeight[b][0]) | uint32_t(f.abWeight[b][1]) << 8 |
+                                             uint32_t(f.abWeight[b][2]) << 16 | uint32_t(f.abWeight[b][3]) << 24));
+        }
+    }
     void operator()(const uint8_t* pb, __m128i (&out)[4]) const noexcept {
         const __m128i x0 = Load(pb), x1 = Load(pb + 16), x2 = Load(pb + 32), x3 = Load(pb + 48);
         const __m128i three = _mm_set1_epi8(3);
         const __m128i one = _mm_set1_epi16(1);
         for (int b = 0; b < 4; ++b) {
-            const __m128i nBit = _mm_cvtsi32_si128(int(m_f.abDotBit[b]));
-            const __m128i wBytes = _mm_set1_epi32(
-                int(uint32_t(m_f.abWeight[b][0]) | uint32_t(m_f.abWeight[b][1]) << 8 |
-                    uint32_t(m_f.abWeight[b][2]) << 16 | uint32_t(m_f.abWeight[b][3]) << 24));
             auto four = [&](__m128i x) noexcept {
-                return _mm_madd_epi16(_mm_maddubs_epi16(_mm_and_si128(_mm_srl_epi16(x, nBit), three), wBytes), one);
+                return _mm_madd_epi16(
+                    _mm_maddubs_epi16(_mm_and_si128(_mm_srl_epi16(x, m_bit[b]), three), m_weight[b]), one);
             };
             out[b] = _mm_packus_epi16(_mm_packs_epi32(four(x0), four(x1)), _mm_packs_epi32(four(x2), four(x3)));
         }
@@ -137,7 +140,7 @@ public:
     static __m128i Load(const uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 
 private:
-    const ByBankForm& m_f;
+    __m128i m_bit[4], m_weight[4];
 };
 
 // g = 4, transpose form: in each 32-bit group, cell (byte s, field f) moves
@@ -199,10 +202,14 @@ private:
 // each bank's kOut = 64 / G bytes from byte kOut x j of its part; vector i
 // of a block goes to apbOut[i] + kOut x j, the first (i x 16) mod kOut of
 // them being its place inside the block's bytes.
+// The kind and the pointers are copies of the caller's: the bytes stored
+// through a uint8_t pointer might alias anything reached through a pointer
+// or reference, which would reload them after every store.
 template <uint32_t G, class TBlocks>
-void StoreByBankLine(const TBlocks& blocks, uint8_t* const (&apbOut)[4], const uint8_t* pbSrc, uint32_t cbSrc,
+void StoreByBankLine(const TBlocks blocks, uint8_t* const* ppbOut, const uint8_t* pbSrc, uint32_t cbSrc,
                      uint32_t nOffset, uint32_t cbLine) noexcept {
     constexpr uint32_t kOut = 64 / G;
+    uint8_t* const apbOut[4] = {ppbOut[0], ppbOut[1], ppbOut[2], ppbOut[3]};
     const uint32_t cPart = cbLine / G;
     auto load = [](const uint8_t* p) noexcept { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
     // Blocks wholly inside the source line are read from it; the others (the

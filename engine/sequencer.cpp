@@ -302,7 +302,7 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
                     kolt::CDotConverter::PrefetchRow(
                         s->conv->ByBankSource(lines[k + 1] - h, uint32_t(job->roundedLineBytes),
                                               selector > 0 ? selector - 1 : 0, uint32_t(h)),
-                        uint32_t(width) / uint32_t(s->conv->Gather()));
+                        s->conv->ByBankBytes(uint32_t(width)));
                 else
                     kolt::CDotConverter::PrefetchRow(lines[k + 1], uint32_t(width));
             }
