@@ -504,14 +504,31 @@ bool BuildFields(uint64_t qwMask, uint64_t qwMul, PairBank& bank) noexcept {
     return true;
 }
 
-// The by-bank form (see ByBankForm): checked on the mode's own table, for all
-// four banks and every byte of each sub-table, so that the stored quarters
-// are exactly what the plain conversion without a dot shift gives.
-bool FindByBankForm(const uint16_t* pwTable, uint32_t cbTable, int g, int cBanks, ByBankForm& f) noexcept {
-    f = ByBankForm{};
 #if KOLT_CONV_SSSE3
-    if (g != 4 || cBanks != 4 || !pwTable || cbTable / 2 < 4u * 4 * 256 || FieldKernelKind() != kFieldsSsse3)
-        return false;
+// Whether a g = 2 bank's two sub-tables have no dots in their low byte and
+// each entry's high byte is the OR of the high bytes of its two nibbles'
+// entries (abNibble: even high, even low, odd high, odd low). Checked for
+// all 256 bytes, so lookups by nibble give the sub-tables' bytes for any
+// source.
+bool SplitByNibbles(const uint16_t* pwBank, uint8_t (&abNibble)[4][16]) noexcept {
+    for (uint32_t s = 0; s < 2; ++s) {
+        const uint16_t* pw = pwBank + size_t(s) * 256;
+        for (uint32_t n = 0; n < 16; ++n) {
+            abNibble[2 * s][n] = uint8_t(pw[n << 4] >> 8);
+            abNibble[2 * s + 1][n] = uint8_t(pw[n] >> 8);
+        }
+        for (uint32_t x = 0; x < 256; ++x)
+            if ((pw[x] & 0xFF) != 0 ||
+                (pw[x] >> 8) != uint32_t(abNibble[2 * s][x >> 4] | abNibble[2 * s + 1][x & 15]))
+                return false;
+    }
+    return true;
+}
+
+// The g = 4 by-bank form: every bank takes one two-bit field (bits p, p + 1)
+// of each source byte and puts byte s's at its own place, no two places
+// overlapping (the kernels add the fields up where the table ORs them).
+bool FindByBankForm4(const uint16_t* pwTable, ByBankForm& f) noexcept {
     for (uint32_t b = 0; b < 4; ++b) {
         const uint16_t* pwBank = pwTable + size_t(b) * 4 * 256;
         const uint32_t nBits = RelevantBits(pwBank);
@@ -520,7 +537,7 @@ bool FindByBankForm(const uint16_t* pwTable, uint32_t cbTable, int g, int cBanks
         const uint32_t p = uint32_t(std::countr_zero(nBits));
         if (p > 6 || nBits != 3u << p)
             return false;
-        uint32_t nUsed = 0;  // the places must not overlap: the kernels add the fields up
+        uint32_t nUsed = 0;
         for (uint32_t s = 0; s < 4; ++s) {
             const uint16_t* pw = pwBank + s * 256;
             const uint32_t v = pw[3u << p];
@@ -534,10 +551,10 @@ bool FindByBankForm(const uint16_t* pwTable, uint32_t cbTable, int g, int cBanks
                 if (pw[x] != (((x >> p) & 3) << t) << 8)
                     return false;
             f.abWeight[b][s] = uint8_t(1u << t);
+            f.abReach[b][s] = uint8_t(3u << t);
         }
         f.abDotBit[b] = uint8_t(p);
     }
-    f.fForm = 1;
     // The transpose form: the same even places in every bank, each output
     // place taken once, and even fields, each taken by one bank.
     uint32_t nPlaces = 0;
@@ -561,6 +578,47 @@ bool FindByBankForm(const uint16_t* pwTable, uint32_t cbTable, int g, int cBanks
     }
     f.fTranspose = fTranspose && nPlaces == 0x55 && nFields == 0xF ? 1 : 0;
     return true;
+}
+
+// The g = 2 by-bank form: both banks split by nibbles without carry, and
+// no output bit reachable from both bytes of a group, so that a short last
+// group's byte keeps the first byte's bits alone.
+bool FindByBankForm2(const uint16_t* pwTable, ByBankForm& f) noexcept {
+    for (uint32_t b = 0; b < 2; ++b) {
+        const uint16_t* pwBank = pwTable + size_t(b) * 2 * 256;
+        if (!SplitByNibbles(pwBank, f.abNibble[b]))
+            return false;
+        for (uint32_t s = 0; s < 2; ++s) {
+            uint8_t nReach = 0;
+            for (uint32_t n = 0; n < 16; ++n)
+                nReach = uint8_t(nReach | f.abNibble[b][2 * s][n] | f.abNibble[b][2 * s + 1][n]);
+            f.abReach[b][s] = nReach;
+        }
+        if (f.abReach[b][0] & f.abReach[b][1])
+            return false;
+    }
+    return true;
+}
+#endif
+
+// The by-bank form (see ByBankForm): checked on the mode's own table, for
+// every bank and every byte of each sub-table, so that the stored parts
+// are exactly what the plain conversion without a dot shift gives. A line
+// holds one part per bank, each a g-th of it: as many banks as g.
+bool FindByBankForm(const uint16_t* pwTable, uint32_t cbTable, int g, int cBanks, ByBankForm& f) noexcept {
+    f = ByBankForm{};
+#if KOLT_CONV_SSSE3
+    if ((g != 2 && g != 4) || cBanks != g || !pwTable || cbTable / 2 < uint32_t(g) * uint32_t(g) * 256 ||
+        FieldKernelKind() != kFieldsSsse3)
+        return false;
+    if (!(g == 4 ? FindByBankForm4(pwTable, f) : FindByBankForm2(pwTable, f))) {
+        f = ByBankForm{};
+        return false;
+    }
+    f.fForm = 1;
+    f.nGather = uint8_t(g);
+    f.nGatherLog = uint8_t(g == 4 ? 2 : 1);
+    return true;
 #else
     (void)pwTable;
     (void)cbTable;
@@ -570,29 +628,17 @@ bool FindByBankForm(const uint16_t* pwTable, uint32_t cbTable, int g, int cBanks
 #endif
 }
 
-// The nibble form of a carry-free bank at g = 2 (see NibbleKernelSsse3):
-// every entry of both sub-tables has no dots in its low byte, and its high
-// byte is the OR of the high bytes of its two nibbles' entries. Checked for
-// all 256 bytes, so the kernel gives the sub-tables' bytes for any source.
+// The nibble form of a carry-free bank at g = 2 (see NibbleKernelSsse3).
 bool BuildNibbles(const uint16_t* pwBank, PairBank& bank) noexcept {
 #if KOLT_CONV_SSSE3
     if (FieldKernelKind() != kFieldsSsse3)
         return false;  // the shuffle needs SSSE3
+    return SplitByNibbles(pwBank, bank.abNibble);
 #else
+    (void)pwBank;
+    (void)bank;
     return false;      // the kernel is not compiled for SSSE3 here
 #endif
-    for (uint32_t s = 0; s < 2; ++s) {
-        const uint16_t* pw = pwBank + size_t(s) * 256;
-        for (uint32_t n = 0; n < 16; ++n) {
-            bank.abNibble[2 * s][n] = uint8_t(pw[n << 4] >> 8);
-            bank.abNibble[2 * s + 1][n] = uint8_t(pw[n] >> 8);
-        }
-        for (uint32_t x = 0; x < 256; ++x)
-            if ((pw[x] & 0xFF) != 0 ||
-                (pw[x] >> 8) != uint32_t(bank.abNibble[2 * s][x >> 4] | bank.abNibble[2 * s + 1][x & 15]))
-                return false;
-    }
-    return true;
 }
 
 struct PairPlan {
@@ -827,7 +873,7 @@ void CDotConverter::StartPage(int d) noexcept {
 }
 
 // The base table of bank i on a page is stored bank (i - d) mod I shifted
-// right (StartPage): its row is that bank's quarter, moved by the shift.
+// right (StartPage): its row is that bank's part, moved by the shift.
 // A shift of a whole byte or more (a dot shift the form's tables never
 // reach) keeps the lines as they come.
 void CDotConverter::BuildByBank() noexcept {
@@ -837,7 +883,7 @@ void CDotConverter::BuildByBank() noexcept {
         return;
     const int d = m_nBuiltShift;
     const uint32_t g = uint32_t(m_nGather), I = uint32_t(m_nBanks);
-    for (uint32_t i = 0; i < 4; ++i) {
+    for (uint32_t i = 0; i < I; ++i) {
         uint32_t nSrcBank = i, nShift = 0;
         if (d > 0) {
             nSrcBank = (i + I - uint32_t(d) % I) % I;
@@ -866,25 +912,20 @@ void CDotConverter::StoreByBank(const uint8_t* pbSrc, uint32_t cbSrc, uint32_t n
 #endif
 }
 
-const uint8_t* CDotConverter::ByBankSource(const uint8_t* pbLine, uint32_t cbLine, int nBank,
-                                           uint32_t nStart) const noexcept {
-    const uint32_t b = nBank >= 0 && nBank < 4 ? m_byBank.abSrcBank[nBank] : 0;
-    return pbLine + size_t(b) * (cbLine / 4) + nStart / 4;
-}
-
-// A row from a line stored bank by bank: the bank's quarter from the band's
+// A row from a line stored bank by bank: the bank's part from the band's
 // start, split-masked before the shift as the split tables are, shifted by
 // the bank's bits (each byte's low bits starting the next), then ANDed with
 // the dot mask from the band's start as the masked members do.
 int32_t CDotConverter::ConvertByBank(int nSlot, const ConvRow& row, uint8_t* pbDst,
                                      const uint8_t* pbMask) const noexcept {
     const ByBankForm& f = m_byBank;
-    if (!f.fOn || row.cbLine % 4 || row.nStartByte % 4)
+    const uint32_t nLog = f.nGatherLog, nGroupMask = (1u << nLog) - 1;
+    if (!f.fOn || (row.cbLine & nGroupMask) || (row.nStartByte & nGroupMask))
         return -1;
     const uint32_t i = uint32_t(row.nBank);
     const uint8_t* pbSrc = ByBankSource(row.pbLine, row.cbLine, row.nBank, row.nStartByte);
-    const uint32_t cRest = row.cbWidth % 4;
-    const uint32_t n = row.cbWidth / 4 + (cRest ? 1 : 0);
+    const uint32_t cRest = row.cbWidth & nGroupMask;
+    const uint32_t n = (row.cbWidth >> nLog) + (cRest ? 1 : 0);
     uint8_t* pd = pbDst;
     if ((nSlot == CONV_SPLIT_A || nSlot == CONV_SPLIT_B) && m_cSplit > 0) {
         const uint8_t nFlip = nSlot == CONV_SPLIT_B ? 0xFF : 0;
@@ -906,7 +947,7 @@ int32_t CDotConverter::ConvertByBank(int nSlot, const ConvRow& row, uint8_t* pbD
         // A short last group: the bytes beyond the width count for nothing.
         uint32_t nKeep = 0;
         for (uint32_t s = 0; s < cRest; ++s)
-            nKeep |= 3u * f.abWeight[f.abSrcBank[i]][s];
+            nKeep |= f.abReach[f.abSrcBank[i]][s];
         pd[n - 1] = uint8_t(pd[n - 1] & nKeep);
     }
     const uint32_t nShift = f.abShift[i];
@@ -921,7 +962,7 @@ int32_t CDotConverter::ConvertByBank(int nSlot, const ConvRow& row, uint8_t* pbD
         pd[0] = uint8_t(pd[0] >> nShift);
     }
     if (pbMask) {
-        uint32_t j = (row.nStartByte / 4) & 63;
+        uint32_t j = (row.nStartByte >> nLog) & 63;
         for (uint32_t k = 0; k <= n; ++k) {
             pd[k] = uint8_t(pd[k] & pbMask[j]);
             j = (j + 1) & 63;

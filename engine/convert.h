@@ -87,26 +87,38 @@ struct ConvRow {
     bool fByBank = false;   // pbLine holds the line as StoreByBank laid it out
 };
 
-// A g = 4 table whose every bank, without a dot shift, picks one two-bit dot
-// field from each byte of a group and carries nothing into the next byte: a
-// line can then be stored already converted, bank by bank (StoreByBank). Each
-// pass reads a quarter of the line instead of all of it, and its row is a
-// copy of that quarter (shifted and masked as the slot asks).
+// A table whose banks, without a dot shift, each take fixed dot fields of
+// every source byte and carry nothing into the next output byte: a line can
+// then be stored already converted, bank by bank (StoreByBank). Each pass
+// reads its bank's part of the line instead of all of it, and its row is a
+// copy of that part (shifted and masked as the slot asks). Two forms:
+//   g = 4, four banks: one two-bit field of each of a group's four bytes,
+//          put at its own place in the output byte;
+//   g = 2, two banks: each of a group's two bytes gives the OR of a lookup
+//          of its high and of its low nibble, no place reached by both.
 struct ByBankForm {
     uint8_t fForm;            // the table has the form and the processor the kernel
     uint8_t fOn;              // and the page's dot shift keeps it (see BuildByBank)
-    uint8_t abDotBit[4];      // per bank: the field's low bit in each source byte
-    uint8_t abWeight[4][4];   // per bank and source byte: 2^(its field's low bit in the output byte)
+    uint8_t nGather;          // 2 or 4 (with as many banks), 0 without the form
+    uint8_t nGatherLog;       // log2 of it (0 without the form)
+    uint8_t abReach[4][4];    // per bank and source byte: the output bits it can set
     uint8_t abSrcBank[4];     // per bank on this page: the stored bank it prints (dot shift)
     uint8_t abShift[4];       // per bank on this page: bits the dot shift moves its dots right
-    // When every bank places source byte s's field at the same even bit and
-    // takes an even field (the shipped tables), a group's four banks are a
-    // transpose of its 2-bit cells: the bytes are first put in their output
-    // order (abPlace), transposed, and bank b is then byte abField[b].
+    // g = 4: per bank, the field's low bit in each source byte and 2^(its
+    // field's low bit in the output byte) per source byte.
+    uint8_t abDotBit[4];
+    uint8_t abWeight[4][4];
+    // g = 4, when every bank places source byte s's field at the same even
+    // bit and takes an even field (the shipped tables): a group's four banks
+    // are a transpose of its 2-bit cells: the bytes are first put in their
+    // output order (abPlace), transposed, and bank b is then byte abField[b].
     uint8_t fTranspose;
     uint8_t abPlace[16];      // byte shuffle: each group's bytes in output order
     uint8_t abByField[16];    // byte shuffle: four groups' byte f at 4f .. 4f + 3
     uint8_t abField[4];       // per bank: its field (dot bit / 2)
+    // g = 2: per bank, the lookups of the even byte's high and low nibble and
+    // of the odd byte's high and low nibble.
+    uint8_t abNibble[2][4][16];
 };
 
 struct KernelArgs;
@@ -176,15 +188,21 @@ public:
     bool StoresByBank() const noexcept;
     // Whether StoreByBank takes the transpose form (for checks).
     bool ByBankTransposes() const noexcept { return m_byBank.fForm && m_byBank.fTranspose; }
-    // Lays out one ring line of cbLine bytes (a multiple of 4) bank by bank:
-    // bank b's cbLine / 4 bytes from pbDst + b x cbLine / 4, byte k the
+    // Lays out one ring line of cbLine bytes (a multiple of g) bank by bank:
+    // bank b's cbLine / g bytes from pbDst + b x cbLine / g, byte k the
     // unshifted plain conversion of source group k. The ring line's bytes
     // are the source line's cbSrc bytes from nOffset on, zero elsewhere.
     void StoreByBank(const uint8_t* pbSrc, uint32_t cbSrc, uint32_t nOffset, uint32_t cbLine,
                      uint8_t* pbDst) const noexcept;
     // Where a pass of bank nBank reads a line stored bank by bank, from
-    // source byte nStart on.
-    const uint8_t* ByBankSource(const uint8_t* pbLine, uint32_t cbLine, int nBank, uint32_t nStart) const noexcept;
+    // source byte nStart on, and how many bytes of it cbWidth source bytes
+    // make (the last short group not counted).
+    const uint8_t* ByBankSource(const uint8_t* pbLine, uint32_t cbLine, int nBank, uint32_t nStart) const noexcept {
+        const uint32_t n = m_byBank.nGatherLog;
+        const uint32_t b = uint32_t(nBank) < (1u << n) ? m_byBank.abSrcBank[nBank] : 0;
+        return pbLine + size_t(b) * (cbLine >> n) + (nStart >> n);
+    }
+    uint32_t ByBankBytes(uint32_t cbWidth) const noexcept { return cbWidth >> m_byBank.nGatherLog; }
 
     // Combines 1..3 lines (each readable for nStartByte + cbWidth bytes) into
     // pbDst: cbWidth + 1 bytes, or -1 when that does not fit in cbDst.

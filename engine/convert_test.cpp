@@ -361,6 +361,22 @@ bool NibblesRun() {
 #endif
 }
 
+// Whether a linear table has the by-bank form at g = 2: two banks, no dots
+// for the next byte, and no output bit that both bytes of a group reach.
+bool HasTwoBankForm(const CLinearTable& t) {
+    if (t.g != 2 || t.banks != 2)
+        return false;
+    for (int b = 0; b < 2; ++b) {
+        uint16_t reach[2] = {};
+        for (int s = 0; s < 2; ++s)
+            for (int p = 0; p < 8; ++p)
+                reach[s] = uint16_t(reach[s] | t.Contribution(b, s, p));
+        if (((reach[0] | reach[1]) & 0xFF) || (reach[0] & reach[1]))
+            return false;
+    }
+    return true;
+}
+
 TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
     const CPairCase& c = GetParam();
     const int g = c.nGather;
@@ -423,9 +439,11 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
             // processor runs the SSSE3 kernel.
             EXPECT_EQ(pConv->ByNibbles(CONV_PLAIN, bank), want == CDotConverter::PATH_BYTES && NibblesRun())
                 << "d=" << d << " bank=" << bank;
-            // Lines are stored bank by bank for the shipped layout at g = 4,
-            // where the processor runs the SSSE3 kernel.
-            EXPECT_EQ(pConv->StoresByBank(), c.fDots && g == 4 && c.nBitsPerDot == 2 && NibblesRun());
+            // Lines are stored bank by bank for the shipped layout at g = 4
+            // and for two carry-free banks at g = 2 whose group bytes reach
+            // apart, where the processor runs the SSSE3 kernel.
+            EXPECT_EQ(pConv->StoresByBank(),
+                      ((c.fDots && g == 4 && c.nBitsPerDot == 2) || HasTwoBankForm(t)) && NibblesRun());
             // High-byte dots reach the next output byte only when the dot shift
             // moves this bank's entries.
             if (want != CDotConverter::PATH_SUBTABLES) {
@@ -515,13 +533,60 @@ CLinearTable FieldTable(const int (&dotBit)[4], const int (&place)[4], const int
     return t;
 }
 
+// A carry-free g = 2 table whose entries are not the OR of their nibbles'
+// entries (a byte whose two picked dots of a bank are both full adds a dot
+// of its own).
+std::vector<uint16_t> NotByNibblesTable() {
+    std::vector<uint16_t> table(2 * 2 * 256);
+    for (int b = 0; b < 2; ++b)
+        for (uint32_t x = 0; x < 256; ++x) {
+            // bank 0 picks dots 0 and 2 of a byte (bits 7-6, 3-2), bank 1 dots 1 and 3
+            const uint32_t m = b ? 0x33u : 0xCCu;
+            const uint32_t both = (x & m) == m ? 1 : 0;
+            const uint32_t hi0 = (b ? ((x & 0x30) << 2) | ((x & 0x03) << 4) : (x & 0xC0) | ((x & 0x0C) << 2)) | both;
+            const uint32_t hi1 = (b ? ((x & 0x30) >> 2) | (x & 0x03) : ((x & 0xC0) >> 4) | ((x & 0x0C) >> 2)) |
+                                 both << 1;
+            table[(size_t(b) * 2 + 0) * 256 + x] = uint16_t(hi0 << 8);
+            table[(size_t(b) * 2 + 1) * 256 + x] = uint16_t(hi1 << 8);
+        }
+    return table;
+}
+
+// Tables of the by-bank form at g = 2, 2 bits per dot: bank b takes the
+// fields at bits field[b][j], field[b][j] + 1 of each source byte and puts
+// byte s's field j at bits place[b][s][j], place[b][s][j] + 1.
+CLinearTable TwoBankTable(const int (&field)[2][2], const int (&place)[2][2][2]) {
+    CLinearTable t(2, 2, 1);
+    for (int b = 0; b < 2; ++b)
+        for (int s = 0; s < 2; ++s)
+            for (int p = 0; p < 8; ++p) {
+                uint16_t c = 0;
+                for (int j = 0; j < 2; ++j)
+                    if (p == field[b][j] || p == field[b][j] + 1)
+                        c = uint16_t(1u << (8 + place[b][s][j] + p - field[b][j]));
+                t.contrib[(size_t(b) * 2 + s) * 8 + p] = c;
+            }
+    t.Rebuild();
+    return t;
+}
+
+// A g = 2 table of the form that is no set of fields: random sums of source
+// bits, byte 0's in output bits 0x96 and byte 1's in 0x69.
+CLinearTable ScatteredTwoBankTable() {
+    CLinearTable t(2, 2, 17, nullptr, 0xFF00);
+    for (int b = 0; b < 2; ++b)
+        for (int s = 0; s < 2; ++s)
+            for (int p = 0; p < 8; ++p)
+                t.contrib[(size_t(b) * 2 + s) * 8 + p] &= s == 0 ? 0x9600 : 0x6900;
+    t.Rebuild();
+    return t;
+}
+
 struct CByBankCase {
     const char* pszName;
-    int dotBit[4];
-    int place[4];
-    int place3[4];     // bank 3's places
+    CLinearTable (*make)();
     int cSplit;
-    bool fTranspose;   // the form the line kernel takes
+    bool fTranspose;   // the form the g = 4 line kernel takes
 };
 
 class CByBankSweep : public ::testing::TestWithParam<CByBankCase> {};
@@ -529,11 +594,12 @@ class CByBankSweep : public ::testing::TestWithParam<CByBankCase> {};
 // A line stored bank by bank, in a ring line with zero margins, converts for
 // every slot, bank, dot shift, start and width exactly as the bit-by-bit
 // reference converts the ring line itself.
-TEST_P(CByBankSweep, RowsFromTheStoredQuartersMatchTheBitByBitReference) {
+TEST_P(CByBankSweep, RowsFromTheStoredPartsMatchTheBitByBitReference) {
     const CByBankCase& c = GetParam();
-    const CLinearTable t = FieldTable(c.dotBit, c.place, c.place3);
+    const CLinearTable t = c.make();
+    const uint32_t g = uint32_t(t.g);
     CDotConverter* pConv = nullptr;
-    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup({4, 4, 2, c.cSplit}, t), &pConv), 0);
+    ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup({t.g, t.banks, 2, c.cSplit}, t), &pConv), 0);
     if (!NibblesRun()) {
         EXPECT_FALSE(pConv->StoresByBank()) << "needs the SSSE3 kernel";
         CDotConverter::Release(pConv);
@@ -543,12 +609,15 @@ TEST_P(CByBankSweep, RowsFromTheStoredQuartersMatchTheBitByBitReference) {
     EXPECT_EQ(pConv->ByBankTransposes(), c.fTranspose);
 
     std::mt19937 rng(23);
-    const uint32_t cbLine = 1332;  // 333 groups: whole blocks, then a short one
     const std::vector<Bytes> masks[2] = {RefMasks(kMask1, 3, 2), RefMasks(kMask2, 2, 2)};
-    // Source line placements: offset into the ring line and zero bytes after.
-    const uint32_t places[][2] = {{0, 0}, {5, 3}, {16, 100}, {63, 1}, {64, 64}, {0, 1300}};
+    // Ring lines of 1332 bytes end on a short block of every kernel; 1300 at
+    // g = 2 on one that fills only the first vector of each bank. Source
+    // line placements: offset into the ring line and zero bytes after.
+    const uint32_t places[][3] = {{1332, 0, 0}, {1332, 5, 3}, {1332, 16, 100}, {1332, 63, 1},
+                                  {1332, 64, 64}, {1332, 0, 1300}, {1300, 2, 30}};
     for (const auto& pl : places) {
-        const uint32_t cbSrc = cbLine - pl[0] - pl[1];
+        const uint32_t cbLine = pl[0];
+        const uint32_t cbSrc = cbLine - pl[1] - pl[2];
         Bytes src;
         while (src.size() < cbSrc) {
             // Halftone, solid runs (repeated blocks) and blanks.
@@ -559,17 +628,17 @@ TEST_P(CByBankSweep, RowsFromTheStoredQuartersMatchTheBitByBitReference) {
                 src.push_back(kind == 0 ? uint8_t(rng()) : solid);
         }
         Bytes ring(cbLine, 0);
-        std::copy(src.begin(), src.end(), ring.begin() + pl[0]);
+        std::copy(src.begin(), src.end(), ring.begin() + pl[1]);
         Bytes stored(cbLine + 16, 0xA5);
-        pConv->StoreByBank(src.data(), cbSrc, pl[0], cbLine, stored.data());
+        pConv->StoreByBank(src.data(), cbSrc, pl[1], cbLine, stored.data());
         ASSERT_TRUE(std::all_of(stored.begin() + cbLine, stored.end(), [](uint8_t b) { return b == 0xA5; }))
             << "wrote past the ring line";
         Bytes dst(1024);
         for (int d = 0; d < 4; ++d) {
             pConv->StartPage(d);
             ASSERT_TRUE(pConv->StoresByBank());
-            for (int bank = 0; bank < 4; ++bank)
-                for (uint32_t start : {0u, 4u, 36u, 256u, 1328u})
+            for (int bank = 0; bank < t.banks; ++bank)
+                for (uint32_t start : {0u, g, 36u, 256u, 1296u, 1328u})
                     for (uint32_t width : {0u, 1u, 2u, 3u, 4u, 5u, 63u, 64u, 65u, 256u, 1000u, 1332u}) {
                         if (start + width > cbLine)
                             continue;
@@ -591,8 +660,8 @@ TEST_P(CByBankSweep, RowsFromTheStoredQuartersMatchTheBitByBitReference) {
                             const int32_t n = pConv->Convert(slot, row, dst.data(), uint32_t(dst.size()));
                             ASSERT_EQ(n, int32_t(want.size()));
                             ASSERT_EQ(Bytes(dst.begin(), dst.begin() + n), want)
-                                << c.pszName << " offset=" << pl[0] << " d=" << d << " bank=" << bank
-                                << " start=" << start << " width=" << width << " slot=" << slot;
+                                << c.pszName << " line=" << cbLine << " offset=" << pl[1] << " d=" << d
+                                << " bank=" << bank << " start=" << start << " width=" << width << " slot=" << slot;
                             ASSERT_EQ(dst[size_t(n)], 0xCC) << "wrote past its output";
                         }
                     }
@@ -604,16 +673,27 @@ TEST_P(CByBankSweep, RowsFromTheStoredQuartersMatchTheBitByBitReference) {
 INSTANTIATE_TEST_SUITE_P(
     Forms, CByBankSweep,
     ::testing::Values(
-        // the shipped layout: bank b the field at bits 6 - 2b, byte s at 6 - 2s
-        CByBankCase{"shipped", {6, 4, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}, 1, true},
-        CByBankCase{"shipped_three_split_masks", {6, 4, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}, 3, true},
+        // the shipped layout at g = 4: bank b the field at bits 6 - 2b, byte s at 6 - 2s
+        CByBankCase{"shipped", [] { return FieldTable({6, 4, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}); }, 1, true},
+        CByBankCase{"shipped_three_split_masks",
+                    [] { return FieldTable({6, 4, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}); }, 3, true},
         // other orders of fields and places
-        CByBankCase{"permuted", {2, 6, 0, 4}, {0, 4, 6, 2}, {0, 4, 6, 2}, 1, true},
+        CByBankCase{"permuted", [] { return FieldTable({2, 6, 0, 4}, {0, 4, 6, 2}, {0, 4, 6, 2}); }, 1, true},
         // odd fields, a field two banks share, a bank with places of its
         // own: the per-bank kernel
-        CByBankCase{"odd_fields", {1, 3, 5, 1}, {4, 0, 6, 2}, {4, 0, 6, 2}, 1, false},
-        CByBankCase{"shared_field", {6, 6, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}, 2, false},
-        CByBankCase{"bank_places", {6, 4, 2, 0}, {6, 4, 2, 0}, {0, 2, 4, 6}, 1, false}),
+        CByBankCase{"odd_fields", [] { return FieldTable({1, 3, 5, 1}, {4, 0, 6, 2}, {4, 0, 6, 2}); }, 1, false},
+        CByBankCase{"shared_field", [] { return FieldTable({6, 6, 2, 0}, {6, 4, 2, 0}, {6, 4, 2, 0}); }, 2, false},
+        CByBankCase{"bank_places", [] { return FieldTable({6, 4, 2, 0}, {6, 4, 2, 0}, {0, 2, 4, 6}); }, 1, false},
+        // the shipped layout at g = 2: bank 0 the fields at bits 6 and 2,
+        // bank 1 those at 4 and 0; byte 0's at 6 and 4, byte 1's at 2 and 0
+        CByBankCase{"g2_shipped", [] { return TwoBankTable({{6, 2}, {4, 0}}, {{{6, 4}, {2, 0}}, {{6, 4}, {2, 0}}}); },
+                    1, false},
+        CByBankCase{"g2_shipped_three_split_masks",
+                    [] { return TwoBankTable({{6, 2}, {4, 0}}, {{{6, 4}, {2, 0}}, {{6, 4}, {2, 0}}}); }, 3, false},
+        // byte 1 before byte 0, odd fields, places of each bank's own
+        CByBankCase{"g2_odd_fields", [] { return TwoBankTable({{5, 1}, {0, 3}}, {{{0, 4}, {2, 6}}, {{3, 1}, {5, 7}}}); },
+                    2, false},
+        CByBankCase{"g2_scattered", &ScatteredTwoBankTable, 1, false}),
     [](const auto& info) { return std::string(info.param.pszName); });
 
 // A converter refuses a row marked as stored bank by bank when its table has
@@ -643,6 +723,51 @@ TEST(ConverterByBank, RefusesRowsItCannotReadByBank) {
         EXPECT_EQ(pConv->Convert(CONV_PLAIN, ConvRow{0, line.data(), 64, 4, 16, 0, 0, true}, dst.data(), 64), 5);
     }
     CDotConverter::Release(pConv);
+}
+
+// At g = 2 the form needs two banks that carry nothing into the next byte,
+// split by nibbles, with no output bit both bytes of a group reach (a short
+// last group keeps its first byte's bits alone); rows must start on a group.
+TEST(ConverterByBank, TwoBankFormIsRefusedWhereItWouldNotGiveTheTablesBytes) {
+    const int shippedFields[2][2] = {{6, 2}, {4, 0}};
+    const int shippedPlaces[2][2][2] = {{{6, 4}, {2, 0}}, {{6, 4}, {2, 0}}};
+    const CLinearTable shipped = TwoBankTable(shippedFields, shippedPlaces);
+    CLinearTable shared = TwoBankTable(shippedFields, {{{6, 4}, {4, 0}}, {{6, 4}, {2, 0}}});
+    CLinearTable carry = shipped;
+    carry.contrib[(size_t(1) * 2 + 1) * 8 + 0] = 0x0080;  // bank 1, byte 1, bit 0: a dot in the low byte
+    carry.Rebuild();
+    CLinearTable fourBanks(2, 4, 1);
+    fourBanks.SetDots();
+    CLinearTable notByNibbles(2, 2, 1);
+    notByNibbles.table = NotByNibblesTable();
+    struct CCase {
+        const char* pszWhy;
+        const CLinearTable* pTable;
+        int nBanks;
+        bool fForm;
+    } cases[] = {
+        {"the shipped layout", &shipped, 2, true},
+        {"a place both bytes reach", &shared, 2, false},
+        {"a dot for the next byte", &carry, 2, false},
+        {"entries that are not the OR of their nibbles'", &notByNibbles, 2, false},
+        {"four banks: no room for a part each", &fourBanks, 4, false},
+        {"one bank", &shipped, 1, false},
+    };
+    for (const CCase& c : cases) {
+        CDotConverter* p = nullptr;
+        ASSERT_EQ(CDotConverter::Create({&Alloc, &Free}, MakeSetup({2, c.nBanks, 2, 1}, *c.pTable), &p), 0) << c.pszWhy;
+        EXPECT_EQ(p->StoresByBank(), c.fForm && NibblesRun()) << c.pszWhy;
+        Bytes line(64, 0x55), dst(64);
+        if (!p->StoresByBank())
+            EXPECT_EQ(p->Convert(CONV_PLAIN, ConvRow{0, line.data(), 64, 0, 16, 0, 0, true}, dst.data(), 64), -1)
+                << c.pszWhy;
+        else {
+            EXPECT_EQ(p->Convert(CONV_PLAIN, ConvRow{1, line.data(), 64, 1, 16, 0, 0, true}, dst.data(), 64), -1);
+            EXPECT_EQ(p->Convert(CONV_PLAIN, ConvRow{1, line.data(), 63, 0, 16, 0, 0, true}, dst.data(), 64), -1);
+            EXPECT_EQ(p->Convert(CONV_PLAIN, ConvRow{1, line.data(), 64, 2, 16, 0, 0, true}, dst.data(), 64), 9);
+        }
+        CDotConverter::Release(p);
+    }
 }
 
 class CConverterTest : public ::testing::Test {
@@ -757,18 +882,7 @@ TEST_F(CConverterTest, RefusesWhatWouldReadOrWriteOutside) {
 // of its own): the nibble kernel would give wrong bytes, so the bank must
 // keep its byte entries, and its rows must still be the sub-tables' bytes.
 TEST(ConverterNibbles, ATableNotSplitByNibblesKeepsItsByteEntries) {
-    std::vector<uint16_t> table(2 * 2 * 256);
-    for (int b = 0; b < 2; ++b)
-        for (uint32_t x = 0; x < 256; ++x) {
-            // bank 0 picks dots 0 and 2 of a byte (bits 7-6, 3-2), bank 1 dots 1 and 3
-            const uint32_t m = b ? 0x33u : 0xCCu;
-            const uint32_t both = (x & m) == m ? 1 : 0;
-            const uint32_t hi0 = (b ? ((x & 0x30) << 2) | ((x & 0x03) << 4) : (x & 0xC0) | ((x & 0x0C) << 2)) | both;
-            const uint32_t hi1 = (b ? ((x & 0x30) >> 2) | (x & 0x03) : ((x & 0xC0) >> 4) | ((x & 0x0C) >> 2)) |
-                                 both << 1;
-            table[(size_t(b) * 2 + 0) * 256 + x] = uint16_t(hi0 << 8);
-            table[(size_t(b) * 2 + 1) * 256 + x] = uint16_t(hi1 << 8);
-        }
+    const std::vector<uint16_t> table = NotByNibblesTable();
     ConvertSetup s{};
     s.nGather = 2;
     s.nBanks = 2;

@@ -302,7 +302,7 @@ int WriteBand(KOLT_Job* job, KoltSequencer* s) {
                     kolt::CDotConverter::PrefetchRow(
                         s->conv->ByBankSource(lines[k + 1] - h, uint32_t(job->roundedLineBytes),
                                               selector > 0 ? selector - 1 : 0, uint32_t(h)),
-                        uint32_t(width) / 4);
+                        s->conv->ByBankBytes(uint32_t(width)));
                 else
                     kolt::CDotConverter::PrefetchRow(lines[k + 1], uint32_t(width));
             }
@@ -587,7 +587,7 @@ int KoltSeqStartPage(KOLT_Job* job) noexcept {
     // paired modes (the combiners read them as they came) nor where the
     // compression estimate reads them (interleave width 1 or less).
     s->linesByBank = s->conv->StoresByBank() && !m.pairingFlag && m.interleaveWidth > 1 &&
-                     job->roundedLineBytes % 4 == 0;
+                     job->roundedLineBytes % s->conv->Gather() == 0;
     KoltStoreSetLayout(job->store, s->linesByBank ? &StoreLineByBank : nullptr, s->conv);
     s->linesByBank = s->linesByBank && job->store->layout != nullptr;
     if (int rc = HeadOffsets(job, s)) return rc;

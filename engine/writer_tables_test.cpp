@@ -75,5 +75,36 @@ INSTANTIATE_TEST_SUITE_P(Shipped, CShippedModeTest,
                          ::testing::Values(CShippedMode{0x70, 112}, CShippedMode{0x71, 113}, CShippedMode{0x72, 114},
                                            CShippedMode{0x73, 115}, CShippedMode{0xD0, 208}));
 
+bool Ssse3Runs() {
+#if (defined(__x86_64__) || defined(__i386__)) && (defined(__GNUC__) || defined(__clang__))
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("ssse3") != 0;
+#else
+    return false;
+#endif
+}
+
+// Every shipped mode, at 1440 dpi (g = 2) and at 2880 (g = 4), has tables
+// whose lines can be stored already converted, bank by bank, at every dot
+// shift a page can have, where the processor has the kernel for it.
+TEST(ShippedModes, StoreTheirLinesBankByBankWhereTheProcessorAllows) {
+    for (uint8_t key : {0x70, 0x71, 0x72, 0x73, 0x74, 0x75, 0x76, 0xD0, 0xD1, 0xD2, 0xD3}) {
+        CTestHost host;
+        host.tables = ShippedTables();
+        KoltTableSet* pSet = nullptr;
+        ASSERT_EQ(KoltLoadTablesBoundedForTest(host.callbacks, key, 0, CTestHost::TableBytes, &pSet), 0);
+        const KoltModeRecord& m = *pSet->mode;
+        CDotConverter* pConv = nullptr;
+        ASSERT_EQ(CDotConverter::Create({host.callbacks.Alloc, host.callbacks.Free}, MakeConvertSetup(m), &pConv), 0);
+        EXPECT_EQ(m.gather, key >= 0xD0 ? 4 : 2) << int(key);
+        for (int d = 0; d < 8 / m.bitsPerDot; ++d) {
+            pConv->StartPage(d);
+            EXPECT_EQ(pConv->StoresByBank(), Ssse3Runs()) << "key " << int(key) << " dot shift " << d;
+        }
+        CDotConverter::Release(pConv);
+        KoltReleaseTables(host.callbacks, pSet);
+    }
+}
+
 }  // namespace
 }  // namespace kolt
