@@ -3,13 +3,15 @@
 // reports input dot bytes per second and `ratio_to_memcpy`, its throughput over
 // that of a memcpy of the same lines timed in the same run (those lines stay in
 // cache), and `ratio_to_page_memcpy`, the same over a memcpy of a page-sized
-// buffer from memory. "PageEighth" runs
-// an eighth of a halftone page at each resolution: the stable figure under
-// callgrind (instructions per input byte). "PageInJob" prints pages one after
-// another in one job, as a driver prints a document: the job's blocks are
-// allocated, and their memory first touched, once for all of its pages, where
-// "Page" pays both on every page. Each row counts the minor page faults per
-// page (`faults_per_page`).
+// buffer from memory. "PageEighth" runs an eighth of a halftone page at each
+// resolution: the stable figure under callgrind (instructions per input
+// byte). "PageInJob" prints pages one after another in one job, as a driver
+// prints a document: the job's blocks are allocated, and their memory first
+// touched, once for all of its pages, where "Page" pays both on every page
+// (see FixLargeBlockMapping). Each row counts the minor page faults per page
+// (`faults_per_page`). The page cycles 64 distinct lines, which stay in cache
+// and whose rows the branch predictor partly learns: both flatter the engine
+// against a page bitmap of a real document.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -21,6 +23,9 @@
 #include <vector>
 
 #include <sys/resource.h>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "engine/kolt_api.h"
 #include "engine/test_host.h"
@@ -198,7 +203,23 @@ int RunPage(uint8_t key, const CLineSet& s, int lines) {
     return j.Page(s, lines);
 }
 
+// A job's rings are blocks of megabytes. glibc maps such blocks fresh or
+// takes them from its heap depending on what the program freed before (its
+// mapping threshold follows the largest block freed), so whether a "Page"
+// row paid for fresh memory changed with unrelated code of the benchmark.
+// A fixed threshold maps every block of a megabyte or more fresh, as a
+// Windows heap does with large blocks: every job pays its first touch.
+bool FixLargeBlockMapping() {
+#if defined(__GLIBC__)
+    return mallopt(M_MMAP_THRESHOLD, 1 << 20) == 1;
+#else
+    return true;
+#endif
+}
+
 void BM_Page(benchmark::State& state) {
+    static const bool mappingFixed = FixLargeBlockMapping();
+    benchmark::DoNotOptimize(mappingFixed);
     static const KoltTables tables = ShippedTables();
     g_tables = &tables;
     const bool fine = state.range(0) == 2880;
