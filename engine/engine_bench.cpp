@@ -182,24 +182,29 @@ const char* const kCompressRowNames[] = {"halftone10", "solid", "text"};
 constexpr uint32_t kConvertedRowBytes = 1488;
 constexpr uint32_t kCompressRows = 64;
 
+// One converted row of a kind. Text words start at 20 + nPhase % 7; with
+// fJitter their start and spacing also move by a few bytes at random.
+void FillRow(uint8_t* row, int nKind, std::mt19937& rng, uint32_t nPhase, bool fJitter) {
+    if (nKind == kRowSolid) {
+        std::fill(row, row + kConvertedRowBytes, uint8_t(0xFF));
+    } else if (nKind == kRowText) {
+        for (uint32_t x = 20 + nPhase % 7 + (fJitter ? uint32_t(rng() % 5) : 0u); x + 15 < kConvertedRowBytes;
+             x += fJitter ? 28 + uint32_t(rng() % 5) : 30u)
+            for (uint32_t b = 0; b < 12; ++b)
+                row[x + b] = uint8_t(rng() | 0x41);
+    } else {
+        for (uint32_t i = 0; i < kConvertedRowBytes; ++i)
+            for (int d = 0; d < 4; ++d)
+                if (rng() % 10 == 0)
+                    row[i] |= uint8_t((1 + rng() % 3) << (2 * d));
+    }
+}
+
 std::vector<uint8_t> MakeCompressRows(int nKind) {
     std::vector<uint8_t> rows(size_t(kCompressRows) * kConvertedRowBytes, 0);
     std::mt19937 rng(7);
-    for (uint32_t r = 0; r < kCompressRows; ++r) {
-        uint8_t* row = rows.data() + size_t(r) * kConvertedRowBytes;
-        if (nKind == kRowSolid) {
-            std::fill(row, row + kConvertedRowBytes, uint8_t(0xFF));
-        } else if (nKind == kRowText) {
-            for (uint32_t x = 20 + r % 7; x + 15 < kConvertedRowBytes; x += 30)
-                for (uint32_t b = 0; b < 12; ++b)
-                    row[x + b] = uint8_t(rng() | 0x41);
-        } else {
-            for (uint32_t i = 0; i < kConvertedRowBytes; ++i)
-                for (int d = 0; d < 4; ++d)
-                    if (rng() % 10 == 0)
-                        row[i] |= uint8_t((1 + rng() % 3) << (2 * d));
-        }
-    }
+    for (uint32_t r = 0; r < kCompressRows; ++r)
+        FillRow(rows.data() + size_t(r) * kConvertedRowBytes, nKind, rng, r, false);
     return rows;
 }
 
@@ -232,28 +237,12 @@ void BM_CompressRow(benchmark::State& state) {
 constexpr uint32_t kManyRows = 2048;
 
 std::vector<uint8_t> MakeManyRows(int nKind) {
-    std::vector<uint8_t> rows;
-    rows.reserve(size_t(kManyRows) * kConvertedRowBytes);
+    std::vector<uint8_t> rows(size_t(kManyRows) * kConvertedRowBytes, 0);
     for (uint32_t r = 0; r < kManyRows; r += kCompressRows) {
         // Each block of 64 is made like MakeCompressRows's, from its own seed.
         std::mt19937 rng(1000 + r);
-        std::vector<uint8_t> block(size_t(kCompressRows) * kConvertedRowBytes, 0);
-        for (uint32_t k = 0; k < kCompressRows; ++k) {
-            uint8_t* row = block.data() + size_t(k) * kConvertedRowBytes;
-            if (nKind == kRowSolid) {
-                std::fill(row, row + kConvertedRowBytes, uint8_t(0xFF));
-            } else if (nKind == kRowText) {
-                for (uint32_t x = 20 + (r + k) % 7 + rng() % 5; x + 15 < kConvertedRowBytes; x += 28 + rng() % 5)
-                    for (uint32_t b = 0; b < 12; ++b)
-                        row[x + b] = uint8_t(rng() | 0x41);
-            } else {
-                for (uint32_t i = 0; i < kConvertedRowBytes; ++i)
-                    for (int d = 0; d < 4; ++d)
-                        if (rng() % 10 == 0)
-                            row[i] |= uint8_t((1 + rng() % 3) << (2 * d));
-            }
-        }
-        rows.insert(rows.end(), block.begin(), block.end());
+        for (uint32_t k = 0; k < kCompressRows; ++k)
+            FillRow(rows.data() + size_t(r + k) * kConvertedRowBytes, nKind, rng, r + k, true);
     }
     return rows;
 }
