@@ -120,6 +120,20 @@ std::vector<Bytes> RefMasks(const int16_t* pnIndex, int cIndex, int bpd) {
     return rows;
 }
 
+// The mask row a masked slot ANDs its row with (inverted for the inverse
+// slots); empty for the slots that take no mask.
+Bytes MaskRowFor(const std::vector<Bytes> (&masks)[2], int slot, const ConvRow& row) {
+    if (slot < CONV_MASK1)
+        return {};
+    const int tab = slot <= CONV_MASK1_INV ? 0 : 1;
+    const int cIndex = tab == 0 ? 3 : 2;
+    Bytes maskRow = masks[tab][size_t(row.nMaskRow) * cIndex + row.nRowIndex];
+    if (slot == CONV_MASK1_INV || slot == CONV_MASK2_INV)
+        for (auto& b : maskRow)
+            b = uint8_t(~b);
+    return maskRow;
+}
+
 struct CConvParams {
     int nGather;  // as the mode gives it
     int nBanks;
@@ -267,17 +281,8 @@ TEST_P(CConverterSweep, EverySlotAndCombinerMatchesTheBitByBitReference) {
                     for (int slot = 0; slot < CONV_SLOTS; ++slot) {
                         ConvRow row{bank, line.data(), uint32_t(line.size()), start, width,
                                     uint32_t((d + bank) % 3), uint32_t(bank % (slot <= CONV_MASK1_INV ? 3 : 2))};
-                        const Bytes* pMask = nullptr;
-                        Bytes maskRow;
-                        if (slot >= CONV_MASK1) {
-                            const int tab = slot <= CONV_MASK1_INV ? 0 : 1;
-                            const int cIndex = tab == 0 ? 3 : 2;
-                            maskRow = masks[tab][size_t(row.nMaskRow) * cIndex + row.nRowIndex];
-                            if (slot == CONV_MASK1_INV || slot == CONV_MASK2_INV)
-                                for (auto& b : maskRow)
-                                    b = uint8_t(~b);
-                            pMask = &maskRow;
-                        }
+                        const Bytes maskRow = MaskRowFor(masks, slot, row);
+                        const Bytes* pMask = maskRow.empty() ? nullptr : &maskRow;
                         const Bytes want = RefConvert(t, p.nBitsPerDot, p.cSplit, slot, d, bank, line, start, width, pMask);
                         std::fill(dst.begin(), dst.end(), 0xCC);
                         const int32_t n = pConv->Convert(slot, row, dst.data(), uint32_t(dst.size()));
@@ -461,16 +466,8 @@ TEST_P(CPairPathSweep, MatchesTheBitByBitReference) {
                         continue;
                     for (int slot = 0; slot < CONV_SLOTS; ++slot) {
                         ConvRow row{bank, line.data(), cbLine, start, width, uint32_t(d % 3), uint32_t(bank % 2)};
-                        Bytes maskRow;
-                        const Bytes* pMask = nullptr;
-                        if (slot >= CONV_MASK1) {
-                            const int tab = slot <= CONV_MASK1_INV ? 0 : 1;
-                            maskRow = masks[tab][size_t(row.nMaskRow) * (tab == 0 ? 3 : 2) + row.nRowIndex];
-                            if (slot == CONV_MASK1_INV || slot == CONV_MASK2_INV)
-                                for (auto& b : maskRow)
-                                    b = uint8_t(~b);
-                            pMask = &maskRow;
-                        }
+                        const Bytes maskRow = MaskRowFor(masks, slot, row);
+                        const Bytes* pMask = maskRow.empty() ? nullptr : &maskRow;
                         const Bytes want =
                             RefConvert(t, c.nBitsPerDot, c.cSplit, slot, d, bank, line, start, width, pMask);
                         std::fill(dst.begin(), dst.end(), 0xCC);
@@ -645,16 +642,8 @@ TEST_P(CByBankSweep, RowsFromTheStoredPartsMatchTheBitByBitReference) {
                         for (int slot = 0; slot < CONV_SLOTS; ++slot) {
                             ConvRow row{bank, stored.data(), cbLine, start, width, uint32_t(d % 3),
                                         uint32_t(bank % 2), true};
-                            Bytes maskRow;
-                            const Bytes* pMask = nullptr;
-                            if (slot >= CONV_MASK1) {
-                                const int tab = slot <= CONV_MASK1_INV ? 0 : 1;
-                                maskRow = masks[tab][size_t(row.nMaskRow) * (tab == 0 ? 3 : 2) + row.nRowIndex];
-                                if (slot == CONV_MASK1_INV || slot == CONV_MASK2_INV)
-                                    for (auto& b : maskRow)
-                                        b = uint8_t(~b);
-                                pMask = &maskRow;
-                            }
+                            const Bytes maskRow = MaskRowFor(masks, slot, row);
+                            const Bytes* pMask = maskRow.empty() ? nullptr : &maskRow;
                             const Bytes want = RefConvert(t, 2, c.cSplit, slot, d, bank, ring, start, width, pMask);
                             std::fill(dst.begin(), dst.end(), 0xCC);
                             const int32_t n = pConv->Convert(slot, row, dst.data(), uint32_t(dst.size()));
