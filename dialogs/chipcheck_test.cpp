@@ -11,11 +11,11 @@
 #include "foundation/handles.h"
 #include "monitor/globalinfo.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fFilter = winharness::EndProcessOnCrash();
 
 constexpr wchar_t kPrinter[] = L"Lumen Chips";
 

@@ -22,17 +22,13 @@
 #include "monitor/windowexports.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
 namespace {
 
-// A crash in a test program must end it, never start the debugger and hang the run.
-LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) {
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-const bool g_fCrashFilter = (SetUnhandledExceptionFilter(&EndOnCrash), true);
+const bool g_fCrashFilter = winharness::EndProcessOnCrash();
 
 constexpr wchar_t kRecKey[] = L"Software\\NORVA\\LUM3Standin\\HostRec";
 constexpr DWORD kStartWaitMs = 20000;

@@ -14,13 +14,13 @@
 #include "monitor/monfixture.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fFilter = winharness::EndProcessOnCrash();
 
 std::unique_ptr<CLumMonPrinter> g_pPrinter;
 bool g_fInstalled = false;

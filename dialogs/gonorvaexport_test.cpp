@@ -20,13 +20,13 @@
 #include "monitor/monfixture.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fFilter = winharness::EndProcessOnCrash();
 
 constexpr wchar_t kBase[] = L"Lumen3 Web Addresses";
 constexpr wchar_t kModuleBase[] = L"https://www.norva.example/lumen3/support?model=Lumen 3 Test&cat=";

@@ -29,13 +29,13 @@
 #include "standins/resdll/inkorder_ids.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fFilter = winharness::EndProcessOnCrash();
 const bool g_fTrace = [] {
     if (GetEnvironmentVariableW(L"LUM_INKORDER_TRACE", nullptr, 0)) {
         TraceLogOverrideFolder(L"C:\\lumtrace");

@@ -6,6 +6,7 @@
 #include "monitor/iconlaunch.h"
 #include "monitor/launchtext.h"
 #include "monitor/windowexports.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace prefstest {
 
@@ -32,11 +33,7 @@ std::wstring ReadText(HKEY hRoot, const std::wstring& sKey, const wchar_t* pszNa
     return f ? sz : L"";
 }
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) {
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fFilter = winharness::EndProcessOnCrash();
 
 bool g_fInstalled = false;
 

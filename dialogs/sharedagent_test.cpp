@@ -21,17 +21,13 @@
 #include "foundation/resmodule.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
 namespace {
 
-// A crash in a test program must end it, never start the debugger and hang the run.
-LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) {
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-const bool g_fCrashFilter = (SetUnhandledExceptionFilter(&EndOnCrash), true);
+const bool g_fCrashFilter = winharness::EndProcessOnCrash();
 
 constexpr wchar_t kHostRecKey[] = L"Software\\NORVA\\LUM3Standin\\HostRec";
 constexpr wchar_t kAgentRecKey[] = L"Software\\NORVA\\LUM3Standin\\SAgent";

@@ -13,11 +13,11 @@
 #include "monitor/threadtest_util.h"
 #include "monitor/windowmsgs.h"
 #include "standins/vuzid/simprinter.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fFilter = winharness::EndProcessOnCrash();
 
 constexpr wchar_t kPrinter[] = L"Lumen Commands";
 

@@ -13,11 +13,11 @@
 #include "monitor/monfixture.h"
 #include "standins/vuzid/lumsim.h"
 #include "standins/vuzid/simprinter.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fFilter = winharness::EndProcessOnCrash();
 
 std::unique_ptr<CLumMonPrinter> g_pPrinter;
 bool g_fInstalled = false;

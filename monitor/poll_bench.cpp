@@ -41,13 +41,9 @@
 #include "monitor/vuzidbase.h"
 #include "monitor/windowmsgs.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace {
-
-LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) {
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
 
 constexpr wchar_t kScratchKey[] = L"Software\\NORVA\\LUM3Bench";
 
@@ -395,7 +391,7 @@ int RunCpuWindow(CBenchPrinter& printer, int nSeconds) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-    SetUnhandledExceptionFilter(EndOnCrash);
+    winharness::EndProcessOnCrash();
     // Before anything loads the communication library: it reads this once.
     SetEnvironmentVariableW(L"LUMSIM_FROM_MEMORY", L"1");
     const std::wstring sMode = argc > 1 ? argv[1] : L"poll";

@@ -4,23 +4,14 @@
 
 #include "monitor/progressmeter.h"
 #include "monitor/windowmsgs.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace {
-
-// An unexpected fault must end the test program, never start a debugger
-// that waits for an answer nobody gives.
-LONG WINAPI EndOnFault(EXCEPTION_POINTERS* pInfo) {
-    std::fprintf(stderr, "unhandled exception 0x%08lx\n",
-                 pInfo && pInfo->ExceptionRecord ? static_cast<unsigned long>(pInfo->ExceptionRecord->ExceptionCode) : 0ul);
-    std::fflush(stderr);
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
 
 // Set up before the tests run: the fault filter, and short follower pauses
 // (the follower's one-second periods would make every step of a job last seconds).
 const bool g_fSetUp = [] {
-    SetUnhandledExceptionFilter(EndOnFault);
+    winharness::EndProcessOnCrash();
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     ProgressMeterSetTickForTest(20);
     return true;

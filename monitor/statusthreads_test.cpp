@@ -18,11 +18,11 @@
 #include "monitor/watchdog.h"
 #include "monitor/windowmsgs.h"
 #include "standins/vuzid/simprinter.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace {
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-const bool g_fFilter = (SetUnhandledExceptionFilter(NoDebugger), true);
+const bool g_fFilter = winharness::EndProcessOnCrash();
 
 constexpr wchar_t kPrinter[] = L"Lumen Threads";
 constexpr wchar_t kModel[] = L"LM-300";

@@ -32,15 +32,11 @@
 #include "foundation/uicalls.h"
 #include "monitor/windowcalls.h"
 #include "tests/printerfixture/lumenfixture.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace {
 
-// A crash in a test program must end it, never start the debugger and hang the run.
-LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) {
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-const bool g_fCrashFilter = (SetUnhandledExceptionFilter(&EndOnCrash), true);
+const bool g_fCrashFilter = winharness::EndProcessOnCrash();
 
 #ifdef _WIN64
 constexpr wchar_t kTrayExe[] = L"lumtray64.exe";

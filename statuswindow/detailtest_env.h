@@ -11,13 +11,12 @@
 
 #include "foundation/tracelog.h"
 #include "monitor/monfixture.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace detailtest {
 
-inline LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-
 inline const bool g_fProcessSetUp = [] {
-    SetUnhandledExceptionFilter(NoDebugger);
+    winharness::EndProcessOnCrash();
     if (GetEnvironmentVariableW(L"LUM_DETAIL_TRACE", nullptr, 0)) {
         TraceLogOverrideFolder(L"C:\\lumtrace");
         TraceLogSetSwitch(true);

@@ -8,14 +8,13 @@
 #include "statuswindow/dialogbase.h"
 #include "statuswindow/winbase_test_ids.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
 namespace {
 
-// A crash ends the test program with a failure instead of starting the debugger.
-LONG WINAPI FailOnCrash(EXCEPTION_POINTERS*) { ExitProcess(3); }
-const LPTOP_LEVEL_EXCEPTION_FILTER g_pfnPreviousFilter = SetUnhandledExceptionFilter(FailOnCrash);
+const bool g_fCrashFilter = winharness::EndProcessOnCrash();
 
 HMODULE Self() { return GetModuleHandleW(nullptr); }
 

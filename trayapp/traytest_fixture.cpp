@@ -7,6 +7,7 @@
 #include "foundation/handles.h"
 #include "foundation/logfolder.h"
 #include "foundation/targetkey.h"
+#include "tests/winharness/endoncrash.h"
 
 namespace {
 
@@ -257,10 +258,5 @@ std::string TrayLogOf(DWORD dwProcessId) {
 }
 
 namespace {
-// A crash in a test program must end it, never start the debugger and hang the run.
-LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) {
-    TerminateProcess(GetCurrentProcess(), 3);
-    return EXCEPTION_EXECUTE_HANDLER;
-}
-const bool g_fCrashFilter = (SetUnhandledExceptionFilter(&EndOnCrash), true);
+const bool g_fCrashFilter = winharness::EndProcessOnCrash();
 }  // namespace

@@ -17,6 +17,7 @@
 #include "standins/resdll/statusdlg_ids.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
@@ -85,12 +86,10 @@ bool Shown(HWND hDlg, int nId) {
     return h && (GetWindowLongW(h, GWL_STYLE) & WS_VISIBLE) != 0;
 }
 
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-
 }  // namespace
 
 int main() {
-    SetUnhandledExceptionFilter(NoDebugger);
+    winharness::EndProcessOnCrash();
     std::printf("Ink popups of a simulated NORVA Lumen 3 printer running low on ink\n");
     CLumMonPrinter printer;
     CLumMonPrinterOptions options;

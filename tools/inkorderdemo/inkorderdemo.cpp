@@ -15,6 +15,7 @@
 #include "standins/resdll/inkorder_ids.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
@@ -27,8 +28,6 @@ struct TavrimRecord {
 using PFN_PrTavrimPopUp = int (*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, const TavrimRecord*);
 
 constexpr wchar_t kBase[] = L"Lumen3 Ink Order Demo";
-
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
 
 std::wstring SelfPath() {
     wchar_t sz[MAX_PATH] = {};
@@ -74,7 +73,7 @@ int ShowOne(PFN_PrTavrimPopUp pfn, const CLumMonPrinter& printer, const CShot& s
 }  // namespace
 
 int main() {
-    SetUnhandledExceptionFilter(NoDebugger);
+    winharness::EndProcessOnCrash();
     std::printf("The ink-order dialog of a simulated NORVA Lumen 3 printer with one colour running low\n");
     CLumMonPrinter printer;
     CLumMonPrinterOptions options;

@@ -17,6 +17,7 @@
 #include "monitor/windowmsgs.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
@@ -75,9 +76,6 @@ struct CScratchRegistry {
     }
 };
 
-// A fault ends the demo without a debugger waiting for someone.
-LONG WINAPI NoDebugger(EXCEPTION_POINTERS*) { return EXCEPTION_EXECUTE_HANDLER; }
-
 struct CState {
     const char* pszName;
     std::function<void(HWND)> enter;
@@ -87,7 +85,7 @@ struct CState {
 }  // namespace
 
 int main() {
-    SetUnhandledExceptionFilter(NoDebugger);
+    winharness::EndProcessOnCrash();
     std::printf("Status window of a simulated NORVA Lumen 3 printer\n");
     CLumMonPrinter printer;
     CLumMonPrinterOptions options;

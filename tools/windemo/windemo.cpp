@@ -31,6 +31,7 @@
 #include "tools/windemo/prefsdemo.h"
 #include "tools/windemo/waitdemo.h"
 #include "tools/windemo/windemo_ids.h"
+#include "tests/winharness/endoncrash.h"
 
 using namespace winharness;
 
@@ -277,13 +278,10 @@ int ShowStatusWindows(HMODULE hRes, const std::wstring& sPrinter) {
     return nFailed;
 }
 
-// A crash ends the demo with code 3 instead of starting the debugger.
-LONG WINAPI EndOnCrash(EXCEPTION_POINTERS*) { ExitProcess(3); }
-
 }  // namespace
 
 int wmain() {
-    SetUnhandledExceptionFilter(EndOnCrash);
+    winharness::EndProcessOnCrash();
     const std::wstring sDir = PictureDir();
     std::printf("window demo: pictures go to %ls\n", sDir.c_str());
 
