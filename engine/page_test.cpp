@@ -380,6 +380,56 @@ TEST_P(CRestartPages, RebuildTheSentDots) {
     }
 }
 
+// A caller that skips its blank lines, with a short inked stretch between two
+// gaps: the edge search switches three times, and the plan after the last
+// switch starts above the pass where the plan before the inked stretch
+// ended. That pass must not switch back to the stretch's plan: the head
+// would feed back and print the stretch a second time.
+TEST(RestartModes, ShortStretchBetweenGapsPrintsOnce) {
+    CPageImage img;
+    img.bytesPerLine = 33;
+    img.lines = 1505;
+    img.planes = 4;
+    img.bytes.assign(size_t(img.lines) * 4 * 33, 0);
+    const int inked[] = {0, 1, 506, 507, 508, 509, 513, 514};
+    for (int y : inked)
+        for (int p = 0; p < 4; ++p)
+            for (int b = 0; b < 33; ++b) img.Line(y, p)[b] = uint8_t(0x11 + 7 * b + 3 * y + p);
+    for (const auto& [key, x] : {std::pair<uint8_t, int>{0xD2, 0}, {0xD2, 135}, {0x75, 0}, {0x75, 135}}) {
+        const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
+        CTestHost host;
+        host.tables = ShippedTables();
+        CJobArgs args;
+        args.mode = {key, 4};
+        args.page = {img.bytesPerLine, img.lines, 4};
+        KOLT_Job* job = nullptr;
+        ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
+        const char ids[] = {1, 2, 3, 0};
+        ASSERT_EQ(KOLT_StartPage(job, x, ids), 0);
+        CPageResult r;
+        CPrinterSetup setup;
+        kolt::test::SetupFromJob(job, setup);
+        for (int j = 0; j < 4; ++j) {
+            setup.colourOffset[job->headCodes[j]] = job->seq->planeOffset[j];
+            r.headCodes.push_back(job->headCodes[j]);
+        }
+        r.topSkip = job->mode->topSkip;
+        r.pageEnd = job->pageEnd;
+        for (int y : inked) {
+            const uint8_t* line[1] = {img.Line(y, 0)};
+            KOLT_DrawRecord rec{line, uint32_t(img.bytesPerLine), 1, y};
+            ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at << " line " << y;
+        }
+        ASSERT_EQ(KOLT_EndPage(job), 0) << at;
+        KOLT_EndJob(job);
+        r.print = kolt::test::Print(host.output, setup);
+        ASSERT_EQ(r.print.error, "") << at;
+        EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
+        std::string first;
+        EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(RestartModes, CRestartPages,
                          ::testing::Combine(::testing::Values(uint8_t(0x75), uint8_t(0xD2)), ::testing::Range(0, 5)),
                          [](const auto& info) {

@@ -369,6 +369,9 @@ int Advance(KOLT_Job* job, KoltSequencer* s) {
     return KOLT_OK;
 }
 
+// The pass line of an edge entry that matches no pass.
+constexpr int32_t kNoSwitchPass = -32768;
+
 int SwitchAt(KOLT_Job* job, KoltSequencer* s, const KoltEdgeEntry& e) {
     const KoltPhaseSet& ph = Phases(job);
     // The next stretch starts at the switch line and runs to the page's end.
@@ -383,6 +386,11 @@ int SwitchAt(KOLT_Job* job, KoltSequencer* s, const KoltEdgeEntry& e) {
     if (!AssignPass(s, 0, s->maxOffset, job)) return 226;
     SetCurrent(job, s, s->plan.rec.y);
     job->edgeState = e.kind == 1 ? 3 : 1;
+    // The entry is used up. Left as it was, it would be read again two
+    // switches on, and a later plan whose passes come by its pass line would
+    // switch back to the old stretch: the head would feed back up the page
+    // and print that stretch twice.
+    s->edges[s->edgeRead].passY = kNoSwitchPass;
     s->edgeRead ^= 1;
     return KOLT_OK;
 }
@@ -594,8 +602,8 @@ int KoltSeqStartPage(KOLT_Job* job) noexcept {
     s->endPhaseExists = 0;
     s->endPhaseY = 0;
     s->bottomPassY = s->bottomSpan = 0;
-    s->edges[0] = {0, -32768, 0, 0};
-    s->edges[1] = {0, -32768, 0, 0};
+    s->edges[0] = {0, kNoSwitchPass, 0, 0};
+    s->edges[1] = {0, kNoSwitchPass, 0, 0};
     s->edgeWrite = s->edgeRead = 0;
     s->cycleIndex = s->cycleCount = 0;
     s->planKind = 0;
