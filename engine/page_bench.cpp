@@ -9,20 +9,24 @@
 // prints a document: the job's blocks are allocated, and their memory first
 // touched, once for all of its pages, where "Page" pays both on every page
 // (see FixLargeBlockMapping). Each row counts the minor page faults per page
-// (`faults_per_page`). The page cycles 64 distinct lines, which stay in cache
-// and whose rows the branch predictor partly learns: both flatter the engine
-// against a page bitmap of a real document.
+// (`faults_per_page`) and what first touching that many fresh pages costs on
+// this machine (`first_touch_ms_per_page`). The page cycles 64 distinct
+// lines, which stay in cache and whose rows the branch predictor partly
+// learns: both flatter the engine against a page bitmap of a real document.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include <sys/mman.h>
 #include <sys/resource.h>
+#include <unistd.h>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -160,6 +164,30 @@ double MemcpySecondsPerByte(const CLineSet& s, int lines) {
     return std::chrono::duration<double>(Clock::now() - t0).count() / (double(lines) * double(dst.size()));
 }
 
+// What this machine charges for first touching fresh memory: the fastest of
+// three rounds that each map `pages` fresh pages and write one byte to each.
+// A "Page" row's faults come from the job's rings, which the engine writes
+// before it reads; this figure shows how much of the row is the machine's
+// price for that memory (a virtual machine that shadows page tables charges
+// tens of times what a physical one does) rather than the engine's work.
+double FirstTouchSeconds(long pages) {
+    if (pages <= 0) return 0;
+    const size_t pageBytes = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = size_t(pages) * pageBytes;
+    double best = 0;
+    for (int round = 0; round < 3; ++round) {
+        void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p == MAP_FAILED) return 0;
+        auto* bytesOf = static_cast<volatile uint8_t*>(p);
+        const auto t0 = Clock::now();
+        for (size_t off = 0; off < bytes; off += pageBytes) bytesOf[off] = 1;
+        const double seconds = std::chrono::duration<double>(Clock::now() - t0).count();
+        munmap(p, bytes);
+        if (round == 0 || seconds < best) best = seconds;
+    }
+    return best;
+}
+
 long MinorFaults() {
     rusage u{};
     getrusage(RUSAGE_SELF, &u);
@@ -252,7 +280,9 @@ void BM_Page(benchmark::State& state) {
         seconds += std::chrono::duration<double>(Clock::now() - t0).count();
         faults += MinorFaults() - f0;
     }
-    state.counters["faults_per_page"] = double(faults) / double(state.iterations());
+    const double faultsPerPage = double(faults) / double(state.iterations());
+    state.counters["faults_per_page"] = faultsPerPage;
+    state.counters["first_touch_ms_per_page"] = FirstTouchSeconds(std::lround(faultsPerPage)) * 1e3;
     state.SetBytesProcessed(int64_t(bytes) * state.iterations());
     const double perByte = seconds / (bytes * double(state.iterations()));
     state.counters["ratio_to_memcpy"] = MemcpySecondsPerByte(s, lines) / perByte;
