@@ -51,10 +51,11 @@ struct CPageResult {
     int yBase = 0;   // first line of the last stretch a plan started at
 };
 
-// Drives one page through the exports (lines one or two per call) and reads
-// the output back with a printer set up from the job's head geometry.
-CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs,
-                    int64_t columnOrigin = 0, int pageLines = 0) {
+// Drives one page through the exports, `draw` handing over its lines, and
+// reads the output back with a printer set up from the job's head geometry.
+template <class Draw>
+CPageResult RunPageWith(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, Draw draw,
+                        int64_t columnOrigin = 0, int pageLines = 0) {
     CPageResult r;
     CJobArgs args;
     args.mode = {key, variant};
@@ -74,7 +75,7 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
             r.headCodes.push_back(job->headCodes[j]);
         }
         r.topSkip = job->mode->topSkip;
-        r.draw = kolt::test::DrawImage(job, img, [&](int) { return pairs; });
+        r.draw = draw(job);
         r.pageEnd = job->pageEnd;
         r.planKind = s->planKind;
         r.yBase = s->yBase;
@@ -83,6 +84,23 @@ CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPag
     KOLT_EndJob(job);
     r.print = kolt::test::Print(host.output, setup);
     return r;
+}
+
+// The same, every line handed over, one or two per call.
+CPageResult RunPage(CTestHost& host, uint8_t key, int variant, int x, const CPageImage& img, bool pairs,
+                    int64_t columnOrigin = 0, int pageLines = 0) {
+    const auto draw = [&](KOLT_Job* job) { return kolt::test::DrawImage(job, img, [&](int) { return pairs; }); };
+    return RunPageWith(host, key, variant, x, img, draw, columnOrigin, pageLines);
+}
+
+// A page of blank lines.
+CPageImage BlankImage(int bytesPerLine, int lines, int planes) {
+    CPageImage img;
+    img.bytesPerLine = bytesPerLine;
+    img.lines = lines;
+    img.planes = planes;
+    img.bytes.assign(size_t(lines) * size_t(planes) * size_t(bytesPerLine), 0);
+    return img;
 }
 
 // Rebuilt dots against the sent ones on the printable window; counts mismatches.
@@ -110,6 +128,20 @@ int CompareDots(const CPageResult& r, const CPageImage& img, int x, std::string*
                     *first = "dot outside the page at line " + std::to_string(line);
     }
     return bad;
+}
+
+// What a page's run got wrong: the first call that failed, a malformed
+// stream, a dot printed twice or the first dot that differs from the sent
+// image; empty when the page rebuilt exactly.
+std::string PageFault(const CPageResult& r, const CPageImage& img, int x) {
+    if (r.startPage != 0) return "StartPage returned " + std::to_string(r.startPage);
+    if (r.draw != 0) return "DrawData returned " + std::to_string(r.draw);
+    if (r.endPage != 0) return "EndPage returned " + std::to_string(r.endPage);
+    if (!r.print.error.empty()) return "malformed stream: " + r.print.error;
+    if (r.print.doubleHits != 0) return std::to_string(r.print.doubleHits) + " dots printed twice";
+    std::string first;
+    if (CompareDots(r, img, x, &first) != 0) return first;
+    return "";
 }
 
 struct CModeCase {
@@ -155,13 +187,7 @@ TEST(FurtherModes, BottomPlanPagesRebuildTheSentDots) {
             CTestHost host;
             host.tables = ShippedTables();
             const CPageResult r = RunPage(host, key, 2, x, img, x % 2 == 1);
-            ASSERT_EQ(r.startPage, 0) << at;
-            ASSERT_EQ(r.draw, 0) << at;
-            ASSERT_EQ(r.endPage, 0) << at;
-            ASSERT_EQ(r.print.error, "") << at;
-            EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
-            std::string first;
-            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+            EXPECT_EQ(PageFault(r, img, x), "") << at;
             EXPECT_TRUE(host.live.empty()) << at;
             EXPECT_EQ(r.planKind, 3) << at << ": the bottom plan ends the page";
             if (HasFailure()) return;
@@ -280,11 +306,7 @@ namespace {
 // planes written before the failure are closed by their band end, so the
 // stream never ends inside a band.
 TEST(FailedPage, EndsAtABandBoundary) {
-    CPageImage img;
-    img.bytesPerLine = 64;
-    img.lines = 300;
-    img.planes = 4;
-    img.bytes.assign(size_t(img.lines) * 4 * 64, 0);
+    CPageImage img = BlankImage(64, 300, 4);
     for (int y = 0; y < img.lines; ++y) {
         img.Line(y, 0)[0] = 0x40;                              // plane 0 at the left edge
         for (int p = 1; p < 4; ++p) img.Line(y, p)[62] = 0x11;  // the others at the right
@@ -364,13 +386,7 @@ TEST_P(CRestartPages, RebuildTheSentDots) {
             CTestHost host;
             host.tables = ShippedTables();
             const CPageResult r = RunPage(host, key, variant, x, img, x % 2 == 1);
-            ASSERT_EQ(r.startPage, 0) << at;
-            ASSERT_EQ(r.draw, 0) << at;
-            ASSERT_EQ(r.endPage, 0) << at;
-            ASSERT_EQ(r.print.error, "") << at;
-            EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
-            std::string first;
-            EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+            EXPECT_EQ(PageFault(r, img, x), "") << at;
             EXPECT_TRUE(host.live.empty()) << at;
             if (r.yBase > 0) ++replanned;
             if (HasFailure()) return;
@@ -386,47 +402,25 @@ TEST_P(CRestartPages, RebuildTheSentDots) {
 // ended. That pass must not switch back to the stretch's plan: the head
 // would feed back and print the stretch a second time.
 TEST(RestartModes, ShortStretchBetweenGapsPrintsOnce) {
-    CPageImage img;
-    img.bytesPerLine = 33;
-    img.lines = 1505;
-    img.planes = 4;
-    img.bytes.assign(size_t(img.lines) * 4 * 33, 0);
+    CPageImage img = BlankImage(33, 1505, 4);
     const int inked[] = {0, 1, 506, 507, 508, 509, 513, 514};
     for (int y : inked)
         for (int p = 0; p < 4; ++p)
             for (int b = 0; b < 33; ++b) img.Line(y, p)[b] = uint8_t(0x11 + 7 * b + 3 * y + p);
+    const auto drawInked = [&](KOLT_Job* job) {
+        for (int y : inked) {
+            const uint8_t* line[1] = {img.Line(y, 0)};
+            KOLT_DrawRecord rec{line, uint32_t(img.bytesPerLine), 1, y};
+            if (const int rc = KOLT_DrawData(job, &rec)) return rc;
+        }
+        return 0;
+    };
     for (const auto& [key, x] : {std::pair<uint8_t, int>{0xD2, 0}, {0xD2, 135}, {0x75, 0}, {0x75, 135}}) {
         const std::string at = "key " + std::to_string(key) + " x " + std::to_string(x);
         CTestHost host;
         host.tables = ShippedTables();
-        CJobArgs args;
-        args.mode = {key, 4};
-        args.page = {img.bytesPerLine, img.lines, 4};
-        KOLT_Job* job = nullptr;
-        ASSERT_EQ(KOLT_StartJob(&job, &args.mode, &args.page, &args.adjust, &args.resolution, &host.callbacks), 0);
-        const char ids[] = {1, 2, 3, 0};
-        ASSERT_EQ(KOLT_StartPage(job, x, ids), 0);
-        CPageResult r;
-        CPrinterSetup setup;
-        kolt::test::SetupFromJob(job, setup);
-        for (int j = 0; j < 4; ++j) {
-            setup.colourOffset[job->headCodes[j]] = job->seq->planeOffset[j];
-            r.headCodes.push_back(job->headCodes[j]);
-        }
-        r.topSkip = job->mode->topSkip;
-        r.pageEnd = job->pageEnd;
-        for (int y : inked) {
-            const uint8_t* line[1] = {img.Line(y, 0)};
-            KOLT_DrawRecord rec{line, uint32_t(img.bytesPerLine), 1, y};
-            ASSERT_EQ(KOLT_DrawData(job, &rec), 0) << at << " line " << y;
-        }
-        ASSERT_EQ(KOLT_EndPage(job), 0) << at;
-        KOLT_EndJob(job);
-        r.print = kolt::test::Print(host.output, setup);
-        ASSERT_EQ(r.print.error, "") << at;
-        EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
-        std::string first;
-        EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+        const CPageResult r = RunPageWith(host, key, 4, x, img, drawInked);
+        EXPECT_EQ(PageFault(r, img, x), "") << at;
     }
 }
 
@@ -540,13 +534,7 @@ TEST(BottomPhaseModes, PagesInEveryAlignmentPeriodRebuild) {
                     CTestHost host;
                     host.tables = ShippedTables();
                     const CPageResult r = RunPage(host, mode.key, variant, x, img, x % 2 == 1);
-                    ASSERT_EQ(r.startPage, 0) << at;
-                    ASSERT_EQ(r.draw, 0) << at;
-                    ASSERT_EQ(r.endPage, 0) << at;
-                    ASSERT_EQ(r.print.error, "") << at;
-                    EXPECT_EQ(r.print.doubleHits, 0) << at << ": a dot printed twice";
-                    std::string first;
-                    EXPECT_EQ(CompareDots(r, img, x, &first), 0) << at << ": " << first;
+                    EXPECT_EQ(PageFault(r, img, x), "") << at;
                     EXPECT_TRUE(host.live.empty()) << at;
                     if (HasFailure()) return;
                 }
