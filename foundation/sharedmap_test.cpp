@@ -355,6 +355,8 @@ public:
             m_hProcess.Reset(pi.hProcess);
             CloseHandle(pi.hThread);
             m_dwPid = pi.dwProcessId;
+        } else {
+            m_dwStartError = GetLastError();
         }
     }
     ~CChild() {
@@ -365,6 +367,14 @@ public:
     bool WaitReady() { return Wait(m_hReady.Get()); }
     bool DestroyWindowAndWait() { return SetEvent(m_hDestroy.Get()) && Wait(m_hDestroyed.Get()); }
     DWORD Pid() const { return m_dwPid; }
+    // Why a wait failed: the helper did not start, or the step it stopped at
+    // (its exit code, see mapchild.cpp), or that it is still running.
+    std::string State() const {
+        if (!m_hProcess) return "the helper did not start (error " + std::to_string(m_dwStartError) + ")";
+        DWORD dwCode = 0;
+        if (!GetExitCodeProcess(m_hProcess.Get(), &dwCode) || dwCode == STILL_ACTIVE) return "the helper still runs";
+        return "the helper ended with code " + std::to_string(dwCode);
+    }
 
 private:
     bool Wait(HANDLE hEvent) {
@@ -374,6 +384,7 @@ private:
     std::wstring m_sTag;
     CKernelHandle m_hReady, m_hDestroy, m_hDestroyed, m_hQuit, m_hProcess;
     DWORD m_dwPid = 0;
+    DWORD m_dwStartError = 0;
 };
 
 int Register(const wchar_t* pszPrinter, HWND hOwn, HWND* phLive, CKernelHandle& hMap) {
@@ -393,7 +404,7 @@ int Register(const wchar_t* pszPrinter, HWND hOwn, HWND* phLive, CKernelHandle& 
 TEST(MapTwoProcesses, SecondInstanceFindsFirstAndTakesOverWhenItsWindowGoes) {
     const std::wstring sPrinter = UniqueName(L"prn");
     CChild child(sPrinter);
-    ASSERT_TRUE(child.WaitReady());
+    ASSERT_TRUE(child.WaitReady()) << child.State();
 
     CWindow own;
     CKernelHandle hMap;
@@ -404,7 +415,7 @@ TEST(MapTwoProcesses, SecondInstanceFindsFirstAndTakesOverWhenItsWindowGoes) {
     GetWindowThreadProcessId(hLive, &dwOwner);
     EXPECT_EQ(dwOwner, child.Pid()) << "the live window is the first instance's";
 
-    ASSERT_TRUE(child.DestroyWindowAndWait());
+    ASSERT_TRUE(child.DestroyWindowAndWait()) << child.State();
     hMap.Reset();
     EXPECT_EQ(Register(sPrinter.c_str(), own.Get(), &hLive, hMap), MAP_REGISTERED);
     EXPECT_EQ(hLive, nullptr);
