@@ -37,8 +37,13 @@ public:
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.lpszClassName = L"TrackBarTestHost";
         RegisterClassW(&wc);
-        m_hWnd = CreateWindowExW(0, L"TrackBarTestHost", L"Bars", WS_POPUP | WS_VISIBLE, 40, 40, 400, 160, nullptr,
-                                 nullptr, GetModuleHandleW(nullptr), nullptr);
+        m_hWnd = CreateWindowExW(0, L"TrackBarTestHost", L"Bars", WS_POPUP, 40, 40, 400, 160, nullptr, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+        // Shown without becoming the foreground window: window tests of other
+        // programs on the same display take the foreground as they please,
+        // and the foreground window's thread loses its focus with it. A
+        // window that is only active in its own thread keeps its focus.
+        ShowWindow(m_hWnd, SW_SHOWNA);
         g_pScrolls = &scrolls;
     }
     ~CBarHost() {
