@@ -102,6 +102,8 @@ void CUiScript::Tick() {
         if (fLate) {
             m_fTimedOut = true;
             m_nNext = m_steps.size();
+            // A popup menu's own loop would outlive the dialogs: it goes first.
+            EndMenu();
             for (HWND h : m_watch.Created())
                 if (IsWindow(h)) EndDialog(h, kTimedOut);
             PostQuitMessage(kTimedOut);

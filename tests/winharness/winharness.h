@@ -76,12 +76,12 @@ private:
 
 // Steps run one after another from a thread timer, inside whatever message
 // loop the thread is in (a dialog's own loop or the platform's modal one).
-// A step returns true when it is done. After the time limit every dialog
-// still open is ended with kTimedOut and a quit message with that code is
-// posted, so a test never hangs on a window. When the steps are done, the
-// windows that were open then must end by themselves within the limit; one
-// that outlives it gets WM_CLOSE, then (refused) the same end, and the
-// script counts as timed out.
+// A step returns true when it is done. After the time limit an open popup
+// menu is closed, every dialog still open is ended with kTimedOut and a quit
+// message with that code is posted, so a test never hangs on a window. When
+// the steps are done, the windows that were open then must end by themselves
+// within the limit; one that outlives it gets WM_CLOSE, then (refused) the
+// same end, and the script counts as timed out.
 class CUiScript {
 public:
     static constexpr int kTimedOut = -77;
