@@ -23,6 +23,8 @@ run_ctest() {   # run_ctest <build kind> [ctest args]
     [ "$kind" != x86 ] || start_i386_env
     local log="$out/$kind/ctest-summary.log"
     ctest --test-dir "$out/$kind" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || status=1
+    # A server that went away leaves its programs waiting: say so plainly.
+    [ "$kind" = native ] || "$root/scripts/wine-env.sh" check "$out/$kind/wineprefix" || status=1
     local line total nfail
     line="$(grep -E '[0-9]+ tests failed out of [0-9]+' "$log" | tail -1 || true)"
     if [ -n "$line" ]; then
@@ -36,6 +38,6 @@ run_ctest native
 eval "$("$root/scripts/wine-env.sh" start "$out/x64/wineprefix")"
 trap '"$root/scripts/wine-env.sh" stop "$out/x64/wineprefix"' EXIT
 run_ctest x64 --timeout 900
-run_ctest x86
+run_ctest x86 --timeout 900
 echo "summary: $passed passed, $failed failed"
 exit $status

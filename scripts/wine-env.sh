@@ -2,11 +2,24 @@
 # Starts or stops what the Windows tests need: a persistent wineserver with a
 # booted private prefix, and Xvfb on a free display.
 #   eval "$(scripts/wine-env.sh start <prefix>)"   prints the exports to use
+#   scripts/wine-env.sh check <prefix>   fails, saying so, if the server of
+#                                        that start has ended
 #   scripts/wine-env.sh stop <prefix>
 set -euo pipefail
 cmd="$1"; prefix="$(realpath -m "$2")"
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mshtml=;mscoree="
 state="$prefix.state"
+server_log="$prefix.server.log" server_pid_file="$prefix.server"
+# The wineserver serving this prefix: the one whose environment names it.
+server_pid() {
+    local p
+    for p in $(pgrep -x wineserver64 2>/dev/null; pgrep -x wineserver 2>/dev/null); do
+        if { tr '\0' '\n' < "/proc/$p/environ"; } 2>/dev/null | grep -qxF "WINEPREFIX=$prefix"; then
+            echo "$p"; return 0
+        fi
+    done
+    return 0
+}
 case "$cmd" in
 start)
     mkdir -p "$prefix"
@@ -33,12 +46,15 @@ start)
     fi
     if [ -n "$disp" ]; then export DISPLAY="$disp"; else echo "wine-env: no display for Xvfb: window tests will fail" >&2; fi
     # Wine's service processes must not inherit our pipes, or the caller waits
-    # forever; a server that already runs for this prefix is reused.
-    wineserver -p </dev/null >/dev/null 2>&1 || true
+    # forever; a server that already runs for this prefix is reused. What the
+    # server says before it ends (a failed check of its own) is kept: every
+    # program it serves hangs or ends when it goes.
+    wineserver -p </dev/null >/dev/null 2>>"$server_log" || true
     # The first process of a server boots the prefix itself (creating it when
     # new); a second, explicit "wineboot -i" beside it starts a second service
     # manager, which then disagrees about what runs and starts rpcss twice.
     /usr/lib/wine/wine64 cmd /c exit </dev/null >/dev/null 2>&1 || true
+    server_pid > "$server_pid_file"
     # No window manager runs on Xvfb: unmanaged windows get Wine's own frames
     # and captions (pictures show them), and hiding a window does not wait
     # two seconds for a window manager that never answers.
@@ -62,9 +78,17 @@ start)
     echo "export WINEPREFIX='$prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mshtml=;mscoree='"
     [ -n "$disp" ] && echo "export DISPLAY='$disp'"
     ;;
+check)
+    pid="$(cat "$server_pid_file" 2>/dev/null || true)"
+    if [ -n "$pid" ] && [ "$(server_pid)" != "$pid" ]; then
+        echo "wine-env: the wineserver of $prefix (pid $pid) ended while its programs ran; what it wrote:" >&2
+        tail -n 20 "$server_log" >&2 2>/dev/null || true
+        exit 1
+    fi
+    ;;
 stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
-    rm -f "$prefix.hold" "$prefix.hold.ready"
+    rm -f "$prefix.hold" "$prefix.hold.ready" "$server_pid_file"
     if [ -f "$state" ]; then
         read -r pid _ < "$state" || true
         [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null || true
