@@ -68,11 +68,15 @@ function(lum_instrumented_libs out kind)   # lum_instrumented_libs(<out var> san
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# lum_gtest(<name> [WINDOW] [SHARDS n] SOURCES ... LIBS ...): a GoogleTest
-# program and its ctest entry. SHARDS splits a long program into n entries
-# (<name>_<k>of<n>, GoogleTest's own sharding) that ctest runs side by side.
+# lum_gtest(<name> [WINDOW] [SHARDS n] [ALONE filter] SOURCES ... LIBS ...): a
+# GoogleTest program and its ctest entry. SHARDS splits a long program into n
+# entries (<name>_<k>of<n>, GoogleTest's own sharding) that ctest runs side by
+# side. ALONE takes the tests matching a GoogleTest filter out of the entry
+# into <name>_alone, which runs after every other window test
+# (lum_add_alone_tests): tests of the focus, the capture or the cursor, which
+# another window program on the display would take from them.
 function(lum_gtest name)
-    cmake_parse_arguments(T "WINDOW" "SHARDS" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "WINDOW" "SHARDS;ALONE" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(LUM_NATIVE AND LUM_SANITIZE)
         lum_instrumented_libs(T_LIBS san ${T_LIBS})
@@ -91,16 +95,22 @@ function(lum_gtest name)
             list(APPEND tests ${name}_${k}of${T_SHARDS})
         endforeach()
     endif()
+    set(args)
+    if(T_ALONE)
+        set(args --gtest_filter=-${T_ALONE})
+        set_property(GLOBAL APPEND PROPERTY LUM_ALONE_TESTS "${name}=${T_ALONE}")
+    endif()
     set(k 0)
     foreach(test IN LISTS tests)
         if(LUM_NATIVE)
-            add_test(NAME ${test} COMMAND ${name})
+            add_test(NAME ${test} COMMAND ${name} ${args})
         else()
-            add_test(NAME ${test} COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:${name}>
+            add_test(NAME ${test} COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:${name}> ${args}
                      WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
             lum_test_environment(${test})
             if(T_WINDOW)
                 set_property(TEST ${test} APPEND PROPERTY LABELS window)
+                set_property(GLOBAL APPEND PROPERTY LUM_WINDOW_TESTS ${test})
             endif()
         endif()
         if(NOT test STREQUAL name)
@@ -109,6 +119,23 @@ function(lum_gtest name)
         endif()
         set_property(TEST ${test} APPEND PROPERTY LABELS ${LUM_TARGET})
         math(EXPR k "${k} + 1")
+    endforeach()
+endfunction()
+
+# The <name>_alone entries of lum_gtest(... ALONE ...), each after every window
+# test of the build; called once, after all folders have added their tests.
+function(lum_add_alone_tests)
+    get_property(alone GLOBAL PROPERTY LUM_ALONE_TESTS)
+    get_property(windows GLOBAL PROPERTY LUM_WINDOW_TESTS)
+    foreach(entry IN LISTS alone)
+        string(REPLACE "=" ";" parts "${entry}")
+        list(GET parts 0 name)
+        list(GET parts 1 filter)
+        add_test(NAME ${name}_alone COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:${name}> --gtest_filter=${filter}
+                 WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
+        lum_test_environment(${name}_alone)
+        set_property(TEST ${name}_alone APPEND PROPERTY LABELS window ${LUM_TARGET})
+        set_property(TEST ${name}_alone PROPERTY DEPENDS ${windows})
     endforeach()
 endfunction()
 

@@ -37,13 +37,8 @@ public:
         wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
         wc.lpszClassName = L"TrackBarTestHost";
         RegisterClassW(&wc);
-        m_hWnd = CreateWindowExW(0, L"TrackBarTestHost", L"Bars", WS_POPUP, 40, 40, 400, 160, nullptr, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
-        // Shown without becoming the foreground window: window tests of other
-        // programs on the same display take the foreground as they please,
-        // and the foreground window's thread loses its focus with it. A
-        // window that is only active in its own thread keeps its focus.
-        ShowWindow(m_hWnd, SW_SHOWNA);
+        m_hWnd = CreateWindowExW(0, L"TrackBarTestHost", L"Bars", WS_POPUP | WS_VISIBLE, 40, 40, 400, 160, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), nullptr);
         g_pScrolls = &scrolls;
     }
     ~CBarHost() {
@@ -274,7 +269,12 @@ TEST(TrackBar, TheRepeatTimerStepsOnItsOwn) {
 
 // ------------------------------------------------------------ mouse
 
-TEST(TrackBar, ClicksBesideTheThumbPage) {
+// The TrackBarFocus tests check the focus, the mouse capture and the cursor,
+// which belong to the whole display: another window program taking the
+// foreground would take them in the middle of a check. ctest runs them on
+// their own, once no other window test runs (inkmeter_test_alone).
+
+TEST(TrackBarFocus, ClicksBesideTheThumbPage) {
     CBarHost host;
     HWND hBar = host.Add(10, 10, 200, 30);
     Cmd(hBar, TBC_SETRANGE, MAKELPARAM(0, 20));
@@ -295,7 +295,7 @@ TEST(TrackBar, ClicksBesideTheThumbPage) {
     EXPECT_EQ(GetFocus(), hBar) << "a click takes the focus";
 }
 
-TEST(TrackBar, DraggingTheThumbFollowsTheCursor) {
+TEST(TrackBarFocus, DraggingTheThumbFollowsTheCursor) {
     CBarHost host;
     HWND hBar = host.Add(10, 10, 200, 30);
     Cmd(hBar, TBC_SETRANGE, MAKELPARAM(0, 20));
@@ -486,7 +486,7 @@ TEST(TrackBarHook, AWindowOfTheSameNameFromAnotherModuleIsLeftAlone) {
     FreeLibrary(hOther);
 }
 
-TEST(TrackBarHook, TheFocusComesBackWhileAnArrowIsHeld) {
+TEST(TrackBarFocus, TheFocusComesBackWhileAnArrowIsHeld) {
     CBarHost host;
     HWND hBar = host.Add(10, 10, 200, 30);
     HWND hOther = CreateWindowExW(0, L"BUTTON", L"x", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 60, 60, 20, host.Get(),
@@ -508,7 +508,7 @@ TEST(TrackBarHook, TheFocusComesBackWhileAnArrowIsHeld) {
 // Through a dialog's own key handling: the hook hands the arrow to the bar
 // with the focus, the dialog's navigation takes the focus away and the bar
 // takes it back; the other bar sees nothing.
-TEST(TrackBarHook, ArrowKeysReachTheFocusedBarThroughADialogLoop) {
+TEST(TrackBarFocus, ArrowKeysReachTheFocusedBarThroughADialogLoop) {
     CBarHost host;
     HWND hA = CreateWindowExW(0, kTrackBarClass, L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 200, 30, host.Get(),
                               nullptr, GetModuleHandleW(nullptr), nullptr);
