@@ -68,15 +68,17 @@ function(lum_instrumented_libs out kind)   # lum_instrumented_libs(<out var> san
     set(${out} ${result} PARENT_SCOPE)
 endfunction()
 
-# lum_gtest(<name> [WINDOW] [SHARDS n] [ALONE filter] SOURCES ... LIBS ...): a
-# GoogleTest program and its ctest entry. SHARDS splits a long program into n
-# entries (<name>_<k>of<n>, GoogleTest's own sharding) that ctest runs side by
-# side. ALONE takes the tests matching a GoogleTest filter out of the entry
-# into <name>_alone, which runs after every other window test
+# lum_gtest(<name> [WINDOW] [SHARDS n] [ALONE filter] [OWN filter] SOURCES ...
+# LIBS ...): a GoogleTest program and its ctest entry. SHARDS splits a long
+# program into n entries (<name>_<k>of<n>, GoogleTest's own sharding) that
+# ctest runs side by side. ALONE takes the tests matching a GoogleTest filter
+# out of the entry into <name>_alone, which runs after every other window test
 # (lum_add_alone_tests): tests of the focus, the capture or the cursor, which
-# another window program on the display would take from them.
+# another window program on the display would take from them. OWN takes them
+# into <name>_own, a process of their own: tests that need a library's
+# process-wide state as a fresh process has it.
 function(lum_gtest name)
-    cmake_parse_arguments(T "WINDOW" "SHARDS;ALONE" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "WINDOW" "SHARDS;ALONE;OWN" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(LUM_NATIVE AND LUM_SANITIZE)
         lum_instrumented_libs(T_LIBS san ${T_LIBS})
@@ -96,16 +98,29 @@ function(lum_gtest name)
         endforeach()
     endif()
     set(args)
+    set(excluded)
     if(T_ALONE)
-        set(args --gtest_filter=-${T_ALONE})
+        list(APPEND excluded ${T_ALONE})
         set_property(GLOBAL APPEND PROPERTY LUM_ALONE_TESTS "${name}=${T_ALONE}")
+    endif()
+    if(T_OWN)
+        list(APPEND excluded ${T_OWN})
+        list(APPEND tests ${name}_own)
+    endif()
+    if(excluded)
+        list(JOIN excluded ":" excluded)
+        set(args --gtest_filter=-${excluded})
     endif()
     set(k 0)
     foreach(test IN LISTS tests)
+        set(test_args ${args})
+        if(test STREQUAL "${name}_own")
+            set(test_args --gtest_filter=${T_OWN})
+        endif()
         if(LUM_NATIVE)
-            add_test(NAME ${test} COMMAND ${name} ${args})
+            add_test(NAME ${test} COMMAND ${name} ${test_args})
         else()
-            add_test(NAME ${test} COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:${name}> ${args}
+            add_test(NAME ${test} COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:${name}> ${test_args}
                      WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
             lum_test_environment(${test})
             if(T_WINDOW)
@@ -113,7 +128,7 @@ function(lum_gtest name)
                 set_property(GLOBAL APPEND PROPERTY LUM_WINDOW_TESTS ${test})
             endif()
         endif()
-        if(NOT test STREQUAL name)
+        if(NOT test STREQUAL name AND NOT test STREQUAL "${name}_own")
             set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT
                 "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${k}")
         endif()

@@ -116,6 +116,9 @@ TEST_F(GenuineTest, ArgumentCodesAndTheSizeAnswer) {
     EXPECT_EQ(cb, LUM_GENUINE_DETAIL_MIN);
 }
 
+// A process of its own (targets-genuine.cmake): the library reads a printer's
+// device ID once per process and keeps it, so this check has to be the
+// first of its process, and no later check may see the other model.
 TEST_F(GenuineTest, OtherModelGivesMinusOne) {
     SetPrinter({}, nullptr, L"LM-999");
     GenuineResult res{};

@@ -1,9 +1,10 @@
 # The genuine-cartridge exports through the built library.
 if(LUM_WINDOWS)
-    lum_gtest(genuinecheck_test WINDOW SOURCES ${CMAKE_CURRENT_LIST_DIR}/genuinecheck_test.cpp
+    lum_gtest(genuinecheck_test WINDOW OWN GenuineTest.OtherModelGivesMinusOne
+        SOURCES ${CMAKE_CURRENT_LIST_DIR}/genuinecheck_test.cpp
         LIBS lumwinharness lummonfixture lumsim lumfound_mon)
     add_dependencies(genuinecheck_test sim_VUZID lumres drvaux_standin lummon)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
-    set_tests_properties(genuinecheck_test PROPERTIES RESOURCE_LOCK lum_spooler)
+    set_tests_properties(genuinecheck_test genuinecheck_test_own PROPERTIES RESOURCE_LOCK lum_spooler)
 endif()

@@ -2,7 +2,7 @@
 set(KOLT_TABLE_DIR ${CMAKE_BINARY_DIR}/modeltables/tables)
 
 if(LUM_WINDOWS)
-    add_library(kolteng SHARED ${CMAKE_CURRENT_LIST_DIR}/kolteng${LUM_BITS}.def)
+    add_library(kolteng SHARED ${CMAKE_CURRENT_LIST_DIR}/kolteng_main.cpp ${CMAKE_CURRENT_LIST_DIR}/kolteng${LUM_BITS}.def)
     target_link_libraries(kolteng PRIVATE koltcore)
     set_target_properties(kolteng PROPERTIES OUTPUT_NAME kolteng${LUM_BITS} PREFIX "" LINKER_LANGUAGE CXX)
     lum_check_binary(kolteng KOLT_StartJob KOLT_EndJob KOLT_StartPage KOLT_EndPage KOLT_DrawData

@@ -19,6 +19,7 @@
 #include "monitor/monfixture.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/ccall/ccall.h"
+#include "tests/loadcycles.h"
 
 namespace {
 
@@ -69,6 +70,14 @@ protected:
     CKeysSandbox m_sandbox;
     CLibrary m_hLib;
 };
+
+// A driver host may load and free the library for each of its calls, in a
+// process that runs for days.
+TEST(LumMonDllLoads, LoadedAndFreedMoreOftenThanThreadSlotsExist) {
+    ASSERT_TRUE(g_fInstalled);
+    EXPECT_EQ(FirstFailedLoad(g_pPrinter->MonitorLibrary().c_str(), kLoadCyclesPastSlotTable), -1);
+    EXPECT_TRUE(ThreadSlotLeft());
+}
 
 TEST_F(LumMonDllTest, DefaultsAreExactlyTheProfilesValues) {
     wchar_t szKey[kTargetPathUnits] = {};

@@ -17,6 +17,7 @@
 #include "engine/kolt_getvalue.h"
 #include "foundation/handles.h"
 #include "tests/ccall/ccall.h"
+#include "tests/loadcycles.h"
 
 namespace {
 
@@ -140,6 +141,12 @@ TEST_F(CKoltDll, ExportsByNameAndOrdinal) {
         ASSERT_NE(byName, nullptr) << names[i];
         EXPECT_EQ(byName, byOrdinal) << names[i];
     }
+}
+
+// A print processor may load and free the engine for every job.
+TEST_F(CKoltDll, LoadedAndFreedMoreOftenThanThreadSlotsExist) {
+    EXPECT_EQ(FirstFailedLoad(BinPath(L"kolteng" KOLT_BITS L".dll").c_str(), kLoadCyclesPastSlotTable), -1);
+    EXPECT_TRUE(ThreadSlotLeft());
 }
 
 TEST_F(CKoltDll, EveryResourceEqualsTheGeneratorOutput) {
