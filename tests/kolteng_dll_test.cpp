@@ -143,8 +143,9 @@ TEST_F(CKoltDll, ExportsByNameAndOrdinal) {
     }
 }
 
-// A print processor may load and free the engine for every job.
-TEST_F(CKoltDll, LoadedAndFreedMoreOftenThanThreadSlotsExist) {
+// A print processor may load and free the engine for every job. No fixture
+// here: one that held the library would make every load a mere count.
+TEST(KoltDllLoads, LoadedAndFreedMoreOftenThanThreadSlotsExist) {
     EXPECT_EQ(FirstFailedLoad(BinPath(L"kolteng" KOLT_BITS L".dll").c_str(), kLoadCyclesPastSlotTable), -1);
     EXPECT_TRUE(ThreadSlotLeft());
 }
