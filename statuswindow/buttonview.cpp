@@ -1,7 +1,7 @@
 #include "statuswindow/buttonview.h"
 
 #include "foundation/refstring.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/panecontrols.h"
 
 namespace {

@@ -21,7 +21,7 @@
 #include "monitor/statuschannel.h"
 #include "monitor/statusinfo.h"
 #include "monitor/windowmsgs.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "standins/vuzid/lumsim.h"
 #include "standins/vuzid/simprinter.h"
 #include "statuswindow/detail.h"

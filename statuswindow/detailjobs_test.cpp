@@ -21,7 +21,7 @@
 #include "monitor/statusplatform.h"
 #include "monitor/windowmsgs.h"
 #include "standins/progress/progsim.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "standins/vuzid/lumsim.h"
 #include "statuswindow/detail.h"
 #include "statuswindow/dialogview.h"

@@ -27,7 +27,7 @@
 #include "statuswindow/dialogview.h"
 #include "statuswindow/startview.h"
 #include "statuswindow/viewbase.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "standins/vuzid/lumsim.h"
 #include "statuswindow/detailtest_env.h"
 #include "tests/winharness/winharness.h"

@@ -5,7 +5,7 @@
 #include <memory>
 #include <string>
 
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/viewhost.h"
 #include "tests/winharness/winharness.h"
 

@@ -5,7 +5,7 @@
 #include "foundation/tracelog.h"
 #include "monitor/printerstatus.h"
 #include "monitor/progressmeter.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/panecontrols.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "foundation/refstring.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/panecontrols.h"
 #include "statuswindow/viewhost.h"
 #include "tests/winharness/winharness.h"

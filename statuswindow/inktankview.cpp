@@ -3,7 +3,7 @@
 #include "foundation/tracelog.h"
 #include "monitor/printerstatus.h"
 #include "monitor/prninkinfoex.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/inkpanerules.h"
 #include "statuswindow/panecontrols.h"
 #include "statuswindow/viewcontext.h"

@@ -2,7 +2,7 @@
 
 #include "foundation/tracelog.h"
 #include "monitor/printerstatus.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/panecontrols.h"
 #include "statuswindow/viewcontext.h"
 

@@ -2,7 +2,7 @@
 
 #include "monitor/printerstatus.h"
 #include "monitor/progressmeter.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/panecontrols.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "statuswindow/supportview.h"
 
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/panecontrols.h"
 
 int CSupportView::Initialize(HWND hDialog, HMODULE hResource, void* pContext) noexcept {

@@ -5,7 +5,7 @@
 #include "foundation/resmodule.h"
 #include "monitor/statusbuff.h"
 #include "monitor/statustables.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 
 namespace viewhost {
 

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "monitor/monfixture.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"

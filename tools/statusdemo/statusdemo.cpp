@@ -13,7 +13,7 @@
 
 #include "monitor/monfixture.h"
 #include "standins/progress/progsim.h"
-#include "standins/resdll/statusdlg_ids.h"
+#include "statuswindow/statusdlg_ids.h"
 #include "monitor/windowmsgs.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/winharness/winharness.h"

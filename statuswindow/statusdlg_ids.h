@@ -1,7 +1,8 @@
-// Control ids of the status window (dialog 102) of the resource library.
-// The window holds every control of every layout; the status window's view
-// splits them into panes and shows the panes a dialog type needs. The hidden
-// marker controls give the panes' top and bottom edges.
+// Ids the status window expects of the driver's resource library: its
+// template (dialog 102) and the controls in it. The template holds every
+// control of every layout; the view splits them into panes and
+// shows the panes a dialog type needs. The hidden marker controls give the
+// panes' top and bottom edges.
 #pragma once
 
 #define IDD_STATUS_WINDOW 102
