@@ -680,6 +680,45 @@ TEST_F(CSharedAgentTest, TheCheckBoxIsUsableOnlyWhereThePrinterCanBeShared) {
     }
 }
 
+// A router key deleted while it is open answers every index with the same
+// error: the enumeration ends on it instead of running the index round.
+TEST_F(CSharedAgentTest, TheRouterEnumerationEndsWhenItsKeyIsDeletedWhileOpen) {
+    const std::wstring sRouter = std::wstring(kNbPrinterKey) + L"\\NBRequestRouter";
+    SetText(HKEY_LOCAL_MACHINE, sRouter, L"NBP01", L"LOCAL");
+    SetText(HKEY_LOCAL_MACHINE, sRouter, L"NBP02", L"SHARE");
+    CRegKey hRouter;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, sRouter.c_str(), 0, KEY_READ, hRouter.Put()), ERROR_SUCCESS);
+    EXPECT_EQ(RouterListsShare(hRouter.Get()), 1);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, sRouter.c_str()), ERROR_SUCCESS);
+    DWORD cchName = 16;
+    wchar_t szName[16] = {};
+    const LONG r = RegEnumValueW(hRouter.Get(), 0, szName, &cchName, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(r, ERROR_SUCCESS);
+    ASSERT_NE(r, ERROR_NO_MORE_ITEMS) << "the deleted key must answer with an error of its own";
+
+    // On a thread of its own, so that an enumeration that never ends fails
+    // the test instead of hanging it.
+    struct CCall {
+        HKEY h;
+        int nResult;
+    };
+    CCall call{hRouter.Get(), -1};
+    CKernelHandle hThread(CreateThread(
+        nullptr, 0,
+        [](void* p) -> DWORD {
+            auto* pCall = static_cast<CCall*>(p);
+            pCall->nResult = RouterListsShare(pCall->h);
+            return 0;
+        },
+        &call, 0, nullptr));
+    ASSERT_TRUE(hThread);
+    if (WaitForSingleObject(hThread.Get(), 10000) != WAIT_OBJECT_0) {
+        hRouter.Release();   // the runaway thread still uses the handle: it is left open
+        FAIL() << "the enumeration did not end";
+    }
+    EXPECT_EQ(call.nResult, 0);
+}
+
 TEST_F(CSharedAgentTest, APrinterThatCanBeSharedKeepsTheHelperInStepWithTheAgent) {
     // Agent on, no service: the helper is installed from the driver's folder.
     ASSERT_TRUE(SetDriver(L"1", {}));
