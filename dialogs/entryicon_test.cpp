@@ -15,13 +15,13 @@
 #include "foundation/cmdinfo.h"
 #include "foundation/handles.h"
 #include "foundation/targetkey.h"
-#include "foundation/tracelog.h"
 #include "monitor/iconlaunch.h"
 #include "monitor/launchtext.h"
 #include "monitor/lumexports.h"
 #include "monitor/traystart.h"
 #include "monitor/windowexports.h"
 #include "tests/printerfixture/lumenfixture.h"
+#include "tests/tracecapture.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -403,35 +403,6 @@ protected:
     }
 };
 
-// The trace of the calls in between, as text.
-class CTraceCapture {
-public:
-    CTraceCapture() : m_sFolder(TempDir() + L"lum entry trace") {
-        CreateDirectoryW(m_sFolder.c_str(), nullptr);
-        DeleteFileW(File().c_str());
-        TraceLogOverrideFolder(m_sFolder.c_str());
-        TraceLogSetSwitch(true);
-    }
-    ~CTraceCapture() {
-        Stop();
-        DeleteFileW(File().c_str());
-        RemoveDirectoryW(m_sFolder.c_str());
-    }
-    std::wstring Text() {
-        Stop();
-        const std::wstring s = FileText(File());
-        return s.empty() || s[0] != 0xFEFF ? s : s.substr(1);
-    }
-
-private:
-    std::wstring File() const { return m_sFolder + L"\\LUM4.LOG"; }
-    static void Stop() {
-        TraceLogSetSwitch(false);
-        TraceLogOverrideFolder(nullptr);
-    }
-    std::wstring m_sFolder;
-};
-
 TEST_F(CLongTrayPathTest, AnEntryTooLongToRunLeavesTheOldEntryWithItsFileAndTheTrayProgramStillStarts) {
     ASSERT_EQ(s_sTray.size(), kTrayPathUnits);
     // The argument files go to a temporary folder of their own, where a file
@@ -453,7 +424,7 @@ TEST_F(CLongTrayPathTest, AnEntryTooLongToRunLeavesTheOldEntryWithItsFileAndTheT
     std::wstring sTrace;
     int nResult = 0;
     {
-        CTraceCapture trace;
+        CTraceCapture trace(TempDir() + L"lum entry trace");
         nResult = RegStartupEntry(1, Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str());
         sTrace = trace.Text();
     }

@@ -20,6 +20,7 @@
 #include "foundation/refstring.h"
 #include "foundation/resmodule.h"
 #include "tests/printerfixture/lumenfixture.h"
+#include "tests/tracecapture.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -373,6 +374,68 @@ TEST_F(CSharedAgentTest, TheAgentLibraryIsLoadedOnlyByAnAbsolutePathAndOnlyWhole
     }
 }
 
+// A fault inside the driver's library ends that entry's call with -99 and
+// the trace says so; the host, the worker and the library's lock live on.
+TEST_F(CSharedAgentTest, AFaultInsideTheAgentLibraryEndsOnlyThatCall) {
+    ASSERT_TRUE(SetDriver(L"4", {{L"SAgentType", L"1"}, {L"SAgentControlDll", L"\"sagentctl.dll\""}}));
+    struct CCase {
+        const wchar_t* pszFault;
+        int nCommand;
+        const wchar_t* pszEntries;
+        LPARAM nReported;
+        const char* pszWhy;
+    };
+    const CCase cases[] = {
+        {L"InstallSAgent", CSAgentControl::kInstall, L"InstallSAgent", 0, "install alone reports 0"},
+        {L"InstallSAgent", CSAgentControl::kInstallAndStart, L"InstallSAgent,CheckSAgent,StartSAgent", 5,
+         "install's result was never used: the start goes on"},
+        {L"CheckSAgent", CSAgentControl::kInstallAndStart, L"InstallSAgent,CheckSAgent", 0,
+         "a check that faulted is no answer: nothing is started"},
+        {L"StartSAgent", CSAgentControl::kInstallAndStart, L"InstallSAgent,CheckSAgent,StartSAgent", -99, "start"},
+        {L"UninstallSAgent", CSAgentControl::kUninstall, L"UninstallSAgent", -99, "uninstall"},
+    };
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const HWND hReply = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hReply);
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kAgentRecKey);
+        SetDword(HKEY_CURRENT_USER, kAgentRecKey, L"StartResult", 5);
+        SetText(HKEY_CURRENT_USER, kAgentRecKey, L"Fault", c.pszFault);
+        CTraceCapture trace(std::wstring(szTemp) + L"lum agent trace");
+        MSG msg{};
+        bool fReported = false;
+        {
+            CSAgentControl agent;
+            ASSERT_EQ(agent.Bind(Driver().c_str(), Printer().c_str()), 1);
+            ASSERT_EQ(agent.Run(c.nCommand, hReply, WM_AGENTCONTROL), 0);
+            fReported = WaitUntil([&] { return PeekMessageW(&msg, hReply, WM_AGENTCONTROL, WM_AGENTCONTROL, PM_REMOVE) != FALSE; },
+                                  kStartWaitMs);
+            // The library's lock was given back: the next call goes through.
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kAgentRecKey, L"Fault");
+            int nState = -1;
+            EXPECT_EQ(agent.Check(&nState), 0);
+        }
+        const std::wstring sTrace = trace.Text();
+        ASSERT_TRUE(fReported);
+        EXPECT_EQ(msg.wParam, WPARAM(c.nCommand));
+        EXPECT_EQ(msg.lParam, c.nReported);
+        EXPECT_EQ(Entries(AgentCalls()), c.pszEntries + std::wstring(L",CheckSAgent"));
+        for (const std::wstring& sLine : {L"Before:" + std::wstring(c.pszFault), L"Exception Error : " + std::wstring(c.pszFault),
+                                          L"After:" + std::wstring(c.pszFault) + L", result : -99"})
+            EXPECT_NE(sTrace.find(sLine), std::wstring::npos) << Narrow(sLine) << "\n" << Narrow(sTrace);
+    }
+    DestroyWindow(hReply);
+
+    // The state a faulting check gave is not taken: the agent counts as off.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kAgentRecKey);
+    SetDword(HKEY_CURRENT_USER, kAgentRecKey, L"State", 1);
+    EXPECT_EQ(CCheckBid(Driver().c_str(), Printer().c_str()).IsAgentOn(), 1);
+    SetText(HKEY_CURRENT_USER, kAgentRecKey, L"Fault", L"CheckSAgent");
+    EXPECT_EQ(CCheckBid(Driver().c_str(), Printer().c_str()).IsAgentOn(), 0);
+}
+
 // ------------------------------------------------------------ the set-up command line
 
 TEST(SetupCommandLine, IsTheQuotedProgramWithTheReplyWindowAndTheSwitch) {
@@ -680,6 +743,16 @@ TEST_F(CSharedAgentTest, TheCheckBoxIsUsableOnlyWhereThePrinterCanBeShared) {
     }
 }
 
+struct CRouterCall {
+    HKEY h;
+    int nResult;
+    static DWORD WINAPI Main(void* p) {
+        auto* pCall = static_cast<CRouterCall*>(p);
+        pCall->nResult = RouterListsShare(pCall->h);
+        return 0;
+    }
+};
+
 // A router key deleted while it is open answers every index with the same
 // error: the enumeration ends on it instead of running the index round.
 TEST_F(CSharedAgentTest, TheRouterEnumerationEndsWhenItsKeyIsDeletedWhileOpen) {
@@ -698,19 +771,8 @@ TEST_F(CSharedAgentTest, TheRouterEnumerationEndsWhenItsKeyIsDeletedWhileOpen) {
 
     // On a thread of its own, so that an enumeration that never ends fails
     // the test instead of hanging it.
-    struct CCall {
-        HKEY h;
-        int nResult;
-    };
-    CCall call{hRouter.Get(), -1};
-    CKernelHandle hThread(CreateThread(
-        nullptr, 0,
-        [](void* p) -> DWORD {
-            auto* pCall = static_cast<CCall*>(p);
-            pCall->nResult = RouterListsShare(pCall->h);
-            return 0;
-        },
-        &call, 0, nullptr));
+    CRouterCall call{hRouter.Get(), -1};
+    CKernelHandle hThread(CreateThread(nullptr, 0, &CRouterCall::Main, &call, 0, nullptr));
     ASSERT_TRUE(hThread);
     if (WaitForSingleObject(hThread.Get(), 10000) != WAIT_OBJECT_0) {
         hRouter.Release();   // the runaway thread still uses the handle: it is left open
