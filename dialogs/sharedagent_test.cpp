@@ -728,7 +728,9 @@ TEST_F(CSharedAgentTest, TheCheckBoxIsUsableOnlyWhereThePrinterCanBeShared) {
         {L"1", {{L"SAgentType", L"0"}}, 0, [&] { SetText(HKEY_LOCAL_MACHINE, sRouter, L"NBP01", L"SHARE"); }, true,
          "agent type 0 matters for SMART only"},
     };
-    const bool fAdmin = IsUserAdmin() == 1;
+    // A caller outside the Administrators group sees the box disabled in
+    // every row: the rows would tell nothing.
+    ASSERT_EQ(IsUserAdmin(), 1) << "run by a member of the Administrators group";
     for (const CCase& c : cases) {
         CleanMachineKeys();
         ASSERT_TRUE(SetDriver(c.pszVersion, c.values)) << c.pszWhy;
@@ -737,9 +739,8 @@ TEST_F(CSharedAgentTest, TheCheckBoxIsUsableOnlyWhereThePrinterCanBeShared) {
         CSharedPrinterOption opt = Option();
         opt.m_fSmart = c.fSmart;
         EXPECT_EQ(opt.InitSharedCheck(wnd.Get()), 1) << c.pszWhy;
-        const bool fUsable = c.fUsable && fAdmin;
-        EXPECT_EQ(IsWindowEnabled(wnd.Box()) != FALSE, fUsable) << c.pszWhy;
-        EXPECT_EQ(opt.m_fDisabled, fUsable ? 0 : 1) << c.pszWhy;
+        EXPECT_EQ(IsWindowEnabled(wnd.Box()) != FALSE, c.fUsable) << c.pszWhy;
+        EXPECT_EQ(opt.m_fDisabled, c.fUsable ? 0 : 1) << c.pszWhy;
     }
 }
 
