@@ -90,15 +90,21 @@ int CCheckBid::IsAgent4On() noexcept {
 int CCheckBid::IsRouterShared() noexcept {
     CRegKey h;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kRouterKey, 0, KEY_READ, h.Put()) != ERROR_SUCCESS) return 0;
+    return RouterListsShare(h.Get());
+}
+
+int RouterListsShare(HKEY hRouter) noexcept {
     for (DWORD i = 0;; ++i) {
         wchar_t szName[16] = {};
         wchar_t szData[32] = {};
         DWORD cchName = 16, dwType = 0, cbData = sizeof szData - sizeof(wchar_t);
-        const LONG r = RegEnumValueW(h.Get(), i, szName, &cchName, nullptr, &dwType, reinterpret_cast<BYTE*>(szData),
+        const LONG r = RegEnumValueW(hRouter, i, szName, &cchName, nullptr, &dwType, reinterpret_cast<BYTE*>(szData),
                                      &cbData);
-        if (r == ERROR_NO_MORE_ITEMS) return 0;
         // A name or data too long for its bound is not a router entry.
-        if (r != ERROR_SUCCESS) continue;
+        if (r == ERROR_MORE_DATA) continue;
+        // The end of the list, or a key deleted while open: an error that
+        // repeats for every index would otherwise run the index round.
+        if (r != ERROR_SUCCESS) return 0;
         if (cchName != 5 || wcsncmp(szName, L"NBP", 3) != 0 || !IsDigit(szName[3]) || !IsDigit(szName[4])) continue;
         if (dwType != REG_SZ && dwType != REG_EXPAND_SZ) continue;
         szData[cbData / sizeof(wchar_t)] = L'\0';

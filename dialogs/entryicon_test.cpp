@@ -21,6 +21,7 @@
 #include "monitor/traystart.h"
 #include "monitor/windowexports.h"
 #include "tests/printerfixture/lumenfixture.h"
+#include "tests/tracecapture.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -131,15 +132,19 @@ int ChangedPixels(const CPicture& a, const CPicture& b, const RECT& rc) {
 
 class CEntryIconTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
+    static void SetUpTestSuite() { Install(L"Lumen Entry", L"tray dir"); }
+    // The fixture printer, its tray program (the start recorder) in the
+    // given folder of the install folder.
+    static void Install(const std::wstring& sBase, const std::wstring& sTrayFolder) {
         CLumenFixtureOptions opt;
-        opt.sBase = L"Lumen Entry";
-        s_sTray = CPrinterFixture::InstallDirFor(opt.sBase + L" Driver") + L"\\tray dir\\lumicon.exe";
+        opt.sBase = sBase;
+        const std::wstring sTrayFile = sTrayFolder + L"\\lumicon.exe";
+        s_sTray = CPrinterFixture::InstallDirFor(opt.sBase + L" Driver") + L"\\" + sTrayFile;
         opt.modelKeys = {{L"TrayIconEnable", L"1"}, {L"TrayIconSelected", L"0"}, {L"SoundNotifyEnable", L"0"}};
         opt.driverValues = {{L"LumIconExe", L"\"" + s_sTray + L"\""}};
         s_pSpec = new CLumenFixtureSpec(opt);
         s_pSpec->spec.installFiles.push_back(CFixtureFile::Copy(L"lumbmp.dll", Built(L"lumres.dll")));
-        s_pSpec->spec.installFiles.push_back(CFixtureFile::Copy(L"tray dir\\lumicon.exe", Built(L"hostrec_standin.exe")));
+        s_pSpec->spec.installFiles.push_back(CFixtureFile::Copy(sTrayFile, Built(L"hostrec_standin.exe")));
         s_pFx = new CPrinterFixture();
         s_fInstalled = s_pFx->Install(s_pSpec->spec);
     }
@@ -381,6 +386,67 @@ TEST_F(CEntryIconTest, WithoutAnArgumentFileTheRequestGoesOnTheCommandLine) {
         EXPECT_EQ(RunValue(Printer(), &fFound), L"") << c.pszWhy;
         EXPECT_TRUE(fFound) << c.pszWhy;
     }
+}
+
+// ------------------------------------------------------------ a long install path
+
+// The tray program deep in its install folder: 240 characters, so that no
+// logon entry naming it fits the platform's 259.
+class CLongTrayPathTest : public CEntryIconTest {
+protected:
+    static constexpr size_t kTrayPathUnits = 240;
+    static void SetUpTestSuite() {
+        const std::wstring sBase = L"Lumen Deep";
+        // the install folder, a backslash, the folder and "\\lumicon.exe"
+        const size_t cchFixed = CPrinterFixture::InstallDirFor(sBase + L" Driver").size() + 1 + wcslen(L"\\lumicon.exe");
+        Install(sBase, L"tray " + std::wstring(kTrayPathUnits - cchFixed - 5, L'd'));
+    }
+};
+
+TEST_F(CLongTrayPathTest, AnEntryTooLongToRunLeavesTheOldEntryWithItsFileAndTheTrayProgramStillStarts) {
+    ASSERT_EQ(s_sTray.size(), kTrayPathUnits);
+    // The argument files go to a temporary folder of their own, where a file
+    // left behind would show.
+    const std::wstring sTemp = TempDir() + L"lum deep entry\\";
+    CreateDirectoryW(sTemp.c_str(), nullptr);
+    wchar_t szTmp[MAX_PATH] = {}, szTemp[MAX_PATH] = {};
+    GetEnvironmentVariableW(L"TMP", szTmp, MAX_PATH);
+    GetEnvironmentVariableW(L"TEMP", szTemp, MAX_PATH);
+    SetEnvironmentVariableW(L"TMP", sTemp.c_str());
+    SetEnvironmentVariableW(L"TEMP", sTemp.c_str());
+
+    // The entry of an earlier install, whose argument file is still there.
+    CCmdInfo old;
+    const bool fOldWritten = old.WriteCmdFile(Printer().c_str(), Port().c_str(), Model().c_str()) != 0;
+    const std::wstring sOldFile = std::wstring(old.m_szTempDir.GetString()) + old.m_szFileName.GetString();
+    const std::wstring sOldEntry = L"\"C:\\Lumen\\lumicon.exe\" /FU \"" + sOldFile + L"\" /EF \"HKCU\"";
+    SetRunValue(Printer(), sOldEntry);
+    std::wstring sTrace;
+    int nResult = 0;
+    {
+        CTraceCapture trace(TempDir() + L"lum entry trace");
+        nResult = RegStartupEntry(1, Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str());
+        sTrace = trace.Text();
+    }
+    const bool fOldFileKept = GetFileAttributesW(sOldFile.c_str()) != INVALID_FILE_ATTRIBUTES;
+    DeleteFileW(sOldFile.c_str());
+    const bool fNothingElse = RemoveDirectoryW(sTemp.c_str()) != FALSE;
+    SetEnvironmentVariableW(L"TMP", szTmp[0] ? szTmp : nullptr);
+    SetEnvironmentVariableW(L"TEMP", szTemp[0] ? szTemp : nullptr);
+
+    ASSERT_TRUE(fOldWritten);
+    EXPECT_EQ(nResult, 1);
+    EXPECT_EQ(RunValue(Printer()), sOldEntry);
+    EXPECT_TRUE(fOldFileKept) << "the old entry's file stays";
+    EXPECT_TRUE(fNothingElse) << "the new argument file is not left behind";
+    EXPECT_NE(sTrace.find(L"logon entry not written"), std::wstring::npos) << Narrow(sTrace);
+
+    EXPECT_EQ(StartTrayIconExe(1, Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str()), 1);
+    ASSERT_TRUE(WaitUntil([] { return RecordedStarts() >= 1; }, kStartWaitMs));
+    const std::wstring sCmd = RecordedCommandLine(1);
+    const std::wstring sHead = L"\"" + s_sTray + L"\" /FU \"";
+    ASSERT_EQ(sCmd.rfind(sHead, 0), 0u) << Narrow(sCmd);
+    DeleteFileW((TempDir() + sCmd.substr(sHead.size(), sCmd.size() - sHead.size() - 1)).c_str());
 }
 
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "dialogs/lumensetting.h"
 #include "dialogs/prefs_testutil.h"
+#include "dialogs/sharedagent.h"
 #include "foundation/cmdinfo.h"
+#include "foundation/platform.h"
 #include "foundation/resmodule.h"
 #include "monitor/launchtext.h"
 #include "standins/resdll/prefs_ids.h"
@@ -421,6 +423,153 @@ TEST_F(CPrefsTest, WithoutTheSoundKeyTheSoundBoxIsHiddenAndSavedAsOff) {
     EXPECT_FALSE(fSoundShown);
     EXPECT_FALSE(fPictureShown);
     EXPECT_EQ(F::TargetDword(L"", L"SoundNotifyEnable"), 0u);
+}
+
+// ------------------------------------------------------------ the shared-printer box
+
+constexpr wchar_t kAgentKey[] = L"Software\\NORVA\\LUM3Standin\\SAgent";
+
+// The calls the agent-control stand-in recorded: their entries joined by
+// commas, and the threads they ran on.
+std::wstring AgentEntries(std::vector<DWORD>* pThreads = nullptr) {
+    std::wstring s;
+    DWORD dwCalls = 0, cb = sizeof dwCalls;
+    RegGetValueW(HKEY_CURRENT_USER, kAgentKey, L"Calls", RRF_RT_REG_DWORD, nullptr, &dwCalls, &cb);
+    for (DWORD i = 1; i <= dwCalls; ++i) {
+        const std::wstring sKey = std::wstring(kAgentKey) + L"\\" + std::to_wstring(i);
+        wchar_t sz[64] = {};
+        DWORD cbText = sizeof sz - sizeof(wchar_t), dwThread = 0, cbThread = sizeof dwThread;
+        RegGetValueW(HKEY_CURRENT_USER, sKey.c_str(), L"Entry", RRF_RT_REG_SZ, nullptr, sz, &cbText);
+        RegGetValueW(HKEY_CURRENT_USER, sKey.c_str(), L"Thread", RRF_RT_REG_DWORD, nullptr, &dwThread, &cbThread);
+        s += (s.empty() ? L"" : L",") + std::wstring(sz);
+        if (pThreads) pThreads->push_back(dwThread);
+    }
+    return s;
+}
+
+void SetAgentDword(const wchar_t* pszName, DWORD dw) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, kAgentKey, pszName, REG_DWORD, &dw, sizeof dw);
+}
+
+// The printer can be shared and its driver's agent is the stand-in, for the
+// life of the object.
+class CSharingAgent {
+public:
+    CSharingAgent() {
+        RegDeleteTreeW(HKEY_CURRENT_USER, kAgentKey);
+        m_fSet = F::SetSharingAgent(true);
+    }
+    ~CSharingAgent() {
+        F::SetSharingAgent(false);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kAgentKey);
+    }
+    bool IsSet() const { return m_fSet; }
+
+private:
+    bool m_fSet = false;
+};
+
+TEST_F(CPrefsTest, CheckingTheSharedBoxSwitchesTheAgentOnAtOkBehindTheWaitDialog) {
+    CSharingAgent sharing;
+    ASSERT_TRUE(sharing.IsSet());
+    ASSERT_EQ(IsUserAdmin(), 1) << "only an administrator may switch the agent";
+    SetAgentDword(L"StartResult", 5);
+    // Each agent call takes a while, so that the wait dialog can be seen.
+    SetAgentDword(L"DelayMs", 300);
+    HWND hPrefs = nullptr, hWait = nullptr, hWaitOwner = nullptr;
+    bool fShown = false, fEnabled = false, fCheckedFirst = true, fCheckedThen = false;
+    std::wstring sWaitCaption;
+    CUiScript script(30, 30000);
+    Opened(script)
+        .Then([&](CUiScript& s) {
+            hPrefs = s.Dialog();
+            const HWND hBox = GetDlgItem(hPrefs, IDC_PREFS_SHARED);
+            fShown = IsWindowVisible(hBox) != FALSE;
+            fEnabled = IsWindowEnabled(hBox) != FALSE;
+            fCheckedFirst = IsChecked(hPrefs, IDC_PREFS_SHARED);
+            Click(hPrefs, IDC_PREFS_SHARED);
+            fCheckedThen = IsChecked(hPrefs, IDC_PREFS_SHARED);
+            // Posted: OK runs the wait dialog's own message loop, in which
+            // the next step looks at it.
+            PostMessageW(GetDlgItem(hPrefs, IDOK), BM_CLICK, 0, 0);
+            return true;
+        })
+        .Then([&](CUiScript& s) {
+            const HWND h = s.Dialog();
+            if (!h || h == hPrefs || !IsWindowVisible(h)) return false;
+            hWait = h;
+            hWaitOwner = GetWindow(h, GW_OWNER);
+            wchar_t sz[256] = {};
+            GetWindowTextW(h, sz, 256);
+            sWaitCaption = sz;
+            return true;
+        });
+    EXPECT_EQ(RunPreferences(script), 0);
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_TRUE(fShown);
+    EXPECT_TRUE(fEnabled);
+    EXPECT_FALSE(fCheckedFirst) << "the agent was off";
+    EXPECT_TRUE(fCheckedThen);
+
+    ASSERT_TRUE(hWait) << "the wait dialog was shown";
+    EXPECT_EQ(hWaitOwner, hPrefs);
+    CRefString s1360;
+    const HMODULE hRes = LoadLibraryExW(F::ResourcePath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    s1360.LoadString(1360, hRes);
+    FreeLibrary(hRes);
+    EXPECT_EQ(sWaitCaption, std::wstring(s1360.GetString()));
+
+    // The state asked at opening and preparing, the switch on the worker,
+    // the state asked again for the print-service helper.
+    std::vector<DWORD> threads;
+    EXPECT_EQ(AgentEntries(&threads),
+              L"CheckSAgent,CheckSAgent,InstallSAgent,CheckSAgent,StartSAgent,CheckSAgent");
+    ASSERT_EQ(threads.size(), 6u);
+    for (size_t i : {2u, 3u, 4u}) EXPECT_NE(threads[i], GetCurrentThreadId()) << "call " << i + 1;
+    EXPECT_EQ(threads[5], GetCurrentThreadId());
+}
+
+TEST_F(CPrefsTest, ShowSharedChkZeroOrMissingHidesTheSharedBoxFromXpOn) {
+    CSharingAgent sharing;
+    ASSERT_TRUE(sharing.IsSet());
+    struct CCase {
+        const wchar_t* pszShow;   // "ShowSharedChk"; null: missing
+        unsigned nMajor, nMinor;
+        bool fShown;
+        const char* pszWhy;
+    };
+    const CCase cases[] = {
+        {L"1", 6, 1, true, "asked for"},
+        {L"0", 6, 1, false, "0 hides it"},
+        {nullptr, 6, 1, false, "missing hides it"},
+        {L"0", 5, 1, false, "from XP on"},
+        {L"0", 5, 0, true, "before XP it is always shown"},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kAgentKey);
+        SetAgentDword(L"State", 1);   // the agent is on: the box would be checked
+        F::SetProfileKey(F::Model().c_str(), L"ShowSharedChk", c.pszShow);
+        CDatEnv env;
+        env.nMajor = c.nMajor;
+        env.nMinor = c.nMinor;
+        LumSetPlatformOverride(&env);
+        bool fShown = !c.fShown;
+        CUiScript script;
+        Opened(script).Then([&](CUiScript& s) {
+            fShown = IsWindowVisible(GetDlgItem(s.Dialog(), IDC_PREFS_SHARED)) != FALSE;
+            Click(s.Dialog(), IDOK);
+            return true;
+        });
+        const int nResult = RunPreferences(script);
+        LumSetPlatformOverride(nullptr);
+        EXPECT_EQ(nResult, 0);
+        EXPECT_EQ(fShown, c.fShown);
+        // A hidden box is neither prepared (no second look at the agent)
+        // nor read at OK (no switch).
+        EXPECT_EQ(AgentEntries(), c.fShown ? L"CheckSAgent,CheckSAgent" : L"CheckSAgent");
+    }
+    F::SetProfileKey(F::Model().c_str(), L"ShowSharedChk", L"1");
 }
 
 // ------------------------------------------------------------ one window per printer, failures

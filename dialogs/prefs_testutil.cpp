@@ -118,6 +118,7 @@ bool CPrefsFixture::Install() {
     spec.installFiles.push_back(CFixtureFile::Copy(L"lumprn.dll", Built(kMonitorLibrary)));
     spec.installFiles.push_back(CFixtureFile::Copy(L"lumbmp.dll", Built(L"lumres.dll")));
     spec.installFiles.push_back(CFixtureFile::Copy(L"tray dir\\lumtray_rec.exe", Built(L"hostrec_standin.exe")));
+    spec.installFiles.push_back(CFixtureFile::Copy(L"sagentctl.dll", Built(L"sagentctl_standin.dll")));
     g_pFx = new CPrinterFixture();
     if (!g_pFx->Install(spec)) return false;
     // The printer's target key, as the monitor makes it at its first run.
@@ -204,6 +205,28 @@ void CPrefsFixture::DeleteRunValue() {
     std::wstring sFile;
     if (ArgFileOfRunText(RunValue(), sFile) && IsOwnArgumentFile(sFile.c_str())) DeleteFileW(sFile.c_str());
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kLogonRunKey, Printer().c_str());
+}
+
+bool CPrefsFixture::SetSharingAgent(bool fOn) {
+    constexpr wchar_t kShare4Key[] = L"Software\\NORVA\\NBPrinter4\\SHARE4";
+    const std::string sInstalled = "REGENTER = 1, \"VUZID_VERSION\", 3\r\n";
+    for (const CFixtureFile& f : g_pSpec->spec.driverFiles) {
+        if (f.sName != g_pSpec->sScriptName) continue;
+        std::string sScript = f.sBytes;
+        const size_t at = sScript.find(sInstalled);
+        if (at == std::string::npos) return false;
+        if (fOn) {
+            sScript.replace(at, sInstalled.size(),
+                            "REGENTER = 1, \"VUZID_VERSION\", 4\r\nREGENTER = 1, \"SAgentType\", 1\r\n"
+                            "REGENTER = 1, \"SAgentControlDll\", \"sagentctl.dll\"\r\n");
+            CRegKey hKey;
+            RegCreateKeyExW(HKEY_LOCAL_MACHINE, kShare4Key, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, hKey.Put(), nullptr);
+        } else {
+            RegDeleteKeyW(HKEY_LOCAL_MACHINE, kShare4Key);
+        }
+        return g_pFx->WriteDriverFile(CFixtureFile{g_pSpec->sScriptName, sScript});
+    }
+    return false;
 }
 
 void CPrefsFixture::SetProfileKey(const wchar_t* pszSection, const wchar_t* pszKey, const wchar_t* pszValue) {

@@ -55,6 +55,11 @@ public:
     static std::wstring RunValue(bool* pfFound = nullptr);
     static void DeleteRunValue();
 
+    // The driver with a generation-4 sharing agent run by the agent-control
+    // stand-in, its printer shareable (machine key "SHARE4"); false: the
+    // driver as installed (generation 3, nothing to share) and no key.
+    static bool SetSharingAgent(bool fOn);
+
     // A key of the profile (null deletes it).
     static void SetProfileKey(const wchar_t* pszSection, const wchar_t* pszKey, const wchar_t* pszValue);
 };

@@ -5,10 +5,13 @@
 
 #include "dialogs/agentdriver.h"
 #include "foundation/tracelog.h"
+#include "monitor/sehguard.h"
 
 namespace {
 
 constexpr size_t kMaxNameUnits = 259;
+// The result of an entry that a fault inside the library ended.
+constexpr int kFaultResult = -99;
 
 bool IsNoText(LPCWSTR psz) noexcept { return !psz || !*psz; }
 
@@ -30,6 +33,20 @@ std::string AnsiText(const std::wstring& s) {
     std::string out(size_t(n), '\0');
     WideCharToMultiByte(CP_ACP, 0, s.c_str(), int(s.size()), out.data(), n, nullptr, nullptr);
     return out;
+}
+
+// One entry call of the library, between its trace lines, under the fault
+// guard: a fault inside the driver's library ends the call, not the host.
+template <class TFn>
+int GuardedEntry(CTraceLog& log, LPCWSTR pszEntry, TFn&& fnCall) noexcept {
+    log.Print(L"Before:%s\n", pszEntry);
+    int n = kFaultResult;
+    if (!LumGuard([&] { n = fnCall(); })) {
+        log.Print(L"Exception Error : %s\n", pszEntry);
+        n = kFaultResult;
+    }
+    log.Print(L"After:%s, result : %d\n", pszEntry, n);
+    return n;
 }
 
 }  // namespace
@@ -92,38 +109,41 @@ int CSAgentControl::Bind(LPCWSTR pszDriver, LPCWSTR pszPrinter) noexcept {
 }
 
 int CSAgentControl::Check(int* pnState) noexcept {
+    CTraceLog log(L"CSAgentControl::Check");
     int nState = 0;
     if (pnState) *pnState = 0;
     if (!m_fBound) return -1;
     CCritLockScope lock(m_lock);
-    const int n = m_pfnCheck(m_sName.c_str(), &nState);
-    if (pnState) *pnState = nState;
+    const int n = GuardedEntry(log, L"CheckSAgent", [&] { return m_pfnCheck(m_sName.c_str(), &nState); });
+    // Whatever state a faulting check wrote before it ended is no answer.
+    if (pnState && n != kFaultResult) *pnState = nState;
     return n;
 }
 
 int CSAgentControl::Execute(int nCommand) noexcept {
+    CTraceLog log(L"CSAgentControl::Execute");
     int nResult = 0;
     switch (nCommand) {
     case kInstall: {
         CCritLockScope lock(m_lock);
-        m_pfnInstall(m_sName.c_str());
+        GuardedEntry(log, L"InstallSAgent", [&] { return m_pfnInstall(m_sName.c_str()); });
         break;
     }
     case kInstallAndStart: {
         {
             CCritLockScope lock(m_lock);
-            m_pfnInstall(m_sName.c_str());
+            GuardedEntry(log, L"InstallSAgent", [&] { return m_pfnInstall(m_sName.c_str()); });
         }
         int nState = -1;
         if (Check(&nState) == 0 && nState == 0) {
             CCritLockScope lock(m_lock);
-            nResult = m_pfnStart(m_sName.c_str(), 1);
+            nResult = GuardedEntry(log, L"StartSAgent", [&] { return m_pfnStart(m_sName.c_str(), 1); });
         }
         break;
     }
     case kUninstall: {
         CCritLockScope lock(m_lock);
-        nResult = m_pfnUninstall(m_sName.c_str());
+        nResult = GuardedEntry(log, L"UninstallSAgent", [&] { return m_pfnUninstall(m_sName.c_str()); });
         break;
     }
     default:

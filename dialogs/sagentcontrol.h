@@ -22,8 +22,10 @@ public:
     int Bind(LPCWSTR pszDriver, LPCWSTR pszPrinter) noexcept;
     // -1 not bound; 1 done at once (no window or no message); 0 started on
     // the worker, which posts uMsg (wParam command, lParam result) to hWnd.
+    // Every entry call is fault-guarded: an entry that faults gives -99.
     int Run(int nCommand, HWND hWnd, UINT uMsg) noexcept;
-    // "CheckSAgent": its result, the state through pnState.
+    // "CheckSAgent": its result, the state through pnState (-99 and state 0
+    // when it faulted).
     int Check(int* pnState) noexcept;
     bool IsBound() const noexcept { return m_fBound; }
 

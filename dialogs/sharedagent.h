@@ -29,6 +29,10 @@ public:
     int m_nGeneration = 1;
 };
 
+// The enumeration of IsRouterShared over an open request-router key: 1 when
+// a value "NBPnn" holds "SHARE"; 0 at the end of the list or on any error
+// other than a name or data too long for its bound.
+int RouterListsShare(HKEY hRouter) noexcept;
 // 1 when the caller belongs to the Administrators group.
 int IsUserAdmin() noexcept;
 // 1 on a generation below 2 with the IPX/SPX component installed (9x only).

@@ -20,6 +20,7 @@
 #include "foundation/refstring.h"
 #include "foundation/resmodule.h"
 #include "tests/printerfixture/lumenfixture.h"
+#include "tests/tracecapture.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -373,6 +374,68 @@ TEST_F(CSharedAgentTest, TheAgentLibraryIsLoadedOnlyByAnAbsolutePathAndOnlyWhole
     }
 }
 
+// A fault inside the driver's library ends that entry's call with -99 and
+// the trace says so; the host, the worker and the library's lock live on.
+TEST_F(CSharedAgentTest, AFaultInsideTheAgentLibraryEndsOnlyThatCall) {
+    ASSERT_TRUE(SetDriver(L"4", {{L"SAgentType", L"1"}, {L"SAgentControlDll", L"\"sagentctl.dll\""}}));
+    struct CCase {
+        const wchar_t* pszFault;
+        int nCommand;
+        const wchar_t* pszEntries;
+        LPARAM nReported;
+        const char* pszWhy;
+    };
+    const CCase cases[] = {
+        {L"InstallSAgent", CSAgentControl::kInstall, L"InstallSAgent", 0, "install alone reports 0"},
+        {L"InstallSAgent", CSAgentControl::kInstallAndStart, L"InstallSAgent,CheckSAgent,StartSAgent", 5,
+         "install's result was never used: the start goes on"},
+        {L"CheckSAgent", CSAgentControl::kInstallAndStart, L"InstallSAgent,CheckSAgent", 0,
+         "a check that faulted is no answer: nothing is started"},
+        {L"StartSAgent", CSAgentControl::kInstallAndStart, L"InstallSAgent,CheckSAgent,StartSAgent", -99, "start"},
+        {L"UninstallSAgent", CSAgentControl::kUninstall, L"UninstallSAgent", -99, "uninstall"},
+    };
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const HWND hReply = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(hReply);
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        RegDeleteTreeW(HKEY_CURRENT_USER, kAgentRecKey);
+        SetDword(HKEY_CURRENT_USER, kAgentRecKey, L"StartResult", 5);
+        SetText(HKEY_CURRENT_USER, kAgentRecKey, L"Fault", c.pszFault);
+        CTraceCapture trace(std::wstring(szTemp) + L"lum agent trace");
+        MSG msg{};
+        bool fReported = false;
+        {
+            CSAgentControl agent;
+            ASSERT_EQ(agent.Bind(Driver().c_str(), Printer().c_str()), 1);
+            ASSERT_EQ(agent.Run(c.nCommand, hReply, WM_AGENTCONTROL), 0);
+            fReported = WaitUntil([&] { return PeekMessageW(&msg, hReply, WM_AGENTCONTROL, WM_AGENTCONTROL, PM_REMOVE) != FALSE; },
+                                  kStartWaitMs);
+            // The library's lock was given back: the next call goes through.
+            RegDeleteKeyValueW(HKEY_CURRENT_USER, kAgentRecKey, L"Fault");
+            int nState = -1;
+            EXPECT_EQ(agent.Check(&nState), 0);
+        }
+        const std::wstring sTrace = trace.Text();
+        ASSERT_TRUE(fReported);
+        EXPECT_EQ(msg.wParam, WPARAM(c.nCommand));
+        EXPECT_EQ(msg.lParam, c.nReported);
+        EXPECT_EQ(Entries(AgentCalls()), c.pszEntries + std::wstring(L",CheckSAgent"));
+        for (const std::wstring& sLine : {L"Before:" + std::wstring(c.pszFault), L"Exception Error : " + std::wstring(c.pszFault),
+                                          L"After:" + std::wstring(c.pszFault) + L", result : -99"})
+            EXPECT_NE(sTrace.find(sLine), std::wstring::npos) << Narrow(sLine) << "\n" << Narrow(sTrace);
+    }
+    DestroyWindow(hReply);
+
+    // The state a faulting check gave is not taken: the agent counts as off.
+    RegDeleteTreeW(HKEY_CURRENT_USER, kAgentRecKey);
+    SetDword(HKEY_CURRENT_USER, kAgentRecKey, L"State", 1);
+    EXPECT_EQ(CCheckBid(Driver().c_str(), Printer().c_str()).IsAgentOn(), 1);
+    SetText(HKEY_CURRENT_USER, kAgentRecKey, L"Fault", L"CheckSAgent");
+    EXPECT_EQ(CCheckBid(Driver().c_str(), Printer().c_str()).IsAgentOn(), 0);
+}
+
 // ------------------------------------------------------------ the set-up command line
 
 TEST(SetupCommandLine, IsTheQuotedProgramWithTheReplyWindowAndTheSwitch) {
@@ -665,7 +728,9 @@ TEST_F(CSharedAgentTest, TheCheckBoxIsUsableOnlyWhereThePrinterCanBeShared) {
         {L"1", {{L"SAgentType", L"0"}}, 0, [&] { SetText(HKEY_LOCAL_MACHINE, sRouter, L"NBP01", L"SHARE"); }, true,
          "agent type 0 matters for SMART only"},
     };
-    const bool fAdmin = IsUserAdmin() == 1;
+    // A caller outside the Administrators group sees the box disabled in
+    // every row: the rows would tell nothing.
+    ASSERT_EQ(IsUserAdmin(), 1) << "run by a member of the Administrators group";
     for (const CCase& c : cases) {
         CleanMachineKeys();
         ASSERT_TRUE(SetDriver(c.pszVersion, c.values)) << c.pszWhy;
@@ -674,10 +739,47 @@ TEST_F(CSharedAgentTest, TheCheckBoxIsUsableOnlyWhereThePrinterCanBeShared) {
         CSharedPrinterOption opt = Option();
         opt.m_fSmart = c.fSmart;
         EXPECT_EQ(opt.InitSharedCheck(wnd.Get()), 1) << c.pszWhy;
-        const bool fUsable = c.fUsable && fAdmin;
-        EXPECT_EQ(IsWindowEnabled(wnd.Box()) != FALSE, fUsable) << c.pszWhy;
-        EXPECT_EQ(opt.m_fDisabled, fUsable ? 0 : 1) << c.pszWhy;
+        EXPECT_EQ(IsWindowEnabled(wnd.Box()) != FALSE, c.fUsable) << c.pszWhy;
+        EXPECT_EQ(opt.m_fDisabled, c.fUsable ? 0 : 1) << c.pszWhy;
     }
+}
+
+struct CRouterCall {
+    HKEY h;
+    int nResult;
+    static DWORD WINAPI Main(void* p) {
+        auto* pCall = static_cast<CRouterCall*>(p);
+        pCall->nResult = RouterListsShare(pCall->h);
+        return 0;
+    }
+};
+
+// A router key deleted while it is open answers every index with the same
+// error: the enumeration ends on it instead of running the index round.
+TEST_F(CSharedAgentTest, TheRouterEnumerationEndsWhenItsKeyIsDeletedWhileOpen) {
+    const std::wstring sRouter = std::wstring(kNbPrinterKey) + L"\\NBRequestRouter";
+    SetText(HKEY_LOCAL_MACHINE, sRouter, L"NBP01", L"LOCAL");
+    SetText(HKEY_LOCAL_MACHINE, sRouter, L"NBP02", L"SHARE");
+    CRegKey hRouter;
+    ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, sRouter.c_str(), 0, KEY_READ, hRouter.Put()), ERROR_SUCCESS);
+    EXPECT_EQ(RouterListsShare(hRouter.Get()), 1);
+    ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, sRouter.c_str()), ERROR_SUCCESS);
+    DWORD cchName = 16;
+    wchar_t szName[16] = {};
+    const LONG r = RegEnumValueW(hRouter.Get(), 0, szName, &cchName, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(r, ERROR_SUCCESS);
+    ASSERT_NE(r, ERROR_NO_MORE_ITEMS) << "the deleted key must answer with an error of its own";
+
+    // On a thread of its own, so that an enumeration that never ends fails
+    // the test instead of hanging it.
+    CRouterCall call{hRouter.Get(), -1};
+    CKernelHandle hThread(CreateThread(nullptr, 0, &CRouterCall::Main, &call, 0, nullptr));
+    ASSERT_TRUE(hThread);
+    if (WaitForSingleObject(hThread.Get(), 10000) != WAIT_OBJECT_0) {
+        hRouter.Release();   // the runaway thread still uses the handle: it is left open
+        FAIL() << "the enumeration did not end";
+    }
+    EXPECT_EQ(call.nResult, 0);
 }
 
 TEST_F(CSharedAgentTest, APrinterThatCanBeSharedKeepsTheHelperInStepWithTheAgent) {

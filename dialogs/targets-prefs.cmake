@@ -7,8 +7,9 @@ if(LUM_WINDOWS)
                 ${CMAKE_CURRENT_LIST_DIR}/prefs_testutil.cpp
         LIBS lumprefs lumsharedagent lumentryicon lumwinharness lumwinbase lummon_core lumprefs lumsharedagent
              lumentryicon lumwinbase lummon_core lumprinterfixture)
-    # The fixture copies the monitor library, the resource library and the recorder.
-    add_dependencies(prefs_test lummon lumres hostrec_standin drvaux_standin)
+    # The fixture copies the monitor library, the resource library, the
+    # recorder and the agent-control stand-in.
+    add_dependencies(prefs_test lummon lumres hostrec_standin drvaux_standin sagentctl_standin)
 endif()
 if(LUM_WINDOWS)
     # The window exports' shipped calls open the real dialogs: a test that

@@ -147,20 +147,49 @@ int GetTrayIconInfo(LPCWSTR pszPrinter, int* pnIconSetting) noexcept {
     }
 }
 
+namespace {
+
+// The argument file the entry of that name holds, when it is one of the
+// system's own and still there; empty otherwise.
+std::wstring OwnArgFileOfEntry(const CRegistryKey& key, LPCWSTR pszValueName) {
+    const CRefString sText = key.QueryString(pszValueName, L"", LUM_PATH_UNITS * sizeof(wchar_t));
+    std::wstring sPath;
+    if (!ArgFileOfRunText(sText.GetString(), sPath)) return {};
+    // The registry text decides which file goes: only one of the system's
+    // own argument files may be deleted on its word.
+    if (!IsOwnArgumentFile(sPath.c_str())) return {};
+    if (GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES) return {};
+    return sPath;
+}
+
+}  // namespace
+
 void DelOldIconRegFile(HKEY hRoot, LPCWSTR pszSubKey, LPCWSTR pszValueName) noexcept {
     try {
         if (!pszValueName) return;
         CRegistryKey key(hRoot, pszSubKey, TRUE, KEY_ALL_ACCESS);
         if (!key.IsOpen()) return;
-        const CRefString sText = key.QueryString(pszValueName, L"", LUM_PATH_UNITS * sizeof(wchar_t));
-        std::wstring sPath;
-        if (!ArgFileOfRunText(sText.GetString(), sPath)) return;
-        // The registry text decides which file goes: only one of the system's
-        // own argument files may be deleted on its word.
-        if (!IsOwnArgumentFile(sPath.c_str())) return;
-        if (GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES) return;
-        DeleteFileW(sPath.c_str());
+        const std::wstring sPath = OwnArgFileOfEntry(key, pszValueName);
+        if (!sPath.empty()) DeleteFileW(sPath.c_str());
     } catch (...) {
+    }
+}
+
+bool WriteLogonEntry(REGSAM samView, LPCWSTR pszValueName, LPCWSTR pszText) noexcept {
+    try {
+        if (IsNoText(pszValueName) || !pszText) return false;
+        CRegistryKey run(HKEY_CURRENT_USER, kLogonRunKey, TRUE, KEY_ALL_ACCESS | samView);
+        if (!run.IsOpen()) return false;
+        const std::wstring sOld = OwnArgFileOfEntry(run, pszValueName);
+        // Until the new text is in place the old entry must keep working.
+        if (!run.SetString(pszValueName, pszText)) return false;
+        std::wstring sNew;
+        ArgFileOfRunText(pszText, sNew);
+        // An entry rewritten with its own file keeps that file.
+        if (!sOld.empty() && _wcsicmp(sOld.c_str(), sNew.c_str()) != 0) DeleteFileW(sOld.c_str());
+        return true;
+    } catch (...) {
+        return false;
     }
 }
 
@@ -184,18 +213,15 @@ void RegStartupEntry(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszPort, LPC
         if (sFile.empty()) return;
         std::wstring sRunText;
         if (!FormatRunText(szProgram, sFile, sRunText)) {
+            log.Print(L"logon entry not written: its text does not fit, the old entry stays\n");
             DeleteArgFile(sFile);
             return;
         }
         const REGSAM samView = IsWow64() == 1 ? KEY_WOW64_64KEY : 0;
-        CRegistryKey run(HKEY_CURRENT_USER, kLogonRunKey, TRUE, KEY_ALL_ACCESS | samView);
-        if (!run.IsOpen()) {
+        if (!WriteLogonEntry(samView, pszValueName, sRunText.c_str())) {
+            log.Print(L"logon entry not written\n");
             DeleteArgFile(sFile);
-            return;
         }
-        // The entry being replaced would otherwise leave its argument file behind for good.
-        DelOldIconRegFile(HKEY_CURRENT_USER, kLogonRunKey, pszValueName);
-        if (!run.SetString(pszValueName, sRunText.c_str())) DeleteArgFile(sFile);
     } catch (...) {
     }
 }

@@ -28,6 +28,10 @@ CRefString GetRealFriendlyName(LPCWSTR pszPrinter) noexcept;
 // Deletes the argument file an existing logon entry names (only one of the
 // system's own argument files).
 void DelOldIconRegFile(HKEY hRoot, LPCWSTR pszSubKey, LPCWSTR pszValueName) noexcept;
+// Writes the current user's logon entry of that name (samView: the registry
+// view of the Run key) and only then deletes the argument file of the entry
+// it replaced; false when it was not written (the old entry stays whole).
+bool WriteLogonEntry(REGSAM samView, LPCWSTR pszValueName, LPCWSTR pszText) noexcept;
 
 // The current user's Run key.
 inline constexpr wchar_t kLogonRunKey[] = L"software\\Microsoft\\Windows\\CurrentVersion\\Run";

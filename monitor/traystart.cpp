@@ -49,16 +49,23 @@ int RegStartupEntry(int fEnabled, LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR
             log.Print(L"no tray program: no logon entry\n");
             return 1;
         }
-        DelOldIconRegFile(HKEY_CURRENT_USER, kLogonRunKey, pszValueName);
-        std::wstring sText;
+        std::wstring sText, sFile;
         CCmdInfo cmd;
         if (cmd.WriteCmdFile(Text(pszPrinter).c_str(), Text(pszPort).c_str(), Text(pszModel).c_str())) {
-            const std::wstring sFile = std::wstring(cmd.m_szTempDir.GetString()) + cmd.m_szFileName.GetString();
-            if (!FormatRunText(sProgram, sFile, sText)) DeleteFileW(sFile.c_str());
+            sFile = std::wstring(cmd.m_szTempDir.GetString()) + cmd.m_szFileName.GetString();
+            if (!FormatRunText(sProgram, sFile, sText)) {
+                // The platform starts no Run entry beyond the bound: the old
+                // entry still starts the tray program, so it stays with its file.
+                log.Print(L"logon entry not written: its text does not fit, the old entry stays\n");
+                DeleteFileW(sFile.c_str());
+                return 1;
+            }
         }
-        // An empty text replaces the old entry, whose file is gone, and starts nothing.
-        CRegistryKey run(HKEY_CURRENT_USER, kLogonRunKey, TRUE, KEY_ALL_ACCESS);
-        if (run.IsOpen()) run.SetString(pszValueName, sText.c_str());
+        // Without an argument file the text is empty: the entry starts nothing.
+        if (!WriteLogonEntry(0, pszValueName, sText.c_str())) {
+            log.Print(L"logon entry not written\n");
+            if (!sFile.empty()) DeleteFileW(sFile.c_str());
+        }
         return 1;
     } catch (...) {
         return 1;

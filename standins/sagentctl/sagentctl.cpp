@@ -3,7 +3,9 @@
 // user's "Software\NORVA\LUM3Standin\SAgent":
 //   scripted (DWORD, 0 when missing): "InstallResult", "StartResult",
 //     "UninstallResult", "CheckResult" (the results), "State" (what
-//     CheckSAgent reports), "DelayMs" (each call waits that long first)
+//     CheckSAgent reports), "DelayMs" (each call waits that long first);
+//     "Fault" (text): the entry that, once its call is recorded, ends with
+//     an access violation, the way a crashing driver component would
 //   recorded: sub-key "<n>" per call (n = 1, 2, ...) with "Entry" (the
 //     entry's name), "Name" (its text argument, from the ANSI code page),
 //     "Arg" (StartSAgent's integer), "Thread" (the calling thread's id),
@@ -75,6 +77,17 @@ void Record(LPCWSTR pszEntry, const char* pszName, DWORD dwArg) {
     }
 }
 
+void MaybeFault(LPCWSTR pszEntry) {
+    wchar_t sz[64] = {};
+    DWORD cb = sizeof sz - sizeof(wchar_t);
+    if (RegGetValueW(HKEY_CURRENT_USER, kKey, L"Fault", RRF_RT_REG_SZ, nullptr, sz, &cb) != ERROR_SUCCESS) return;
+    if (wcscmp(sz, pszEntry) != 0) return;
+    // A page that allows no access: a write to it faults on every system.
+    static void* s_pNoAccess = VirtualAlloc(nullptr, 4096, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    int* volatile p = static_cast<int*>(s_pNoAccess);
+    *p = 1;
+}
+
 }  // namespace
 
 extern "C" {
@@ -86,23 +99,27 @@ BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
 
 __declspec(dllexport) int WINAPI InstallSAgent(const char* pszName) {
     Record(L"InstallSAgent", pszName, 0);
+    MaybeFault(L"InstallSAgent");
     return int(Scripted(L"InstallResult"));
 }
 
 __declspec(dllexport) int WINAPI StartSAgent(const char* pszName, int nArg) {
     Record(L"StartSAgent", pszName, DWORD(nArg));
+    MaybeFault(L"StartSAgent");
     return int(Scripted(L"StartResult"));
 }
 
 __declspec(dllexport) int WINAPI CheckSAgent(const char* pszName, int* pnState) {
     Record(L"CheckSAgent", pszName, 0);
-    if (pnState) *pnState = int(Scripted(L"State"));
+    if (pnState) *pnState = int(Scripted(L"State"));   // a state given before the fault is no answer
+    MaybeFault(L"CheckSAgent");
     return int(Scripted(L"CheckResult"));
 }
 
 #ifndef SAGENT_LACK_UNINSTALL
 __declspec(dllexport) int WINAPI UninstallSAgent(const char* pszName) {
     Record(L"UninstallSAgent", pszName, 0);
+    MaybeFault(L"UninstallSAgent");
     return int(Scripted(L"UninstallResult"));
 }
 #endif
