@@ -14,6 +14,7 @@
 #include "foundation/handles.h"
 #include "monitor/getprnstatus.h"
 #include "monitor/monfixture.h"
+#include "monitor/monrun.h"
 #include "standins/vuzid/lumsim.h"
 #include "standins/vuzid/simprinter.h"
 #include "tests/tracecapture.h"
@@ -233,6 +234,11 @@ TEST_F(OneShotStatusTest, SizeAnswerZeroStillAsksWithABuffer) {
     EXPECT_EQ(counters.Calls(VUZID_NBGetDeviceID), 1);
     EXPECT_EQ(status.SelectChannel(Printer()), VUZID_E_SIZE);   // the simulated library wants more than 0 bytes
     EXPECT_EQ(counters.Calls(VUZID_NBGetAvailableChannel), 2);
+    // A size beyond any status is still refused before the second call.
+    ASSERT_TRUE(LumSimSetNumber(Printer(), L"SizeAnswer", int(LUM_MAX_STATUS_BYTES + 1)));
+    counters.Reset();
+    EXPECT_EQ(status.SelectChannel(Printer()), PRSTAT_ERR_NOMEMORY);
+    EXPECT_EQ(counters.Calls(VUZID_NBGetAvailableChannel), 1);
 
     ASSERT_TRUE(LumSimDeleteValue(Printer(), L"SizeAnswer"));
     ASSERT_TRUE(LumSimSetNumber(Printer(), L"StatusResult", VUZID_E_SIZE));
