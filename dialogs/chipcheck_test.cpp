@@ -7,10 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/genuinecheck.h"
 #include "dialogs/vrexcheck.h"
 #include "foundation/handles.h"
 #include "monitor/globalinfo.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/tracecapture.h"
 #include "tests/winharness/endoncrash.h"
 
 namespace {
@@ -227,6 +229,29 @@ TEST_F(ChipCheckTest, NoWaitWindowTemplateRunsWithoutWindow) {
     EXPECT_EQ(chip.CheckComInkStatus(kPrinter, 0, 0), 0);
     EXPECT_EQ(chip.GetLogoError(), 1);
     LumSetDialogModule(hBefore);
+}
+
+// The genuine-cartridge wait step without its window: the log marks the end
+// of a decision that the chip-information check made.
+TEST_F(ChipCheckTest, GenuineWaitLogsTheChipDecision) {
+    const struct {
+        const char* pszWhat;
+        std::vector<Setting> settings;
+        bool fByChip;
+    } cases[] = {
+        {"the chip decides", {{L"ChipState", L"nongenuine", 0}}, true},
+        {"the status decides", {{L"LogoWord", nullptr, 1}, {L"RcWord", nullptr, 3}}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pszWhat);
+        SetPrinter(L"local", c.settings);
+        CTraceCapture trace;
+        CBaxterWaitDlg dlg(false);
+        EXPECT_EQ(dlg.DoModal(kPrinter), 1);
+        EXPECT_EQ(dlg.m_nErrorCode, 0);
+        EXPECT_EQ(dlg.m_nLogoError, 1);
+        EXPECT_EQ(trace.Has(L"Exit CBaxterWaitDlg::OnResultNBStatus\n"), c.fByChip);
+    }
 }
 
 }  // namespace

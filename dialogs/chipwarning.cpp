@@ -55,7 +55,11 @@ void CVrexFY06WrDlg::AttachControls(HWND hWnd) noexcept {
 }
 
 INT_PTR CVrexFY06WrDlg::OnInitDialog(HWND hWnd) noexcept {
-    CTraceLog log(L"CVrexFY06WrDlg::OnInitDialog\n");
+    // The log names the class of the design that runs.
+    static constexpr const wchar_t* kScope[4] = {
+        L"CVrexFY06WrDlg::OnInitDialog\n", L"CVrexFY06WrDlg2::OnInitDialog\n", L"CVrexFY06WrDlg3::OnInitDialog\n",
+        L"CVrexFY06WrDlg4::OnInitDialog\n"};
+    CTraceLog log(kScope[m_nDesign]);
     if (m_pMeter) {
         m_hSavedNotice = m_pMeter->GetParam();
         m_pMeter->SetParam(1, reinterpret_cast<LONG_PTR>(hWnd));

@@ -11,6 +11,7 @@
 #include "foundation/handles.h"
 #include "monitor/globalinfo.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/tracecapture.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
@@ -74,6 +75,7 @@ TEST_F(ChipWarningTest, EachDesignCapturedAndProbed) {
             return true;
         });
         script.Start();
+        CTraceCapture trace;
         const int nRet = [&] {
             // Runs the design's class as the genuine check does.
             switch (nDesign) {
@@ -87,6 +89,10 @@ TEST_F(ChipWarningTest, EachDesignCapturedAndProbed) {
         EXPECT_FALSE(script.TimedOut());
         EXPECT_EQ(nRet, nDesign % 2 ? IDCANCEL : IDOK);
         EXPECT_FALSE(sPicture.empty());
+        // The log names the design's own class.
+        static const wchar_t* const kScope[] = {L"CVrexFY06WrDlg::OnInitDialog", L"CVrexFY06WrDlg2::OnInitDialog",
+                                                L"CVrexFY06WrDlg3::OnInitDialog", L"CVrexFY06WrDlg4::OnInitDialog"};
+        for (int k = 0; k <= 3; ++k) EXPECT_EQ(trace.Has(kScope[k]), k == nDesign) << k;
         const auto shell = recorder.CallsOf(L"ShellExecute");
         if (nDesign == 3) {
             ASSERT_EQ(shell.size(), 1u);

@@ -130,6 +130,7 @@ int CBaxterWaitDlg::OnInitDialog() noexcept {
         return 0;
     }
     DispError(o.nLogoValue);
+    if (o.fChipDecided) log.Print(L"Exit CBaxterWaitDlg::OnResultNBStatus\n");
     return 1;
 }
 

@@ -153,6 +153,7 @@ TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         SetPrinter(c.settings, c.pszInk);
+        ASSERT_TRUE(LumSimSetNumber(Printer(), L"FirstInkCode", 0x5A));   // m1; the first ink's colour, m2, is 0
         GenuineResult res{-7, -7};
         alignas(8) uint8_t detail[64];
         memset(detail, 0xCD, sizeof detail);
@@ -188,8 +189,65 @@ TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
         EXPECT_EQ(pOut->entry.nLogoError, c.nLogoError);
         EXPECT_EQ(pOut->entry.byReserved[0], 0);
         EXPECT_EQ(pOut->entry.byReserved[1], 0);
-        EXPECT_NE(pOut->entry.byM1, 0xCD);
+        EXPECT_EQ(pOut->entry.byM1, 0x5A);
+        EXPECT_EQ(pOut->entry.byM2, 0);
     }
+}
+
+// Refuses the first dialog window made on this thread while it lives; a
+// watch made before it does not see the refused one.
+class CRefuseFirstDialog {
+public:
+    CRefuseFirstDialog() {
+        s_fRefused = false;
+        m_hHook = SetWindowsHookExW(WH_CBT, HookProc, nullptr, GetCurrentThreadId());
+    }
+    ~CRefuseFirstDialog() {
+        if (m_hHook) UnhookWindowsHookEx(m_hHook);
+    }
+    CRefuseFirstDialog(const CRefuseFirstDialog&) = delete;
+    CRefuseFirstDialog& operator=(const CRefuseFirstDialog&) = delete;
+    bool IsHooked() const { return m_hHook != nullptr; }
+    bool Refused() const { return s_fRefused; }
+
+private:
+    static LRESULT CALLBACK HookProc(int nCode, WPARAM wParam, LPARAM lParam) {
+        if (nCode == HCBT_CREATEWND && !s_fRefused) {
+            wchar_t szClass[16] = {};
+            GetClassNameW(reinterpret_cast<HWND>(wParam), szClass, 16);
+            if (wcscmp(szClass, L"#32770") == 0) {
+                s_fRefused = true;
+                return 1;
+            }
+        }
+        return CallNextHookEx(nullptr, nCode, wParam, lParam);
+    }
+    static inline bool s_fRefused = false;
+    HHOOK m_hHook = nullptr;
+};
+
+// The wait window cannot be made: the check runs without any window, and a
+// logo error still gives the record (1, 1) with no warning shown.
+TEST_F(GenuineTest, NoWaitWindowDecidesWithoutAWarning) {
+    SetPrinter({{L"ChipState", L"nongenuine", 0}});
+    CUiScript script(30, 30000);   // answers a warning, should one wrongly appear
+    script.Then([](CUiScript& s) {
+        if (!s.Dialog() || !IsWindowVisible(s.Dialog())) return false;
+        Click(s.Dialog(), IDCANCEL);
+        return true;
+    });
+    script.Start();
+    CRefuseFirstDialog refuse;
+    ASSERT_TRUE(refuse.IsHooked());
+    GenuineResult res{-7, -7};
+    alignas(8) uint8_t detail[64] = {};
+    uint32_t cb = sizeof detail;
+    EXPECT_EQ(m_pfnW(Printer(), &res, detail, &cb), 0);
+    EXPECT_TRUE(refuse.Refused());
+    EXPECT_TRUE(script.Watch().Created().empty());
+    EXPECT_EQ(res.nLogoError, 1);
+    EXPECT_EQ(res.nUserAnswer, 1);
+    EXPECT_EQ(reinterpret_cast<const GenuineDetail*>(detail)->entry.nLogoError, 1);
 }
 
 // The country design of the profile switch: text 2 names the printer's

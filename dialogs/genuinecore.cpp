@@ -47,6 +47,7 @@ GenuineOutcome RunGenuineChecks(LPCWSTR pszPrinter, bool fWindowed, LPCWSTR pszI
         return out;
     }
     out.nLogoValue = chip.GetLogoError();
+    out.fChipDecided = true;
     return out;
 }
 

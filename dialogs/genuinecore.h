@@ -11,6 +11,7 @@ struct GenuineOutcome {
     int nLogoValue = 0;    // 1 = logo error
     uint8_t byM1 = 0;      // low bytes of the first cartridge's ink code and colour
     uint8_t byM2 = 0;
+    bool fChipDecided = false;   // the chip-information check gave the logo value
 };
 
 // fWindowed: the checks may show their own wait windows.

@@ -139,12 +139,19 @@ TEST(ChipReply, EveryCutOfAGoodReplyIsMalformedAndStaysInside) {
     }
 }
 
-// The country table as the test table: (country, design, check type, help).
+// The country table against the listed groups: a few countries of each
+// (design, check type, help flag) group, countries not listed, and the size
+// of every group.
 TEST(ChipRules, CountryTable) {
     const ChipCountryRow cases[] = {
-        {244, 1, 0, 0}, {12, 1, 0, 0},  {122, 1, 2, 1},     {104, 1, 3, 1}, {11, 2, 1, 0},
-        {249, 2, 1, 0}, {23, 2, 3, 1},  {7299303, 2, 3, 1}, {45, 3, 3, 1},  {154, 3, 3, 1},
-        {3, 0, 3, 1},   {19618, 0, 3, 1}, {1, 0, 0, 0},     {-1, 0, 0, 0},  {0, 0, 0, 0},
+        {12, 1, 0, 0},    {183, 1, 0, 0},   {244, 1, 0, 0},       // (1, 0, 0)
+        {122, 1, 2, 1},   {134, 1, 2, 1},                         // (1, 2, 1)
+        {104, 1, 3, 1},   {151, 1, 3, 1},   {237, 1, 3, 1},       // (1, 3, 1)
+        {11, 2, 1, 0},    {106, 2, 1, 0},   {249, 2, 1, 0},       // (2, 1, 0)
+        {23, 2, 3, 1},    {138, 2, 3, 1},   {7299303, 2, 3, 1},   // (2, 3, 1)
+        {45, 3, 3, 1},    {154, 3, 3, 1},                         // (3, 3, 1)
+        {3, 0, 3, 1},     {100, 0, 3, 1},   {269, 0, 3, 1},   {15126, 0, 3, 1}, {19618, 0, 3, 1},   // (0, 3, 1)
+        {1, 0, 0, 0},     {2, 0, 0, 0},     {-1, 0, 0, 0},    {0, 0, 0, 0},     // not listed: the end row
     };
     for (const ChipCountryRow& c : cases) {
         const ChipCountryRow r = LookupChipCountry(c.nCountry);
@@ -152,11 +159,26 @@ TEST(ChipRules, CountryTable) {
         EXPECT_EQ(r.nCheckType, c.nCheckType) << c.nCountry;
         EXPECT_EQ(r.nHelp, c.nHelp) << c.nCountry;
     }
+    const struct {
+        ChipCountryRow group;   // country unused
+        int nCountries;
+    } groups[] = {
+        {{0, 1, 0, 0}, 4},  {{0, 1, 2, 1}, 2},  {{0, 1, 3, 1}, 3}, {{0, 2, 1, 0}, 21},
+        {{0, 2, 3, 1}, 18}, {{0, 3, 3, 1}, 2}, {{0, 0, 3, 1}, 120},
+    };
     int n = 0;
     const ChipCountryRow* rows = ChipCountryRows(n);
     ASSERT_EQ(n, 170);
-    // Every row is found by its own country.
-    for (int i = 0; i < n; ++i) EXPECT_EQ(LookupChipCountry(rows[i].nCountry).nDesign, rows[i].nDesign);
+    int nInGroups = 0;
+    for (const auto& g : groups) {
+        int nFound = 0;
+        for (int i = 0; i < n; ++i)
+            nFound += rows[i].nDesign == g.group.nDesign && rows[i].nCheckType == g.group.nCheckType &&
+                      rows[i].nHelp == g.group.nHelp;
+        EXPECT_EQ(nFound, g.nCountries) << g.group.nDesign << g.group.nCheckType << g.group.nHelp;
+        nInGroups += nFound;
+    }
+    EXPECT_EQ(nInGroups, n);   // no row outside the listed groups
     EXPECT_EQ(WarningDesignTemplate(0), 132);
     EXPECT_EQ(WarningDesignTemplate(3), 135);
     EXPECT_EQ(WarningDesignTemplate(4), 0);

@@ -56,7 +56,7 @@ std::unique_ptr<char[]> AnsiName(LPCWSTR pszName) noexcept {
 
 // The size the library's first call told, as an allocation: at most the
 // status limit, so that size + 1 never wraps and a lie cannot ask for gigabytes.
-bool UsableSize(uint32_t cb) noexcept { return cb > 0 && cb <= LUM_MAX_STATUS_BYTES; }
+bool WithinStatusLimit(uint32_t cb) noexcept { return cb <= LUM_MAX_STATUS_BYTES; }
 
 }  // namespace
 
@@ -92,11 +92,15 @@ int CGetPrinterStatus::ProcMain(LPCWSTR pszPrinter, BYTE** ppBuffer) noexcept {
 }
 
 int CGetPrinterStatus::StartProc(LPCWSTR pszPrinter, HMODULE& hModule) noexcept {
+    CTraceLog log(L"CGetPrinterStatus::StartProc");
     hModule = LoadVuzid(pszPrinter);
     if (!hModule) return PRSTAT_ERR_LOAD;
     if (SetVuzidFunc(hModule) < 0) return PRSTAT_ERR_ENTRY;
     int n = 0;
-    if (!LumGuard([&] { n = m_pfnInitialize(); })) return PRSTAT_ERR_EXCEPTION;
+    if (!LumGuard([&] { n = m_pfnInitialize(); })) {
+        log.Print(L"Exception : NBInitialize\n");
+        return PRSTAT_ERR_EXCEPTION;
+    }
     return n;
 }
 
@@ -106,9 +110,8 @@ HMODULE CGetPrinterStatus::LoadVuzid(LPCWSTR pszPrinter) noexcept {
     GetLumDrvRegData(pszPrinter, L"VUZID32", strName);
     if (strName.IsEmpty()) strName = L"VUZID.DLL";
     const int nOs = CheckOSVersion();
-    CRefString strVersion;
-    GetLumDrvRegData(pszPrinter, L"VUZID_VERSION", strVersion);
-    const int nVersion = strVersion.IsEmpty() ? 0 : _wtoi(strVersion);
+    // The install script writes the version as a number, never as text.
+    const int nVersion = GetVuZidVersion(nullptr, pszPrinter);
     const bool fInstallDir = (nVersion != 0 && nOs == 6 && nVersion > 3) ||
                              (nVersion == 0 && nOs == 6 && _wcsicmp(strName, L"VUZID4.DLL") == 0);
     CRefString strPath = strName;
@@ -173,7 +176,8 @@ int CGetPrinterStatus::CheckModelID(LPCWSTR pszPrinter) noexcept {
         return PRSTAT_ERR_EXCEPTION;
     }
     if (n != VUZID_E_SIZE) return n;
-    if (!UsableSize(cb)) return cb == 0 ? VUZID_E_SIZE : PRSTAT_ERR_NOMEMORY;
+    if (cb == 0) return VUZID_E_SIZE;
+    if (!WithinStatusLimit(cb)) return PRSTAT_ERR_NOMEMORY;
     std::unique_ptr<char[]> pId(new (std::nothrow) char[cb + 1]());
     if (!pId) return PRSTAT_ERR_NOMEMORY;
     uint32_t cbGiven = cb;
@@ -198,15 +202,19 @@ int CGetPrinterStatus::SelectChannel(LPCWSTR pszPrinter) noexcept {
     if (!pName) return PRSTAT_ERR_NOMEMORY;
     uint32_t cb = 0;
     int n = 0;
-    if (!LumGuard([&] { n = m_pfnGetAvailableChannel(VUZID_NAME_PRINTER, pName.get(), nullptr, &cb); }))
+    if (!LumGuard([&] { n = m_pfnGetAvailableChannel(VUZID_NAME_PRINTER, pName.get(), nullptr, &cb); })) {
+        log.Print(L"Exception : NBGetAvailableChannel\n");
         return PRSTAT_ERR_EXCEPTION;
+    }
     if (n != VUZID_E_SIZE) return n;
-    if (!UsableSize(cb)) return cb == 0 ? VUZID_E_SIZE : PRSTAT_ERR_NOMEMORY;
+    if (!WithinStatusLimit(cb)) return PRSTAT_ERR_NOMEMORY;
     std::unique_ptr<uint8_t[]> pList(new (std::nothrow) uint8_t[cb + 1]());
     if (!pList) return PRSTAT_ERR_NOMEMORY;
     uint32_t cbGiven = cb;
-    if (!LumGuard([&] { n = m_pfnGetAvailableChannel(VUZID_NAME_PRINTER, pName.get(), pList.get(), &cbGiven); }))
+    if (!LumGuard([&] { n = m_pfnGetAvailableChannel(VUZID_NAME_PRINTER, pName.get(), pList.get(), &cbGiven); })) {
+        log.Print(L"Exception : NBGetAvailableChannel\n");
         return PRSTAT_ERR_EXCEPTION;
+    }
     if (n <= 0) return n;
     // Only whole entries inside the buffer count, whatever count came back.
     const uint32_t nEntries = std::min<uint32_t>(uint32_t(n), cb / sizeof(ChannelEntry));
@@ -216,8 +224,10 @@ int CGetPrinterStatus::SelectChannel(LPCWSTR pszPrinter) noexcept {
             memcpy(&e, pList.get() + i * sizeof(ChannelEntry), sizeof e);
             if (e.dwChannel != dwWanted || !(e.wMode & VUZID_MODE_STATUS)) continue;
             int h = 0;
-            if (!LumGuard([&] { h = m_pfnOpenChannel(VUZID_NAME_PRINTER, pName.get(), dwWanted); }))
+            if (!LumGuard([&] { h = m_pfnOpenChannel(VUZID_NAME_PRINTER, pName.get(), dwWanted); })) {
+                log.Print(L"Exception : NBOpenChannel\n");
                 return PRSTAT_ERR_EXCEPTION;
+            }
             m_dwChannel = e.dwChannel;
             m_wMode = e.wMode;
             log.Print(L"Channel = %08x, Mode = %04x, Open = %d\n", e.dwChannel, e.wMode, h);
@@ -231,14 +241,20 @@ int CGetPrinterStatus::GetPrnStatus(int hChannel, BYTE** ppBuffer) noexcept {
     CTraceLog log(L"CGetPrinterStatus::GetPrnStatus");
     uint32_t cb = 0;
     int n = 0;
-    if (!LumGuard([&] { n = m_pfnGetStatus(hChannel, nullptr, &cb); })) return PRSTAT_ERR_EXCEPTION;
+    if (!LumGuard([&] { n = m_pfnGetStatus(hChannel, nullptr, &cb); })) {
+        log.Print(L"Exception : NBGetStatus\n");
+        return PRSTAT_ERR_EXCEPTION;
+    }
     if (n != VUZID_E_SIZE) return n;
-    if (!UsableSize(cb)) return cb == 0 ? VUZID_E_SIZE : PRSTAT_ERR_NOMEMORY;
+    if (!WithinStatusLimit(cb)) return PRSTAT_ERR_NOMEMORY;
     auto* pBuffer = static_cast<BYTE*>(GlobalAlloc(GPTR, SIZE_T(cb) + 1));
     if (!pBuffer) return PRSTAT_ERR_NOMEMORY;
     *ppBuffer = pBuffer;   // stays with the caller even when the next call fails
     uint32_t cbGiven = cb;
-    if (!LumGuard([&] { n = m_pfnGetStatus(hChannel, pBuffer, &cbGiven); })) return PRSTAT_ERR_EXCEPTION;
+    if (!LumGuard([&] { n = m_pfnGetStatus(hChannel, pBuffer, &cbGiven); })) {
+        log.Print(L"Exception : NBGetStatus\n");
+        return PRSTAT_ERR_EXCEPTION;
+    }
     // The count handed on never claims more than the buffer holds; the zero
     // byte after it stays.
     if (n > int(cb)) n = int(cb);

@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,8 +14,10 @@
 #include "foundation/handles.h"
 #include "monitor/getprnstatus.h"
 #include "monitor/monfixture.h"
+#include "monitor/monrun.h"
 #include "standins/vuzid/lumsim.h"
 #include "standins/vuzid/simprinter.h"
+#include "tests/tracecapture.h"
 #include "tests/winharness/endoncrash.h"
 
 namespace {
@@ -41,6 +46,12 @@ TFn Entry(HMODULE h, const char* pszName) {
 }
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
+
+// A path as the platform may report it when it was given with a doubled separator.
+std::wstring WithoutDoubleSeparators(std::wstring s) {
+    for (size_t at; (at = s.find(L"\\\\", 1)) != std::wstring::npos;) s.erase(at, 1);
+    return s;
+}
 
 class OneShotStatusTest : public ::testing::Test {
 protected:
@@ -180,9 +191,142 @@ TEST_F(OneShotStatusTest, GenuineByteOnlyWhenAskedFor) {
     EXPECT_TRUE(LumSimReceived(Printer()).empty());
 }
 
-TEST_F(OneShotStatusTest, ReleaseTakesNull) {
-    m_pfnRelease(nullptr);
-    SUCCEED();
+// Null is accepted and writes nothing; a buffer of ours is freed without
+// the failure line.
+TEST_F(OneShotStatusTest, ReleaseTakesNullAndFreesQuietly) {
+    CTraceCapture trace;
+    PrReleasePrinterStatus(nullptr);
+    EXPECT_EQ(trace.Text(), L"");
+    PrReleasePrinterStatus(static_cast<BYTE*>(GlobalAlloc(GPTR, 8)));
+    EXPECT_FALSE(trace.Has(L"Error : Buffer Free"));
+}
+
+// When the call that fills the buffer fails, the buffer already handed out
+// stays with the caller: the library neither frees it nor leaves it behind,
+// and the caller's single free succeeds.
+TEST_F(OneShotStatusTest, FailedFillLeavesTheBufferWithTheCaller) {
+    // The first answer names no size, so the fill call (one byte) is refused.
+    ASSERT_TRUE(LumSimSetNumber(Printer(), L"StatusResult", VUZID_E_SIZE));
+    for (int nForm = 0; nForm < 2; ++nForm) {
+        SCOPED_TRACE(nForm);
+        BYTE* p = nullptr;
+        const int n = nForm == 0 ? m_pfnA(Narrow(Printer()).c_str(), &p) : m_pfnW(Printer(), &p, nullptr);
+        EXPECT_EQ(n, VUZID_E_SIZE);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(GlobalSize(p), SIZE_T(1));
+        EXPECT_EQ(p[0], 0);
+        EXPECT_EQ(GlobalFree(p), nullptr);
+    }
+}
+
+// A size answer of 0 is still followed by the call with a buffer (of one
+// byte) when choosing the channel and reading the status; only the model
+// check takes it as the end.
+TEST_F(OneShotStatusTest, SizeAnswerZeroStillAsksWithABuffer) {
+    CLumSimCounters counters;
+    ASSERT_TRUE(counters.IsValid());
+    CGetPrinterStatus status;
+    HMODULE hModule = nullptr;
+    ASSERT_EQ(status.StartProc(Printer(), hModule), 0);
+    ASSERT_TRUE(LumSimSetNumber(Printer(), L"SizeAnswer", 0));
+    counters.Reset();
+    EXPECT_EQ(status.CheckModelID(Printer()), VUZID_E_SIZE);
+    EXPECT_EQ(counters.Calls(VUZID_NBGetDeviceID), 1);
+    EXPECT_EQ(status.SelectChannel(Printer()), VUZID_E_SIZE);   // the simulated library wants more than 0 bytes
+    EXPECT_EQ(counters.Calls(VUZID_NBGetAvailableChannel), 2);
+    // A size beyond any status is still refused before the second call.
+    ASSERT_TRUE(LumSimSetNumber(Printer(), L"SizeAnswer", int(LUM_MAX_STATUS_BYTES + 1)));
+    counters.Reset();
+    EXPECT_EQ(status.SelectChannel(Printer()), PRSTAT_ERR_NOMEMORY);
+    EXPECT_EQ(counters.Calls(VUZID_NBGetAvailableChannel), 1);
+
+    ASSERT_TRUE(LumSimDeleteValue(Printer(), L"SizeAnswer"));
+    ASSERT_TRUE(LumSimSetNumber(Printer(), L"StatusResult", VUZID_E_SIZE));
+    const int hChannel = status.SelectChannel(Printer());
+    ASSERT_GT(hChannel, 0);
+    counters.Reset();
+    BYTE* p = nullptr;
+    EXPECT_EQ(status.GetPrnStatus(hChannel, &p), VUZID_E_SIZE);
+    EXPECT_EQ(counters.Calls(VUZID_NBGetStatus), 2);
+    EXPECT_NE(p, nullptr);
+    PrReleasePrinterStatus(p);
+    status.EndProc(hModule, hChannel);
+}
+
+// Every library call that faults is named in the log and gives -99.
+TEST_F(OneShotStatusTest, FaultingCallIsNamedInTheLog) {
+    for (const wchar_t* pszCall : {L"NBInitialize", L"NBGetAvailableChannel", L"NBOpenChannel", L"NBGetStatus"}) {
+        SCOPED_TRACE(Narrow(pszCall));
+        SetPrinter(L"local");
+        // NBInitialize names no printer: only the library-wide switch reaches it.
+        ASSERT_TRUE(LumSimSetString(wcscmp(pszCall, L"NBInitialize") ? Printer() : nullptr, L"Fault", pszCall));
+        std::wstring sLog;
+        {
+            CTraceCapture trace;
+            CGetPrinterStatus status;
+            BYTE* p = nullptr;
+            EXPECT_EQ(status.ProcMain(Printer(), &p), PRSTAT_ERR_EXCEPTION);
+            PrReleasePrinterStatus(p);
+            sLog = trace.Text();
+        }
+        LumSimDeleteValue(nullptr, L"Fault");
+        EXPECT_NE(sLog.find(std::wstring(L"Exception : ") + pszCall + L"\n"), std::wstring::npos);
+    }
+}
+
+// The communication library's version is a number of the install script:
+// above 3, or 0 with the name "VUZID4.DLL", the library comes from the
+// driver's install folder; otherwise the bare name goes to the system's
+// search, which cannot find a library that is only in the driver's folder.
+TEST_F(OneShotStatusTest, VersionNumberDecidesTheInstallFolder) {
+    CPrinterFixture& fx = g_pPrinter->Fixture();
+    const std::wstring sScript = fx.DriverDir() + L"\\lummon.dat";
+    std::string original;
+    {
+        std::ifstream in(std::string(sScript.begin(), sScript.end()), std::ios::binary);
+        original.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_NE(original.find("[Install]"), std::string::npos);
+    for (const wchar_t* pszFile : {L"VUZID.DLL", L"VUZID4.DLL"})
+        ASSERT_TRUE(fx.WriteInstallFile(CFixtureFile::Copy(pszFile, CPrinterFixture::ProgramDir() + L"\\VUZID.DLL")));
+    struct CRestore {
+        CPrinterFixture& fx;
+        const std::string& original;
+        ~CRestore() {
+            fx.WriteDriverFile(CFixtureFile{L"lummon.dat", original});
+            fx.RemoveInstallFile(L"VUZID.DLL");
+            fx.RemoveInstallFile(L"VUZID4.DLL");
+        }
+    } restore{fx, original};
+
+    const struct {
+        int nVersion;
+        const char* pszName;
+        bool fInstallFolder;
+    } cases[] = {
+        {0, "VUZID.DLL", false}, {0, "VUZID4.DLL", true}, {3, "VUZID.DLL", false}, {3, "VUZID4.DLL", false},
+        {4, "VUZID.DLL", true},  {4, "VUZID4.DLL", true}, {5, "VUZID.DLL", true},  {5, "VUZID4.DLL", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.nVersion) + " " + c.pszName);
+        // Lines of the "Install" section, which the script ends with.
+        const std::string sLines = "REGENTER = 1, \"VUZID_VERSION\", " + std::to_string(c.nVersion) +
+                                   "\r\nREGENTER = 1, \"VUZID32\", \"" + c.pszName + "\"\r\n";
+        ASSERT_TRUE(fx.WriteDriverFile(CFixtureFile{L"lummon.dat", original + sLines}));
+        CGetPrinterStatus status;
+        const HMODULE h = status.LoadVuzid(Printer());
+        wchar_t szPath[MAX_PATH] = {};
+        if (h) GetModuleFileNameW(h, szPath, MAX_PATH);
+        if (h) FreeLibrary(h);
+        const std::wstring sWanted = fx.InstallDir() + L"\\" + std::wstring(c.pszName, c.pszName + strlen(c.pszName));
+        EXPECT_EQ(_wcsicmp(WithoutDoubleSeparators(szPath).c_str(), sWanted.c_str()) == 0, c.fInstallFolder)
+            << Narrow(szPath);
+        if (c.fInstallFolder) {
+            BYTE* p = nullptr;
+            EXPECT_GT(status.ProcMain(Printer(), &p), 0);
+            PrReleasePrinterStatus(p);
+        }
+    }
 }
 
 // In-process: the channel preference decides, not the list's order.

@@ -1,5 +1,6 @@
-// For tests: the scope log of the calls made while a capture lives, written
-// to a folder of the capture's own and read back as text.
+// Test helper (ships in no DLL): switches the scope log of the code linked
+// into the test program on, into a folder of its own, for the helper's
+// lifetime, and reads back what was written.
 #pragma once
 #include <windows.h>
 
@@ -10,6 +11,8 @@
 
 class CTraceCapture {
 public:
+    // A folder of the process's own under the temporary folder.
+    CTraceCapture() : CTraceCapture(DefaultFolder()) {}
     // sFolder: a folder of this capture only (made, and removed at the end).
     explicit CTraceCapture(const std::wstring& sFolder) : m_sFolder(sFolder) {
         CreateDirectoryW(m_sFolder.c_str(), nullptr);
@@ -18,31 +21,34 @@ public:
         TraceLogSetSwitch(true);
     }
     ~CTraceCapture() {
-        Stop();
+        TraceLogSetSwitch(false);
+        TraceLogOverrideFolder(nullptr);
         DeleteFileW(File().c_str());
         RemoveDirectoryW(m_sFolder.c_str());
     }
     CTraceCapture(const CTraceCapture&) = delete;
     CTraceCapture& operator=(const CTraceCapture&) = delete;
 
-    // Ends the capture; the log's text (UTF-16 without its byte-order mark).
-    std::wstring Text() {
-        Stop();
+    // The log written so far (UTF-16 after its byte-order mark); empty when none.
+    std::wstring Text() const {
         CFileHandle h(CreateFileW(File().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, 0, nullptr));
-        if (!h) return L"";
-        std::wstring s(size_t(1) << 16, L'\0');
+        if (!h) return {};
+        std::wstring text(GetFileSize(h.Get(), nullptr) / sizeof(wchar_t), L'\0');
         DWORD cb = 0;
-        if (!ReadFile(h.Get(), s.data(), DWORD(s.size() * sizeof(wchar_t)), &cb, nullptr)) cb = 0;
-        s.resize(cb / sizeof(wchar_t));
-        return !s.empty() && s[0] == 0xFEFF ? s.substr(1) : s;
+        if (!ReadFile(h.Get(), text.data(), DWORD(text.size() * sizeof(wchar_t)), &cb, nullptr)) cb = 0;
+        text.resize(cb / sizeof(wchar_t));
+        if (!text.empty() && text[0] == 0xFEFF) text.erase(0, 1);
+        return text;
     }
+    bool Has(const wchar_t* pszLine) const { return Text().find(pszLine) != std::wstring::npos; }
 
 private:
-    std::wstring File() const { return m_sFolder + L"\\LUM4.LOG"; }
-    static void Stop() {
-        TraceLogSetSwitch(false);
-        TraceLogOverrideFolder(nullptr);
+    static std::wstring DefaultFolder() {
+        wchar_t szTemp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, szTemp);
+        return std::wstring(szTemp) + L"lumtrace" + std::to_wstring(GetCurrentProcessId());
     }
+    std::wstring File() const { return m_sFolder + L"\\LUM4.LOG"; }
     std::wstring m_sFolder;
 };
