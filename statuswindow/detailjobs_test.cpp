@@ -324,6 +324,25 @@ struct CWaitCase {
     int nButton;            // pressed in the wait dialog: 309 continue, 308 stop
     DWORD dwAcked;          // wait flags acknowledged to the interface
     const wchar_t* pszCommands;
+    int nAllowed;           // "job display allowed" as the wait ends
+};
+
+// Reads "job display allowed" as the window asks itself for the progress
+// update that ends the first wait (source 2), before that update can reset
+// it (a notice repeated during the wait runs the loop once more).
+struct CWaitEndSpy {
+    static inline WNDPROC s_pfnOld = nullptr;
+    static inline int s_nAllowed = -1;
+    static LRESULT CALLBACK Proc(HWND h, UINT u, WPARAM w, LPARAM l) {
+        if (u == WM_PROGRESSIF_STATUS && w == 2 && Window() && s_nAllowed == -1)
+            s_nAllowed = Window()->m_fJobDisplayAllowed;
+        return CallWindowProcW(s_pfnOld, h, u, w, l);
+    }
+    static void Attach(HWND h) {
+        s_nAllowed = -1;
+        s_pfnOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    static void Detach(HWND h) { SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnOld)); }
 };
 
 class WaitForUserTest : public JobControlTest, public ::testing::WithParamInterface<CWaitCase> {};
@@ -349,6 +368,7 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
             if (!h || h == Window()->m_hWnd || !IsWindowVisible(h)) return false;
             seen.hWait = h;
             seen.fDialogShown = true;
+            CWaitEndSpy::Attach(Window()->m_hWnd);
             seen.fStatusHidden = !IsWindowVisible(Window()->m_hWnd);
             // A second notice reaches the window while its dialog runs: it
             // opens no dialog inside the dialog.
@@ -365,7 +385,8 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
         .Then([&](CUiScript&) {
             if (IsWindow(seen.hWait) || Window()->m_bDispWaitDlg) return false;
             seen.fBackVisible = IsWindowVisible(Window()->m_hWnd) != 0;
-            seen.nAllowed = Window()->m_fJobDisplayAllowed;
+            seen.nAllowed = CWaitEndSpy::s_nAllowed;
+            CWaitEndSpy::Detach(Window()->m_hWnd);
             return true;
         })
         .Then([&](CUiScript&) {
@@ -387,14 +408,16 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
     EXPECT_TRUE(seen.fBackVisible) << "the window comes back when the wait is over";
     EXPECT_EQ(seen.dwAcked & 0x4, c.dwAcked);
     EXPECT_EQ(seen.sCommands, c.pszCommands);
+    EXPECT_EQ(seen.nAllowed, c.nAllowed) << c.pszName;
     if (c.nButton == 308) {
         EXPECT_EQ(ProgSimGetNumber(Printer(), L"DelReason"), 0xFFFF0000u);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, WaitForUserTest,
-                         ::testing::Values(CWaitCase{"resumed", 309, 0x4, L""},
-                                           CWaitCase{"stopped", 308, 0x0, L"3@42"}),
+                         ::testing::Values(CWaitCase{"resumed", 309, 0x4, L"", 1},
+                                           // a job stopped in the wait dialog is no longer shown
+                                           CWaitCase{"stopped", 308, 0x0, L"3@42", 0}),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(JobControlTest, WindowThatEndsDuringTheWaitDialogStaysEnded) {
