@@ -186,6 +186,32 @@ struct CGraceCase {
     bool fTimer;                     // timer 11 runs at first
 };
 
+// Counts the expiries of timer 11 that the status window takes from its queue.
+class CGraceTimerWatch {
+public:
+    CGraceTimerWatch() noexcept : m_hHook(SetWindowsHookExW(WH_GETMESSAGE, Proc, nullptr, GetCurrentThreadId())) {
+        s_nExpiries = 0;
+    }
+    ~CGraceTimerWatch() {
+        if (m_hHook) UnhookWindowsHookEx(m_hHook);
+    }
+    CGraceTimerWatch(const CGraceTimerWatch&) = delete;
+    CGraceTimerWatch& operator=(const CGraceTimerWatch&) = delete;
+    bool IsOk() const noexcept { return m_hHook != nullptr; }
+    static int Expiries() noexcept { return s_nExpiries; }
+
+private:
+    static LRESULT CALLBACK Proc(int nCode, WPARAM wRemove, LPARAM lMsg) {
+        const MSG* pMsg = reinterpret_cast<const MSG*>(lMsg);
+        if (nCode == HC_ACTION && wRemove == PM_REMOVE && pMsg->message == WM_TIMER &&
+            pMsg->wParam == LUM_TIMER_COMMERROR && Window() && pMsg->hwnd == Window()->m_hWnd)
+            ++s_nExpiries;
+        return CallNextHookEx(nullptr, nCode, wRemove, lMsg);
+    }
+    static inline int s_nExpiries = 0;
+    HHOOK m_hHook;
+};
+
 class GracePeriodTest : public StatusPathsTest, public ::testing::WithParamInterface<CGraceCase> {
 protected:
     void TearDown() override {
@@ -203,8 +229,10 @@ TEST_P(GracePeriodTest, FailuresShowSearchingUntilTheFirstStatusOrATypeChange) {
     struct {
         int nFirst = -1, nAfter = -1;
         bool fTimerFirst = false, fVisibleFirst = true, fVisibleAfter = false, fTimerAfter = true;
-        BOOL fKilledTimer11 = -1;
     } seen;
+    // A timer 11 that runs at all expires within the test only when its period is short.
+    CGraceTimerWatch timerWatch;
+    ASSERT_TRUE(timerWatch.IsOk());
     CUiScript script(20, 30000);
     script.Then([](CUiScript&) { return Window() && Window()->m_hWnd && Window()->Status(); })
         .Then([&](CUiScript&) {
@@ -214,8 +242,6 @@ TEST_P(GracePeriodTest, FailuresShowSearchingUntilTheFirstStatusOrATypeChange) {
             seen.nFirst = ShownStatus();
             seen.fVisibleFirst = p->ErrorsVisible();
             seen.fTimerFirst = p->m_hCommErrTimer != 0;
-            // Without a period there is no timer 11 to kill.
-            if (!c.fTimer) seen.fKilledTimer11 = KillTimer(p->m_hWnd, LUM_TIMER_COMMERROR);
             if (c.fJobEndsIt) {
                 PrintJob(kJob);
             } else {
@@ -246,9 +272,7 @@ TEST_P(GracePeriodTest, FailuresShowSearchingUntilTheFirstStatusOrATypeChange) {
     EXPECT_EQ(seen.nFirst, c.nFailureShown) << c.pszName;
     EXPECT_EQ(seen.fVisibleFirst, !c.fTimer) << c.pszName;
     EXPECT_EQ(seen.fTimerFirst, c.fTimer) << c.pszName;
-    if (!c.fTimer) {
-        EXPECT_FALSE(seen.fKilledTimer11) << c.pszName << ": no timer 11 was created";
-    }
+    EXPECT_EQ(CGraceTimerWatch::Expiries(), 0) << c.pszName << ": no timer 11 without a period, none expired with one";
     EXPECT_TRUE(seen.fVisibleAfter) << c.pszName << ": the period is over";
     EXPECT_FALSE(seen.fTimerAfter) << c.pszName << ": and its timer gone";
     EXPECT_EQ(seen.nAfter, LUM_FORCED_COMM_ERROR) << c.pszName;
