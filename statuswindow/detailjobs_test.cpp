@@ -29,6 +29,7 @@
 #include "statuswindow/startview.h"
 #include "statuswindow/viewbase.h"
 #include "statuswindow/detailtest_env.h"
+#include "statuswindow/detailtest_jobrun.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
@@ -123,34 +124,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(g_fInstalled);
         ASSERT_TRUE(m_sandbox.IsOk());
-        StatusThreadSetPassMsForTests(40);
-        ProgressMeterSetTickForTest(50);
-        LumMonSetPrinterOffline(Printer(), false);
-        ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{L"ready", L"local", L"LUMTEST", nullptr}));
-        ProgSimClear(Printer());
-        // The simulated jobs are unknown to the spooler: the follower keeps
-        // them only with its debug switch on (in this test prefix's machine key).
-        SetProgressDebug(true);
-    }
-    static void SetProgressDebug(bool fOn) {
-        HKEY h = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Norva\\LUM3\\Debug", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h,
-                            nullptr) != ERROR_SUCCESS)
-            return;
-        if (fOn) {
-            const DWORD dw = 1;
-            RegSetValueExW(h, L"EnableProgress", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof dw);
-        } else {
-            RegDeleteValueW(h, L"EnableProgress");
-        }
-        RegCloseKey(h);
-    }
-    void TearDown() override {
-        SetProgressDebug(false);
-        StatusThreadSetPassMsForTests(0);
-        ProgressMeterSetTickForTest(0);
-        LumMonSetPrinterOffline(Printer(), false);
-        ProgSimClear(Printer());
+        ASSERT_TRUE(m_jobRun.IsOk());
     }
     static int Start(int nType = LUM_DLGTYPE_DETAIL) {
         return PrStartView(nType, Printer(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(), g_pPrinter->Model(),
@@ -200,6 +174,7 @@ protected:
     }
 
     CKeysSandbox m_sandbox;
+    detailtest::CJobRun m_jobRun;   // inside the sandbox
 };
 
 // ------------------------------------------------------------ printing, finished, gone

@@ -30,6 +30,7 @@
 #include "statuswindow/detail.h"
 #include "statuswindow/detailrules.h"
 #include "statuswindow/detailtest_env.h"
+#include "statuswindow/detailtest_jobrun.h"
 #include "statuswindow/dialogview.h"
 #include "statuswindow/startview.h"
 #include "statuswindow/statusdlg_ids.h"
@@ -83,6 +84,16 @@ int ShownStatus() {
     return p->Status()->GetNotifyCode() == kNotifyCommError ? LUM_FORCED_COMM_ERROR : p->Status()->GetRealStatusNo();
 }
 
+// The job cancel the progress interface received.
+struct CCancelSeen {
+    std::wstring sCommands;
+    DWORD dwReason = 0;
+    void Read() {
+        sCommands = ProgSimGetText(Printer(), L"Commands");
+        dwReason = ProgSimGetNumber(Printer(), L"DelReason");
+    }
+};
+
 // Whether the printer received a command with these two letters (on a print
 // server wrapped in SNMP: the command starts at byte 45).
 bool Received(char c0, char c1) {
@@ -98,25 +109,14 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(g_fInstalled);
         ASSERT_TRUE(m_sandbox.IsOk());
-        StatusThreadSetPassMsForTests(40);
-        ProgressMeterSetTickForTest(50);
+        ASSERT_TRUE(m_jobRun.IsOk());
         VrexCheckSetPausesForTests(0);
-        ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{L"ready", L"local", L"LUMTEST", nullptr}));
         LumSimDeleteValue(Printer(), L"Received");
-        ProgSimClear(Printer());
-        // The simulated jobs are unknown to the spooler: the follower keeps
-        // them only with its debug switch on.
-        CRegistryKey(HKEY_LOCAL_MACHINE, L"Software\\Norva\\LUM3\\Debug", TRUE, KEY_ALL_ACCESS)
-            .SetDWORD(L"EnableProgress", 1);
         // The printer starts at logon already: no entry question unless a test asks for one.
         SetRunEntry(true);
     }
     void TearDown() override {
-        RegDeleteKeyValueW(HKEY_LOCAL_MACHINE, L"Software\\Norva\\LUM3\\Debug", L"EnableProgress");
-        StatusThreadSetPassMsForTests(0);
-        ProgressMeterSetTickForTest(0);
         VrexCheckSetPausesForTests(1);
-        ProgSimClear(Printer());
         LumSimClear(Printer());
     }
 
@@ -168,12 +168,28 @@ protected:
         SendMessageW(p->m_hWnd, WM_COMMAND, IDOK, 0);
         return true;
     }
+    // Steps: the first job is handed over; it prints.
+    static bool QueueFirstJob(CUiScript&) {
+        PrintJob(kJob);
+        return true;
+    }
+    static bool FirstJobPrinting(CUiScript&) { return Printing(kJob); }
     static bool JobDone(CUiScript&) {
         ProgSimSetText(Printer(), L"State", L"done");
         return true;
     }
+    // Runs a detail window with the script, which then ends the job and closes
+    // the window; true when the script finished in time.
+    static bool RunThenClose(CUiScript& script) {
+        script.Then(JobDone).Then(Close);
+        script.Start();
+        Start();
+        DrainQuit();
+        return !script.TimedOut();
+    }
 
     CKeysSandbox m_sandbox;
+    detailtest::CJobRun m_jobRun;   // inside the sandbox
 };
 
 // ------------------------------------------------------------ communication-error grace period
@@ -383,16 +399,12 @@ TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
     struct {
         bool fWarning = false, fEx = false;
         int nAllowed = -1;
-        std::wstring sCommands;
-        DWORD dwReason = 0;
+        CCancelSeen cancel;
     } seen;
     CUiScript script(20, 40000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob(kJob);
-            return true;
-        })
-        .Then([](CUiScript&) { return Printing(kJob); })
+        .Then(QueueFirstJob)
+        .Then(FirstJobPrinting)
         .Then([&](CUiScript&) {
             LumSimSetNumber(Printer(), L"LogoWord", c.nLogoWord);
             LumSimSetNumber(Printer(), L"RcWord", 3);
@@ -415,29 +427,22 @@ TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
     script
         .Then([&](CUiScript&) {
             CDetail* p = Window();
-            const std::wstring sCommands = ProgSimGetText(Printer(), L"Commands");
-            if (p->m_bDispWaitDlg || (c.fStopped ? sCommands.empty() : !Received('e', 'x'))) return false;
+            seen.cancel.Read();
+            if (p->m_bDispWaitDlg || (c.fStopped ? seen.cancel.sCommands.empty() : !Received('e', 'x'))) return false;
             seen.fEx = Received('e', 'x');
             seen.nAllowed = p->m_fJobDisplayAllowed;
-            seen.sCommands = sCommands;
-            seen.dwReason = ProgSimGetNumber(Printer(), L"DelReason");
             return true;
-        })
-        .Then(JobDone)
-        .Then(Close);
-    script.Start();
-    Start();
-    DrainQuit();
-    ASSERT_FALSE(script.TimedOut()) << c.pszName;
+        });
+    ASSERT_TRUE(RunThenClose(script)) << c.pszName;
     EXPECT_EQ(seen.fWarning, c.fStopped) << c.pszName;
     EXPECT_EQ(seen.fEx, !c.fStopped) << c.pszName << ": the chip's replacement reset only when the check goes on";
     if (c.fStopped) {
         // The stop button's cancel, not the wait dialog's.
-        EXPECT_EQ(seen.sCommands, L"3@42");
-        EXPECT_EQ(seen.dwReason, 0x10000u);
+        EXPECT_EQ(seen.cancel.sCommands, L"3@42");
+        EXPECT_EQ(seen.cancel.dwReason, 0x10000u);
         EXPECT_EQ(seen.nAllowed, 0) << "the stopped job is no longer shown";
     } else {
-        EXPECT_EQ(seen.sCommands, L"") << "the job goes on";
+        EXPECT_EQ(seen.cancel.sCommands, L"") << "the job goes on";
     }
 }
 
@@ -456,11 +461,8 @@ TEST_F(StatusPathsTest, SecondJobFirstShowsTheShownOneFinished) {
     } seen;
     CUiScript script(20, 40000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob(kJob);
-            return true;
-        })
-        .Then([](CUiScript&) { return Printing(kJob); })
+        .Then(QueueFirstJob)
+        .Then(FirstJobPrinting)
         .Then([](CUiScript&) {
             // The user switched the ink-order popup off for this job.
             SetUserValue(L"InkOrderDisable", 1);
@@ -488,13 +490,8 @@ TEST_F(StatusPathsTest, SecondJobFirstShowsTheShownOneFinished) {
             seen.fNextShown = true;
             seen.nAllowedAfter = Window()->m_fJobDisplayAllowed;
             return true;
-        })
-        .Then(JobDone)
-        .Then(Close);
-    script.Start();
-    Start();
-    DrainQuit();
-    ASSERT_FALSE(script.TimedOut());
+        });
+    ASSERT_TRUE(RunThenClose(script));
     EXPECT_EQ(seen.atTakeOver.dwJobId, kJob) << "the first job stays for its finished mark";
     EXPECT_EQ(seen.atTakeOver.adwProgress[0], 100u);
     EXPECT_EQ(seen.atTakeOver.adwProgress[1], 100u);
@@ -512,17 +509,11 @@ TEST_F(StatusPathsTest, SecondJobFirstShowsTheShownOneFinished) {
 // would be taken for local.
 TEST_F(StatusPathsTest, PrintServerInkCancelSendsTheJobResetInsteadOfTheInkReset) {
     ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{L"ready", L"network", L"LUMTEST", nullptr}));
-    struct {
-        bool fRs = true;
-        std::wstring sCommands;
-        DWORD dwReason = 0;
-    } seen;
+    bool fRs = true;
+    CCancelSeen cancel;
     CUiScript script(20, 40000);
     script.Then(Up)
-        .Then([](CUiScript&) {
-            PrintJob(kJob);
-            return true;
-        })
+        .Then(QueueFirstJob)
         .Then([](CUiScript&) {
             CDetail* p = Window();
             return Shown().dwJobId == kJob && Shown().hostInfo.nResult != 0 && p->m_pResetChannel &&
@@ -541,21 +532,15 @@ TEST_F(StatusPathsTest, PrintServerInkCancelSendsTheJobResetInsteadOfTheInkReset
             return true;
         })
         .Then([&](CUiScript&) {
-            if (!Received('r', 'j') || ProgSimGetText(Printer(), L"Commands").empty()) return false;
-            seen.fRs = Received('r', 's');
-            seen.sCommands = ProgSimGetText(Printer(), L"Commands");
-            seen.dwReason = ProgSimGetNumber(Printer(), L"DelReason");
+            cancel.Read();
+            if (!Received('r', 'j') || cancel.sCommands.empty()) return false;
+            fRs = Received('r', 's');
             return true;
-        })
-        .Then(JobDone)
-        .Then(Close);
-    script.Start();
-    Start();
-    DrainQuit();
-    ASSERT_FALSE(script.TimedOut()) << "the print server gets the job reset";
-    EXPECT_FALSE(seen.fRs);
-    EXPECT_EQ(seen.sCommands, L"3@42") << "and the shown job is cancelled";
-    EXPECT_EQ(seen.dwReason, 0x10000u);
+        });
+    ASSERT_TRUE(RunThenClose(script)) << "the print server gets the job reset";
+    EXPECT_FALSE(fRs);
+    EXPECT_EQ(cancel.sCommands, L"3@42") << "and the shown job is cancelled";
+    EXPECT_EQ(cancel.dwReason, 0x10000u);
 }
 
 // ------------------------------------------------------------ the help button
