@@ -29,6 +29,7 @@
 #include "statuswindow/startview.h"
 #include "statuswindow/viewbase.h"
 #include "statuswindow/detailtest_env.h"
+#include "statuswindow/detailtest_jobrun.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
@@ -123,34 +124,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(g_fInstalled);
         ASSERT_TRUE(m_sandbox.IsOk());
-        StatusThreadSetPassMsForTests(40);
-        ProgressMeterSetTickForTest(50);
-        LumMonSetPrinterOffline(Printer(), false);
-        ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{L"ready", L"local", L"LUMTEST", nullptr}));
-        ProgSimClear(Printer());
-        // The simulated jobs are unknown to the spooler: the follower keeps
-        // them only with its debug switch on (in this test prefix's machine key).
-        SetProgressDebug(true);
-    }
-    static void SetProgressDebug(bool fOn) {
-        HKEY h = nullptr;
-        if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, L"Software\\Norva\\LUM3\\Debug", 0, nullptr, 0, KEY_SET_VALUE, nullptr, &h,
-                            nullptr) != ERROR_SUCCESS)
-            return;
-        if (fOn) {
-            const DWORD dw = 1;
-            RegSetValueExW(h, L"EnableProgress", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dw), sizeof dw);
-        } else {
-            RegDeleteValueW(h, L"EnableProgress");
-        }
-        RegCloseKey(h);
-    }
-    void TearDown() override {
-        SetProgressDebug(false);
-        StatusThreadSetPassMsForTests(0);
-        ProgressMeterSetTickForTest(0);
-        LumMonSetPrinterOffline(Printer(), false);
-        ProgSimClear(Printer());
+        ASSERT_TRUE(m_jobRun.IsOk());
     }
     static int Start(int nType = LUM_DLGTYPE_DETAIL) {
         return PrStartView(nType, Printer(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(), g_pPrinter->Model(),
@@ -200,6 +174,7 @@ protected:
     }
 
     CKeysSandbox m_sandbox;
+    detailtest::CJobRun m_jobRun;   // inside the sandbox
 };
 
 // ------------------------------------------------------------ printing, finished, gone
@@ -324,6 +299,25 @@ struct CWaitCase {
     int nButton;            // pressed in the wait dialog: 309 continue, 308 stop
     DWORD dwAcked;          // wait flags acknowledged to the interface
     const wchar_t* pszCommands;
+    int nAllowed;           // "job display allowed" as the wait ends
+};
+
+// Reads "job display allowed" as the window asks itself for the progress
+// update that ends the first wait (source 2), before that update can reset
+// it (a notice repeated during the wait runs the loop once more).
+struct CWaitEndSpy {
+    static inline WNDPROC s_pfnOld = nullptr;
+    static inline int s_nAllowed = -1;
+    static LRESULT CALLBACK Proc(HWND h, UINT u, WPARAM w, LPARAM l) {
+        if (u == WM_PROGRESSIF_STATUS && w == 2 && Window() && s_nAllowed == -1)
+            s_nAllowed = Window()->m_fJobDisplayAllowed;
+        return CallWindowProcW(s_pfnOld, h, u, w, l);
+    }
+    static void Attach(HWND h) {
+        s_nAllowed = -1;
+        s_pfnOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    static void Detach(HWND h) { SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnOld)); }
 };
 
 class WaitForUserTest : public JobControlTest, public ::testing::WithParamInterface<CWaitCase> {};
@@ -349,6 +343,7 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
             if (!h || h == Window()->m_hWnd || !IsWindowVisible(h)) return false;
             seen.hWait = h;
             seen.fDialogShown = true;
+            CWaitEndSpy::Attach(Window()->m_hWnd);
             seen.fStatusHidden = !IsWindowVisible(Window()->m_hWnd);
             // A second notice reaches the window while its dialog runs: it
             // opens no dialog inside the dialog.
@@ -365,7 +360,8 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
         .Then([&](CUiScript&) {
             if (IsWindow(seen.hWait) || Window()->m_bDispWaitDlg) return false;
             seen.fBackVisible = IsWindowVisible(Window()->m_hWnd) != 0;
-            seen.nAllowed = Window()->m_fJobDisplayAllowed;
+            seen.nAllowed = CWaitEndSpy::s_nAllowed;
+            CWaitEndSpy::Detach(Window()->m_hWnd);
             return true;
         })
         .Then([&](CUiScript&) {
@@ -387,14 +383,16 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
     EXPECT_TRUE(seen.fBackVisible) << "the window comes back when the wait is over";
     EXPECT_EQ(seen.dwAcked & 0x4, c.dwAcked);
     EXPECT_EQ(seen.sCommands, c.pszCommands);
+    EXPECT_EQ(seen.nAllowed, c.nAllowed) << c.pszName;
     if (c.nButton == 308) {
         EXPECT_EQ(ProgSimGetNumber(Printer(), L"DelReason"), 0xFFFF0000u);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Waits, WaitForUserTest,
-                         ::testing::Values(CWaitCase{"resumed", 309, 0x4, L""},
-                                           CWaitCase{"stopped", 308, 0x0, L"3@42"}),
+                         ::testing::Values(CWaitCase{"resumed", 309, 0x4, L"", 1},
+                                           // a job stopped in the wait dialog is no longer shown
+                                           CWaitCase{"stopped", 308, 0x0, L"3@42", 0}),
                          [](const auto& info) { return std::string(info.param.pszName); });
 
 TEST_F(JobControlTest, WindowThatEndsDuringTheWaitDialogStaysEnded) {

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "foundation/tracelog.h"
 #include "monitor/monfixture.h"
@@ -27,20 +28,20 @@ inline const bool g_fProcessSetUp = [] {
 inline std::unique_ptr<CLumMonPrinter> g_pPrinter;
 inline bool g_fInstalled = false;
 
-// Installs the program's printer under a name of its own.
+// Installs the program's printer under a name of its own (and with the
+// options a program asks for).
 class CPrinterEnvironment : public ::testing::Environment {
 public:
-    explicit CPrinterEnvironment(const wchar_t* pszBase) : m_sBase(pszBase) {}
+    explicit CPrinterEnvironment(const wchar_t* pszBase) { m_options.sBase = pszBase; }
+    explicit CPrinterEnvironment(CLumMonPrinterOptions options) : m_options(std::move(options)) {}
     void SetUp() override {
         g_pPrinter = std::make_unique<CLumMonPrinter>();
-        CLumMonPrinterOptions options;
-        options.sBase = m_sBase;
-        g_fInstalled = g_pPrinter->Install(options);
+        g_fInstalled = g_pPrinter->Install(m_options);
     }
     void TearDown() override { g_pPrinter.reset(); }
 
 private:
-    std::wstring m_sBase;
+    CLumMonPrinterOptions m_options;
 };
 
 inline const wchar_t* Printer() { return g_pPrinter->Printer().c_str(); }
