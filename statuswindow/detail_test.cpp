@@ -14,6 +14,7 @@
 
 #include "foundation/keys_sandbox.h"
 #include "foundation/registrykey.h"
+#include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/tracelog.h"
 #include "monitor/monfixture.h"
@@ -855,3 +856,66 @@ TEST(StartViewTest, EntryQuestionNames) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ a quit from outside
+
+// A quit the window did not post (the host ending its own loop, or an outer
+// window's end) ends the window's loop too; its end still closes the status
+// channel, clears its registration and stops what it plays.
+TEST_F(StatusWindowTest, AQuitFromOutsideEndsTheWindowInOrder) {
+    const CExpected jam = Expect(ESimScenario::Jam);
+    ASSERT_GT(jam.nSound, 0);
+    SetNotify(jam.nNotify, 1);
+    SetUserValue(nullptr, L"SoundNotifyEnable", 1);
+    CLumSimCounters counters;
+    ASSERT_TRUE(counters.IsValid());
+    const LONG nOpenBefore = counters.OpenHandles();
+    // The registration table lives as long as a handle on it does: held
+    // here, it outlasts the window and shows what the window left in it.
+    CKernelHandle hMapping;
+    wchar_t szMap[260] = {};
+    GetMapFileName(Printer(), szMap);
+    ASSERT_TRUE(CreateMapTable(szMap, hMapping));
+    CUiCallRecorder recorder;
+    CKernelHandle hJobMap;
+    LONG nOpenWhileRunning = -1;
+    CUiScript script(40, 30000);
+    script.Then([&](CUiScript&) {
+              // A job prints (the monitoring run's job mapping exists), so
+              // that a jam plays its sound.
+              CDetail* p = LumRunningDetail();
+              if (!p || !p->m_hWnd || !p->Status()) return false;
+              const std::wstring sName = std::wstring(L"LumJobMap_") + Printer();
+              hJobMap.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, sName.c_str()));
+              return hJobMap.IsValid();
+          })
+        .Then([](CUiScript&) { return LumRunningDetail()->m_pStatusThread->IsPrinting(); })
+        .Then([&](CUiScript&) {
+            // While a job prints the status comes from the monitoring run's
+            // stored reply.
+            CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ | KEY_WRITE);
+            RegSetValueExW(key.GetHandle(), L"Status", 0, REG_BINARY, jam.reply.data(), DWORD(jam.reply.size()));
+            key.SetDWORD(L"Channel", 0x10000005);
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_RESULT_NBSTATUS, 1, 0);
+            return true;
+        })
+        .Then([&](CUiScript&) {
+            if (recorder.CallsOf(L"PlaySound").empty()) return false;
+            nOpenWhileRunning = counters.OpenHandles();
+            PostQuitMessage(0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    hJobMap.Reset();
+    ASSERT_FALSE(script.TimedOut());
+    EXPECT_EQ(LumRunningDetail(), nullptr);
+    EXPECT_GT(nOpenWhileRunning, nOpenBefore) << "the window had its status channel open";
+    EXPECT_EQ(counters.OpenHandles(), nOpenBefore) << "the status channel is closed";
+    EXPECT_EQ(ClearMapPrinter(hMapping.Get(), Printer(), g_pPrinter->Port(), MAP_KIND_STATUS), -1)
+        << "the window's registration is gone";
+    const auto sounds = recorder.CallsOf(L"PlaySound");
+    ASSERT_GE(sounds.size(), 2u);
+    EXPECT_EQ(sounds.back().nValue1, DWORD(SND_PURGE)) << "the sound is stopped before its module goes";
+}
