@@ -987,15 +987,13 @@ TEST_F(StatusWindowTest, InkPaneShowsTheSimulatedPrintersLevels) {
                 return true;
             });
     }
-    script.Then([](CUiScript&) {
-              LumSimDeleteValue(Printer(), L"ShutOffMode");
-              SetScenario(L"ready");
-              return true;
-          })
-        .Then(PressCloseButton());
+    // Low ink asks for no action: the first button closes.
+    script.Then(PressCloseButton());
     script.Start();
-    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    const int nResult = Start(LUM_DLGTYPE_DETAIL);
     DrainQuit();
+    LumSimDeleteValue(Printer(), L"ShutOffMode");
+    EXPECT_EQ(nResult, 0);
     ASSERT_FALSE(script.TimedOut());
     for (const CCase& c : cases) {
         SCOPED_TRACE(std::wstring(c.pszScenario) + L"/" + (c.pszShutOff ? c.pszShutOff : L"default"));
