@@ -700,7 +700,8 @@ TEST_F(InkOrderDialogTest, WithoutAStatusTheLevelsAreUnknown) {
 
 TEST_F(InkOrderDialogTest, AnUnknownShutOffStateShowsTheGaugeWithoutLevels) {
     SetPrinter(L"60,15,40,80", 0);
-    LumSimDeleteValue(g_pPrinter->Printer().c_str(), L"ShutOffMode");
+    // The reply without the shut-off record.
+    LumSimSetString(g_pPrinter->Printer().c_str(), L"ShutOffMode", L"none");
     CRecordingMeters meters;
     ASSERT_TRUE(Run(L"AUTO20", 0, [&](HWND hDlg) {
         // No "ShutOffDefON" in the model's profile: the gauge layout, levels unknown.

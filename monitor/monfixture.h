@@ -31,7 +31,9 @@ struct CLumMonPrinterOptions {
     std::wstring sNetworkTimer;   // "NetworkMonitoringTimer"; empty: none
     bool fMonitorLibrary = true;  // copy lummon<bits>.dll into the install folder as "PrnDll"
     std::wstring sBitmapLibrary;  // profile "BmpDll" (a file of the install folder); empty: none
-    std::wstring sInkCartridge;   // data file [InkInfo] "CL" (the cartridge text); empty: none
+    // Data file [InkInfo] "CL": the cartridge names the status texts and the
+    // ink pane give ("/" between names); empty: none.
+    std::wstring sInkCartridge = L"NORVA 33/NORVA 34";
     bool fChipWarningByCountry = false;   // profile "VREX" MKIWT = 1
     std::wstring sHelpFile;       // a file of this name in the install folder; empty: none
     bool fUrlModule = false;      // the driver's URL module stand-in, with the model name it is asked for

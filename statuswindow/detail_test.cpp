@@ -14,6 +14,7 @@
 
 #include "foundation/keys_sandbox.h"
 #include "foundation/registrykey.h"
+#include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/tracelog.h"
 #include "monitor/monfixture.h"
@@ -855,3 +856,154 @@ TEST(StartViewTest, EntryQuestionNames) {
 }
 
 }  // namespace
+
+// ------------------------------------------------------------ a quit from outside
+
+// A quit the window did not post (the host ending its own loop, or an outer
+// window's end) ends the window's loop too; its end still closes the status
+// channel, clears its registration and stops what it plays.
+TEST_F(StatusWindowTest, AQuitFromOutsideEndsTheWindowInOrder) {
+    const CExpected jam = Expect(ESimScenario::Jam);
+    ASSERT_GT(jam.nSound, 0);
+    SetNotify(jam.nNotify, 1);
+    SetUserValue(nullptr, L"SoundNotifyEnable", 1);
+    CLumSimCounters counters;
+    ASSERT_TRUE(counters.IsValid());
+    const LONG nOpenBefore = counters.OpenHandles();
+    // The registration table lives as long as a handle on it does: held
+    // here, it outlasts the window and shows what the window left in it.
+    CKernelHandle hMapping;
+    wchar_t szMap[260] = {};
+    GetMapFileName(Printer(), szMap);
+    ASSERT_TRUE(CreateMapTable(szMap, hMapping));
+    CUiCallRecorder recorder;
+    CKernelHandle hJobMap;
+    LONG nOpenWhileRunning = -1;
+    CUiScript script(40, 30000);
+    script.Then([&](CUiScript&) {
+              // A job prints (the monitoring run's job mapping exists), so
+              // that a jam plays its sound.
+              CDetail* p = LumRunningDetail();
+              if (!p || !p->m_hWnd || !p->Status()) return false;
+              const std::wstring sName = std::wstring(L"LumJobMap_") + Printer();
+              hJobMap.Reset(CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, 64, sName.c_str()));
+              return hJobMap.IsValid();
+          })
+        .Then([](CUiScript&) { return LumRunningDetail()->m_pStatusThread->IsPrinting(); })
+        .Then([&](CUiScript&) {
+            // While a job prints the status comes from the monitoring run's
+            // stored reply.
+            CRegistryKey key(HKEY_CURRENT_USER, TargetKey(), FALSE, KEY_READ | KEY_WRITE);
+            RegSetValueExW(key.GetHandle(), L"Status", 0, REG_BINARY, jam.reply.data(), DWORD(jam.reply.size()));
+            key.SetDWORD(L"Channel", 0x10000005);
+            SendMessageW(LumRunningDetail()->m_hWnd, WM_RESULT_NBSTATUS, 1, 0);
+            return true;
+        })
+        .Then([&](CUiScript&) {
+            if (recorder.CallsOf(L"PlaySound").empty()) return false;
+            nOpenWhileRunning = counters.OpenHandles();
+            PostQuitMessage(0);
+            return true;
+        });
+    script.Start();
+    EXPECT_EQ(Start(LUM_DLGTYPE_DETAIL), 0);
+    DrainQuit();
+    hJobMap.Reset();
+    ASSERT_FALSE(script.TimedOut());
+    EXPECT_EQ(LumRunningDetail(), nullptr);
+    EXPECT_GT(nOpenWhileRunning, nOpenBefore) << "the window had its status channel open";
+    EXPECT_EQ(counters.OpenHandles(), nOpenBefore) << "the status channel is closed";
+    EXPECT_EQ(ClearMapPrinter(hMapping.Get(), Printer(), g_pPrinter->Port(), MAP_KIND_STATUS), -1)
+        << "the window's registration is gone";
+    const auto sounds = recorder.CallsOf(L"PlaySound");
+    ASSERT_GE(sounds.size(), 2u);
+    EXPECT_EQ(sounds.back().nValue1, DWORD(SND_PURGE)) << "the sound is stopped before its module goes";
+}
+
+// ------------------------------------------------------------ the ink pane of the simulated printer
+
+// The simulated printer as the status window shows it through PrStartView:
+// its replies carry the shut-off record (mode 0 unless told otherwise), so
+// the gauge shows the level sector; told "none" it sends the reply without
+// the record and the gauge shows no levels; mode 1 shows the bar. The ink-low
+// text names the cartridge of the driver's data file.
+TEST_F(StatusWindowTest, InkPaneShowsTheSimulatedPrintersLevels) {
+    struct CCase {
+        ESimScenario eScenario;
+        const wchar_t* pszScenario;
+        const wchar_t* pszShutOff;   // null: not set
+        int nShutOffMode;            // as decoded
+        bool fBar;
+        int nGaugeState;
+        COLORREF crLevel;            // the level's colour in the shown form; 0: none
+        int nReal = -1;
+        int nState = -1, nMode = -1;
+        bool fBarShown = false, fGaugeShown = false, fBarIcon = false;
+        int nLevelPixels = 0;
+        std::wstring sText, sCaption;
+    };
+    std::vector<CCase> cases = {
+        {ESimScenario::Ready, L"ready", nullptr, 0, false, GAUGE_READY, RGB(0, 255, 0)},
+        {ESimScenario::InkLow, L"inklow", nullptr, 0, false, GAUGE_LOW, RGB(255, 255, 0)},
+        {ESimScenario::Ready, L"ready", L"none", 2, false, GAUGE_NOSTATUS, 0},
+        {ESimScenario::InkLow, L"inklow", L"1", 1, true, -1, RGB(255, 255, 0)},
+    };
+    CUiScript script(40, 60000);
+    for (auto& c : cases) {
+        CCase* pCase = &c;
+        pCase->nReal = Expect(c.eScenario).nReal;
+        script.Then([pCase](CUiScript&) {
+                  SetScenario(pCase->pszScenario);
+                  if (pCase->pszShutOff && pCase->pszShutOff[0] == L'1')
+                      LumSimSetNumber(Printer(), L"ShutOffMode", 1);
+                  else if (pCase->pszShutOff)
+                      LumSimSetString(Printer(), L"ShutOffMode", pCase->pszShutOff);
+                  return true;
+              })
+            .Then([pCase](CUiScript&) {
+                CDetail* p = LumRunningDetail();
+                StatusBuff sb{};
+                return p && p->Status() && p->Status()->GetRealStatusNo() == pCase->nReal &&
+                       p->Status()->GetStatusBuffer(sb) && sb.nShutOffMode == pCase->nShutOffMode;
+            })
+            .Wait(150)
+            .Then([pCase](CUiScript&) {
+                CDetail* p = LumRunningDetail();
+                CInkTankViewSwitch& ink = p->m_pView->m_inkView;
+                HWND hGauge = ink.m_gaugeForm.m_gauge.GetSafeHwnd();
+                HWND hBar = GetDlgItem(p->m_hWnd, IDC_INK_BAR);
+                pCase->nState = ink.m_gaugeForm.m_gauge.State();
+                pCase->fGaugeShown = IsWindowVisible(hGauge) != 0;
+                pCase->fBarShown = IsWindowVisible(hBar) != 0;
+                pCase->fBarIcon = ink.m_barForm.m_bar.HasIcon();
+                pCase->sText = Text(p->m_hWnd, IDC_STATUS_TEXT);
+                pCase->sCaption = Text(p->m_hWnd, IDC_INK_CAPTION);
+                CPicture pic;
+                if (!CaptureWindow(p->m_hWnd, pic)) return false;
+                SavePicture(pic, std::wstring(L"detail_ink_") + pCase->pszScenario + L"_" +
+                                     (pCase->pszShutOff ? pCase->pszShutOff : L"default"));
+                const RECT rc = ChildRectIn(p->m_hWnd, pCase->fBar ? hBar : hGauge);
+                if (pCase->crLevel) pCase->nLevelPixels = pic.Count(rc, pCase->crLevel);
+                return true;
+            });
+    }
+    // Low ink asks for no action: the first button closes.
+    script.Then(PressCloseButton());
+    script.Start();
+    const int nResult = Start(LUM_DLGTYPE_DETAIL);
+    DrainQuit();
+    LumSimDeleteValue(Printer(), L"ShutOffMode");
+    EXPECT_EQ(nResult, 0);
+    ASSERT_FALSE(script.TimedOut());
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::wstring(c.pszScenario) + L"/" + (c.pszShutOff ? c.pszShutOff : L"default"));
+        EXPECT_EQ(c.fBarShown, c.fBar);
+        EXPECT_EQ(c.fGaugeShown, !c.fBar);
+        if (!c.fBar) EXPECT_EQ(c.nState, c.nGaugeState);
+        if (c.fBar) EXPECT_TRUE(c.fBarIcon) << "low ink in the bar form shows the low icon";
+        if (c.crLevel) EXPECT_GT(c.nLevelPixels, 20) << "the level is drawn";
+        EXPECT_EQ(c.sCaption, L"Cartridge\r\nNORVA 33\r\nNORVA 34") << "the ink pane names the cartridges";
+    }
+    EXPECT_NE(cases[1].sText.find(L"Cartridge: NORVA 33/NORVA 34"), std::wstring::npos)
+        << "the ink-low text names the cartridge: " << cases[1].sText;
+}

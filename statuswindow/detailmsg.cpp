@@ -44,6 +44,12 @@ INT_PTR CDetail::WindowProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) 
     case WM_CLOSE:
         OnClose();
         return TRUE;
+    case WM_DESTROY:
+        // A quit the window did not post (its host's, or an outer window's)
+        // ends the loop without any of the window's own ends: the window still
+        // ends in order, while it exists.
+        if (!m_fEnd) EndProc();
+        return 0;
     case WM_ENDSESSION:
         // Only a session that really ends takes the window with it; a
         // cancelled shutdown (wParam FALSE) leaves everything running.

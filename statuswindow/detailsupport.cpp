@@ -289,8 +289,11 @@ void CDetail::PopupInkMonitor() noexcept {
         // Only the inks the reply holds; a reply without any gives no popup.
         if (!LowestInkLevel(sb, 4, &byMin)) return;
 
+        // A per-printer path too long for the ink key gives no key name; an
+        // empty name would open the user's root key and write the values there.
         const CRefString strInkKey = InkMonitorStateKey(m_strPrinterKey);
-        CRegistryKey key(HKEY_CURRENT_USER, strInkKey, TRUE, KEY_ALL_ACCESS);
+        CRegistryKey key;
+        if (!strInkKey.IsEmpty()) key.Create(HKEY_CURRENT_USER, strInkKey, KEY_ALL_ACCESS);
         const bool fCode = byMin >= LUM_INK_LEVEL_CI;
         if (!fCode && key.IsOpen()) {
             if (DWORD(byMin) > key.QueryDWORD(L"InkRemain", 0)) {

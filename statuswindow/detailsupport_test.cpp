@@ -805,3 +805,23 @@ TEST_F(InkPopupTest, InkOrderInfoIsRebuiltFromTheRecordAndTheDriversKey) {
     EXPECT_FALSE(info.GetCartridgeText(1, 1, str));
     EXPECT_FALSE(info.GetCartridgeText(0, 3, str));
 }
+
+TEST_F(InkPopupTest, InkMonitorWritesNothingWhenThePrinterKeyLeavesNoRoomForItsOwn) {
+    // A per-printer path with room for nothing behind it: the ink monitor's
+    // key name cannot be built, and the values must not land in the user's
+    // root key instead.
+    const std::wstring sLong = m_sKey + L"\\" + std::wstring(250 - m_sKey.size(), L'k');
+    ASSERT_LT(sLong.size(), size_t(MAX_PATH));
+    ASSERT_TRUE(InkMonitorStateKey(sLong.c_str()).IsEmpty());
+    const wchar_t* const apszValues[] = {L"Popup", L"Color", L"InkRemain"};
+    for (const wchar_t* psz : apszValues) RegDeleteValueW(HKEY_CURRENT_USER, psz);
+    StatusBuff sb = Inks({30, 40, 60, 80});
+    auto p = Detail(sb);
+    p->m_strPrinterKey = sLong.c_str();
+    p->PopupInkMonitor();
+    for (const wchar_t* psz : apszValues) {
+        EXPECT_NE(RegQueryValueExW(HKEY_CURRENT_USER, psz, nullptr, nullptr, nullptr, nullptr), ERROR_SUCCESS)
+            << static_cast<const wchar_t*>(psz) << " was written to the root key";
+        RegDeleteValueW(HKEY_CURRENT_USER, psz);
+    }
+}

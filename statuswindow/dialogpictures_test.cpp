@@ -2,6 +2,7 @@
 // pixel probes on the pictures, banners and ink displays each one shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 
@@ -137,4 +138,27 @@ TEST(StatusWindowPictures, InkForms) {
         }
         EXPECT_FALSE(IsWindowVisible(s.host->View().m_inkView.m_gaugeForm.m_gauge.GetSafeHwnd()));
     }
+}
+
+TEST(StatusWindowPictures, BarIconShowsAtTheTopOfTheBar) {
+    // Low ink in the bar form puts the low icon at the top of the bar,
+    // centred, whatever the bar's height; a ready bar has none. Counted are
+    // the pixels that are neither the bar's colours nor the background (the
+    // icon's own, and the border both pictures share).
+    CStatusSpec low;
+    low.anLevels[1] = 8;
+    low.wInkEnd = 10;
+    low.nShutOffMode = 1;
+    CStatusSpec ready;
+    ready.nShutOffMode = 1;
+    auto iconPixels = [](const CStatusSpec& spec, const wchar_t* pszName) {
+        CShot s = Take(LUM_DLGTYPE_DETAIL, spec, pszName);
+        const RECT rcBar = s.Rect(IDC_INK_BAR);
+        const int xMid = (rcBar.left + rcBar.right) / 2;
+        const RECT rcTop{xMid - 16, rcBar.top, xMid + 16, std::min<LONG>(rcBar.top + 34, rcBar.bottom)};
+        return Area(rcTop) - s.pic.Count(rcTop, kYellow) - s.pic.Count(rcTop, kGreen) - s.pic.Count(rcTop, kWhite);
+    };
+    const int nLow = iconPixels(low, L"view_ink_bar_icon_low");
+    const int nReady = iconPixels(ready, L"view_ink_bar_icon_ready");
+    EXPECT_GT(nLow - nReady, 32 * 4) << nLow << " against " << nReady;
 }

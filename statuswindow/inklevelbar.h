@@ -9,9 +9,9 @@
 
 struct CInkIconRecord {
     UINT nIconId;   // 0: no icon
-    int nY;         // where the icon's top goes
     int nValue;
-    int cx, cy;
+    int nY;         // pixels from the bar's top to the icon's top
+    int cx, cy;     // pixels
 };
 
 // The bar's level for the lowest ink: steps of ten rounded up, 1 to 10

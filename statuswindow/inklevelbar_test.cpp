@@ -22,7 +22,8 @@ LRESULT CALLBACK HostProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
-// A shown window holding a 120 x 200 control for the bar.
+// A shown window holding a 120 x 60 control for the bar (the height of a
+// bar in the status window).
 struct CBarHost {
     CBarHost() {
         WNDCLASSW wc{};
@@ -30,9 +31,9 @@ struct CBarHost {
         wc.hInstance = GetModuleHandleW(nullptr);
         wc.lpszClassName = L"InkBarTestHost";
         RegisterClassW(&wc);
-        hWnd = CreateWindowExW(0, L"InkBarTestHost", L"Bar", WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 200, 260,
+        hWnd = CreateWindowExW(0, L"InkBarTestHost", L"Bar", WS_POPUP | WS_CAPTION | WS_VISIBLE, 60, 60, 200, 120,
                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
-        hBar = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 10, 120, 200, hWnd, nullptr,
+        hBar = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | WS_VISIBLE, 20, 10, 120, 60, hWnd, nullptr,
                                GetModuleHandleW(nullptr), nullptr);
     }
     ~CBarHost() { DestroyWindow(hWnd); }
@@ -76,7 +77,7 @@ TEST(InkLevelBar, LevelAndColour) {
     }
 }
 
-TEST(InkLevelBar, PaintsTheBarAndTheIcon) {
+TEST(InkLevelBar, PaintsTheBarAndTheIconAtTheTop) {
     CBarHost host;
     ASSERT_NE(host.hBar, nullptr);
     CInkLevelBar bar;
@@ -87,26 +88,36 @@ TEST(InkLevelBar, PaintsTheBarAndTheIcon) {
     InkLevelArray a{};
     Levels(a, {47, 80});
     bar.SetLevel(a);   // shown as 50
+    // Pixels of the icon's column (x 44-76, centred on the 120-pixel bar)
+    // that are neither bar nor background, above and below row 33.
+    auto iconPixels = [](const CPicture& p, int nTop, int nBottom) {
+        const RECT rc{44, nTop, 76, nBottom};
+        return (rc.right - rc.left) * (rc.bottom - rc.top) - p.Count(rc, kGreen) - p.Count(rc, kWhite);
+    };
     CPicture p;
     ASSERT_TRUE(CaptureWindow(host.hBar, p, true));
     SavePicture(p, L"inkbar_50");
     EXPECT_EQ(p.At(20, 40), kGreen);
     EXPECT_EQ(p.At(100, 40), kWhite);
-    const RECT rcIcon{44, 155, 76, 187};
-    const int nPlain = p.Count(rcIcon, kGreen) + p.Count(rcIcon, kWhite);
-    EXPECT_EQ(nPlain, 32 * 32);   // no icon yet
+    EXPECT_EQ(iconPixels(p, 0, p.Height()), 0) << "no icon yet";
 
-    bar.SetIcon(&CInkLevelBar::kLowIcon);
-    EXPECT_TRUE(bar.HasIcon());
-    ASSERT_TRUE(CaptureWindow(host.hBar, p, true));
-    SavePicture(p, L"inkbar_low_icon");
-    EXPECT_LT(p.Count(rcIcon, kGreen) + p.Count(rcIcon, kWhite), 32 * 32);
-    EXPECT_EQ(p.At(20, 40), kGreen);
+    // The records' third value is the icon's top: 0 (low) and 1 (out).
+    const struct { const CInkIconRecord* pRecord; const wchar_t* pszName; } cases[] = {
+        {&CInkLevelBar::kLowIcon, L"inkbar_low_icon"}, {&CInkLevelBar::kOutIcon, L"inkbar_out_icon"}};
+    for (const auto& c : cases) {
+        bar.SetIcon(c.pRecord);
+        EXPECT_TRUE(bar.HasIcon());
+        ASSERT_TRUE(CaptureWindow(host.hBar, p, true));
+        SavePicture(p, c.pszName);
+        EXPECT_GT(iconPixels(p, 0, 33), 32 * 4) << static_cast<const wchar_t*>(c.pszName);
+        EXPECT_EQ(iconPixels(p, 33, p.Height()), 0) << static_cast<const wchar_t*>(c.pszName);
+        EXPECT_EQ(p.At(20, 40), kGreen);
+    }
 
     bar.SetIcon(nullptr);
     EXPECT_FALSE(bar.HasIcon());
     ASSERT_TRUE(CaptureWindow(host.hBar, p, true));
-    EXPECT_EQ(p.Count(rcIcon, kGreen) + p.Count(rcIcon, kWhite), 32 * 32);
+    EXPECT_EQ(iconPixels(p, 0, p.Height()), 0);
     bar.Attach(nullptr);
 }
 

@@ -30,8 +30,9 @@
 //                      scenario fault = all
 //       "FaultKind" SZ raise (RaiseException, default) | av (access violation)
 //       "LogoWord", "RcWord" DWORD  when present, the status reply carries them
-//       "ShutOffMode" DWORD  when present, the binary reply carries the
-//                      shut-off field with this mode (0, 1, 2)
+//       "ShutOffMode" DWORD  the mode (0, 1, 2) of the shut-off record the
+//                      binary reply carries (default 0); SZ "none": no such
+//                      record (the status window then shows no levels)
 //       "FirstInkCode" DWORD  the first ink's code in the binary reply
 //                      (default 1; the others are 2, 3, ...)
 //       "ChipLogo" SZ  the chip's "LOG:" text (default "NORVA"); "ChipVersion"

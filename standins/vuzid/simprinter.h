@@ -26,7 +26,9 @@ struct CSimPrinter {
     bool fFaultAv = false;                 // access violation instead of RaiseException
     std::optional<uint32_t> logoWord;
     std::optional<uint32_t> rcWord;
-    std::optional<uint32_t> shutOffMode;   // binary replies: the shut-off field with this mode
+    // Binary replies carry the shut-off record with this mode (0, 1, 2);
+    // none: no record, which the decoder reads as mode 2 (levels not shown).
+    std::optional<uint32_t> shutOffMode = 0;
     std::optional<uint32_t> firstInkCode;  // binary replies: the first ink's code (else 1)
     std::string strChipLogo = "NORVA";
     uint8_t bChipVersion = 1;

@@ -107,6 +107,7 @@ CSimPrinter ReadPrinterNow(const std::string& strName) {
     if (auto n = ReadNumber(hKey, L"LogoWord")) p.logoWord = *n;
     if (auto n = ReadNumber(hKey, L"RcWord")) p.rcWord = *n;
     if (auto n = ReadNumber(hKey, L"ShutOffMode")) p.shutOffMode = *n;
+    else if (ReadString(hKey, L"ShutOffMode", s) && s == "none") p.shutOffMode.reset();
     if (auto n = ReadNumber(hKey, L"FirstInkCode")) p.firstInkCode = *n;
     if (auto n = ReadNumber(hKey, L"ChipVersion")) p.bChipVersion = uint8_t(*n);
     if (auto n = ReadNumber(hKey, L"ChipMalformed")) p.nChipMalformed = *n;

@@ -217,7 +217,7 @@ TEST_F(SimTest, BinaryStatusRecordsAreWellFormed) {
         if (type == 0x19) dwJob = v[off + 3] | v[off + 4] << 8 | v[off + 5] << 16 | uint32_t(v[off + 6]) << 24;
         off += 2 + n;
     }
-    EXPECT_EQ(types, (std::vector<uint8_t>{0x01, 0x0F, 0x19, 0x1F, 0x24}));
+    EXPECT_EQ(types, (std::vector<uint8_t>{0x01, 0x0F, 0x19, 0x1F, 0x26, 0x24}));
     EXPECT_EQ(levels, (std::vector<uint8_t>{90, 0x6E, 0x72, 0x69}));
     EXPECT_EQ(dwJob, 0x01020304u);
     m_lib.pClose(h);
@@ -423,6 +423,37 @@ TEST(SimCounters, SurviveUnloadAndReload) {
     }
     EXPECT_EQ(counters.Attach(), 2);
     EXPECT_EQ(counters.Calls(VUZID_NBInitialize), 2);
+}
+
+// The shut-off record of a binary reply: the mode byte, -1 without one.
+int ShutOffModeOf(const std::vector<uint8_t>& v) {
+    for (size_t off = 12; off + 2 <= v.size() && off + 2 + v[off + 1] <= v.size(); off += 2 + v[off + 1])
+        if (v[off] == 0x26) return v[off + 1] == 5 ? v[off + 6] : -2;
+    return -1;
+}
+
+TEST_F(SimTest, BinaryRepliesCarryTheShutOffRecordUnlessToldNone) {
+    struct CCase { const wchar_t* pszScenario; int nSet; const wchar_t* pszSet; int nMode; };
+    const CCase cases[] = {
+        {L"ready", -1, nullptr, 0},   // nothing set: mode 0, the levels are shown
+        {L"inklow", -1, nullptr, 0},
+        {L"ready", 1, nullptr, 1},
+        {L"printing", 2, nullptr, 2},
+        {L"ready", -1, L"none", -1},   // the reply without the record
+        {L"jam", -1, L"none", -1},
+    };
+    for (const CCase& c : cases) {
+        LumSimPrinter p;
+        p.pszScenario = c.pszScenario;
+        ASSERT_TRUE(LumSimClear(L"Off"));
+        ASSERT_TRUE(LumSimSetPrinter(L"Off", p));
+        if (c.nSet >= 0) ASSERT_TRUE(LumSimSetNumber(L"Off", L"ShutOffMode", c.nSet));
+        if (c.pszSet) ASSERT_TRUE(LumSimSetString(L"Off", L"ShutOffMode", c.pszSet));
+        const int32_t h = m_lib.pOpen(VUZID_NAME_PRINTER, "Off", 0x10000005);
+        ASSERT_GT(h, 0);
+        EXPECT_EQ(ShutOffModeOf(m_lib.Status(h)), c.nMode) << c.pszScenario << " " << c.nSet;
+        m_lib.pClose(h);
+    }
 }
 
 TEST_F(SimTest, LibraryWideResults) {

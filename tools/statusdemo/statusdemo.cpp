@@ -28,9 +28,14 @@ using PFN_PrStartView = int (*)(int, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR
 constexpr wchar_t kScratch[] = L"Software\\LumStatusDemo";
 constexpr DWORD kJobId = 42;
 
+// One printed line: a window text's line breaks become blanks.
 std::string Narrow(const std::wstring& s) {
     std::string out;
-    for (wchar_t c : s) out += c < 0x80 ? char(c) : '?';
+    for (wchar_t c : s) {
+        if (c == L'\r') continue;
+        out += c == L'\n' ? ' ' : c < 0x80 ? char(c) : '?';
+    }
+    while (!out.empty() && out.back() == ' ') out.pop_back();
     return out;
 }
 
