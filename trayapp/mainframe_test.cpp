@@ -324,8 +324,8 @@ TEST_F(CTrayFrameTest, HandOverMessagesGoOnlyToTrayWindows) {
 }
 
 // The utility worker: one at a time per printer across objects (the
-// semaphore is named), nothing called for numbers it does not call, and
-// nothing loaded by a relative path.
+// semaphore is named), nothing called for numbers it does not call, and a
+// library named without a full path never looked up along the search path.
 TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
     wchar_t szTemp[MAX_PATH];
     GetTempPathW(MAX_PATH, szTemp);
@@ -346,6 +346,7 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
         return s;
     };
     const std::string sName(P().Printer().begin(), P().Printer().end());
+    const std::wstring sDir = P().Dir();
 
     {
         CUtyCall a, b;
@@ -353,35 +354,67 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
                                           P().MenuText(921).c_str()),
                   1);
         EXPECT_FALSE(a.CheckUtyCall());
-        a.StartUtyCall(P().Printer().c_str(), P().MenuText(921).c_str());
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(921).c_str(), sDir.c_str());
         ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
                               10000));
         EXPECT_TRUE(a.CheckUtyCall());
         EXPECT_FALSE(b.CheckUtyCall()) << "an object that never started a utility holds no semaphore";
-        b.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str());
+        b.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str(), sDir.c_str());
         EXPECT_TRUE(b.CheckUtyCall()) << "another object for the same printer sees it busy";
-        a.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str());
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str(), sDir.c_str());
         Sleep(300);
         EXPECT_EQ(readLog().find("UtAlignGapW"), std::string::npos) << "a second utility waits for none: it is dropped";
         SetEvent(hEvent);
         ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
         EXPECT_NE(readLog().find("UtCleanHeadW;" + sName + ";1"), std::string::npos);
 
-        // Number 4 loads and frees the library without calling anything;
-        // a text without " /U" and a relative library do nothing at all.
-        a.StartUtyCall(P().Printer().c_str(), P().MenuText(924).c_str());
-        a.StartUtyCall(P().Printer().c_str(), L"lummaint.dll");
-        a.StartUtyCall(P().Printer().c_str(), L"lummaint.dll /U2");
+        // Number 4 loads and frees the library without calling anything.
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(924).c_str(), sDir.c_str());
         ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
-        a.StartUtyCall(P().Printer().c_str(), P().MenuText(923).c_str());
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(923).c_str(), sDir.c_str());
         ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtAutoCleanHeadW;" + sName + ";1") != std::string::npos; },
                               10000));
+        ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
     }
-    const std::string sLogText = readLog();
-    EXPECT_EQ(sLogText.find("WndInkReplacementW"), std::string::npos);
-    EXPECT_EQ(sLogText.find("UtCleanHeadW;" + sName + ";0", sLogText.find("UtCleanHeadW;" + sName + ";1")),
-              std::string::npos)
-        << "the relative library was never loaded";
+    EXPECT_EQ(readLog().find("WndInkReplacementW"), std::string::npos);
+
+    // Names that are not full paths, each started with the semaphore free. A
+    // library without entries waits where a search-path load looks first
+    // (this program's folder), so a library found that way runs nothing.
+    wchar_t szExe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szExe, MAX_PATH);
+    std::wstring sDecoy = szExe;
+    sDecoy = sDecoy.substr(0, sDecoy.rfind(L'\\')) + L"\\lummaint.dll";
+    ASSERT_TRUE(CopyFileW((CPrinterFixture::ProgramDir() + L"\\lummaint_none.dll").c_str(), sDecoy.c_str(), FALSE));
+    const std::unique_ptr<const std::wstring, void (*)(const std::wstring*)> dropDecoy(
+        &sDecoy, [](const std::wstring* p) { DeleteFileW(p->c_str()); });
+    wchar_t szOldDir[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, szOldDir);
+    const size_t cut = sDir.rfind(L'\\');
+    ASSERT_TRUE(SetCurrentDirectoryW(sDir.substr(0, cut).c_str()));
+    DeleteFileW(sLog.c_str());
+    {
+        CUtyCall a;
+        // No " /U" in the text: no utility. A relative path with a folder is
+        // refused even where it leads (from the current directory) to the
+        // driver's own library.
+        for (const std::wstring& sText : {sDir + L"\\lummaint.dll/U2", sDir.substr(cut + 1) + L"\\lummaint.dll /U3"}) {
+            a.StartUtyCall(P().Printer().c_str(), sText.c_str(), sDir.c_str());
+            ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
+        }
+    }
+    SetCurrentDirectoryW(szOldDir);
+    EXPECT_EQ(readLog(), "") << "neither text ran a utility";
+    // The profile's bare UTILITY name (Menu value 925) is the library in the
+    // driver's install folder.
+    {
+        auto frame = NewFrame();
+        frame->OnUniAux(925);
+        EXPECT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";1") != std::string::npos; },
+                              10000))
+            << "the bare name ran the driver folder's utility: " << readLog();
+        frame->DestroyWindow();
+    }
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
     CloseHandle(hEvent);

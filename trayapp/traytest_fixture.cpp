@@ -43,6 +43,7 @@ const CTrayMenuValue kTrayMenuValues[] = {
     {922, L"<dir>\\lummaint.dll /U3"},
     {923, L"<dir>\\lummaint.dll /U11"},
     {924, L"<dir>\\lummaint.dll /U4"},
+    {925, L"lummaint.dll /U2"},   // the profile's bare UTILITY name; no string resource: never shown
     {930, L"%slumupd.exe /Q /R"},
     {931, L"<dir>\\lumdep.exe MENU"},
     {932, L"<dir>\\lumdep.exe /A 1"},
