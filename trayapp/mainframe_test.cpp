@@ -566,17 +566,31 @@ TEST_F(CTrayStartupRegTest, DelOldIconRegFileDeletesOnlyTheQuotedArgumentFile) {
     EXPECT_TRUE(FileExistsW(sOther));
 }
 
+// Without a printer name the logon entry is found by its argument file: only
+// an entry whose "/FU" file is that file in the user's temporary directory
+// goes, never another program's entry that merely mentions the name.
 TEST_F(CTrayStartupRegTest, DeleteStartupRegByPrinterOrByArgumentFile) {
-    ASSERT_TRUE(SetRunValue(L"LumTrayRegTest A", L"lumtray64.exe /FU \"C:\\T\\Q_LAAA.tmp\""));
-    ASSERT_TRUE(SetRunValue(L"LumTrayRegTest B", L"lumtray64.exe /FU \"C:\\T\\Q_LBBB.tmp\""));
-    CTrayIconApp::DeleteStartupReg(L"", L"Q_LCCC.tmp");
-    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest A"));
-    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest B")) << "no value holds the name: nothing goes";
-    CTrayIconApp::DeleteStartupReg(L"", L"Q_LBBB.tmp");
-    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest A"));
-    EXPECT_FALSE(HasRunValue(L"LumTrayRegTest B"));
-    CTrayIconApp::DeleteStartupReg(L"LumTrayRegTest A", L"Q_LBBB.tmp");
-    EXPECT_FALSE(HasRunValue(L"LumTrayRegTest A"));
+    const std::wstring sFile = NewFile();
+    ASSERT_FALSE(sFile.empty());
+    const std::wstring sName = sFile.substr(sFile.rfind(L'\\') + 1);
+    struct CCase {
+        const wchar_t* pszValue;
+        std::wstring sText;
+        bool fDeleted;
+    } const cases[] = {
+        // Enumerated first: an old-style match on the text alone would take them.
+        {L"LumTrayRegTest A", L"other.exe /FU \"C:\\Elsewhere\\" + sName + L"\"", false},
+        {L"LumTrayRegTest B", L"other.exe " + sName + L" /F \"" + sFile + L".keep\"", false},
+        {L"LumTrayRegTest C", L"lumtray64.exe /FU \"" + sFile + L"\" /EF \"HKCU\"", true},
+    };
+    for (const CCase& c : cases) ASSERT_TRUE(SetRunValue(c.pszValue, c.sText));
+    CTrayIconApp::DeleteStartupReg(L"", L"Q_LFFFF.tmp");
+    for (const CCase& c : cases) EXPECT_TRUE(HasRunValue(c.pszValue)) << "no entry names that file: nothing goes";
+    CTrayIconApp::DeleteStartupReg(L"", sName.c_str());
+    for (const CCase& c : cases) EXPECT_EQ(HasRunValue(c.pszValue), !c.fDeleted) << c.pszValue;
+    CTrayIconApp::DeleteStartupReg(L"LumTrayRegTest A", sName.c_str());
+    EXPECT_FALSE(HasRunValue(L"LumTrayRegTest A")) << "by printer name";
+    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest B"));
 }
 
 }  // namespace
