@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "foundation/keys_sandbox.h"
 #include "foundation/registrykey.h"
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
@@ -140,6 +141,23 @@ TEST_F(CTrayFrameTest, DisabledIconGivesMinusOneAndDisableIconRegWritesZero) {
     ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconEnable", 1));
     EXPECT_EQ(frame->DisableIconReg(), 1);
     EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 0u);
+    frame->DestroyWindow();
+}
+
+// A target key that can be neither found nor created (the target root is
+// volatile, so no lasting key can be added under it) disables the icon: the
+// profile's "TrayIconEnable" 1 does not stand in for the missing settings.
+TEST_F(CTrayFrameTest, NoTargetKeyDisablesTheIcon) {
+    CKeysSandbox sandbox;
+    ASSERT_TRUE(sandbox.IsOk());
+    CRegKey root;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kLocalTargetRoot, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, root.Put(), nullptr),
+              ERROR_SUCCESS);
+    auto frame = NewFrame();
+    EXPECT_EQ(frame->StartUp(), -1);
+    EXPECT_TRUE(TargetKeyOf(P().Printer()).empty()) << "the key really could not be made";
+    EXPECT_EQ(frame->GetShownIcon(), nullptr);
     frame->DestroyWindow();
 }
 
