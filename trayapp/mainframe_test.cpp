@@ -105,6 +105,28 @@ TEST_F(CTrayFrameTest, StartUpBuildsTheMenuFromResourcesAndMenuValues) {
     frame->DestroyWindow();
 }
 
+// Icons in the notification area Wine draws when the desktop has none.
+int TrayIconWindows() {
+    int n = 0;
+    HWND hTray = nullptr;
+    while ((hTray = FindWindowExW(nullptr, hTray, L"__winex11_standalone_tray", nullptr)))
+        for (HWND h = nullptr; (h = FindWindowExW(hTray, h, L"__winex11_tray_icon", nullptr));) ++n;
+    return n;
+}
+
+// The icon goes with the window object's clean-up, while the window itself
+// still exists: the shell drops an icon of a destroyed window on its own, so
+// only this shows that the program deletes it.
+TEST_F(CTrayFrameTest, DestroyWindowDeletesTheIcon) {
+    const int nBefore = TrayIconWindows();
+    auto frame = NewFrame();
+    ASSERT_EQ(frame->StartUp(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return TrayIconWindows() == nBefore + 1; }, 5000)) << "the icon is shown";
+    frame->DestroyWindow();
+    ASSERT_TRUE(IsWindow(frame->GetSafeHwnd()));
+    EXPECT_TRUE(WaitUntil([&] { return TrayIconWindows() == nBefore; }, 5000)) << "the icon was deleted";
+}
+
 TEST_F(CTrayFrameTest, InkOrderItemAppearsWithTheOrderKey) {
     HKEY hKey = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, InkOrderKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
