@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "foundation/keys_sandbox.h"
@@ -454,6 +457,127 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
                               10000))
             << "the bare name ran the driver folder's utility: " << readLog();
         frame->DestroyWindow();
+    }
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
+    CloseHandle(hEvent);
+    DeleteFileW(sLog.c_str());
+}
+
+// The printer check (timer 2, every "TrayIconEndTime" ms) alone: the test
+// stops the mask check, which would notice a deleted printer as well, and
+// pumps the window's messages, timing the printer check's ticks and keeping
+// a WM_CLOSE from destroying the window.
+struct CPrinterCheckRun {
+    std::vector<ULONGLONG> ticks;   // GetTickCount64 of each tick
+    bool fClosed = false;
+};
+void PumpPrinterCheck(HWND hWnd, CPrinterCheckRun& run, const std::function<bool()>& fnDone, DWORD dwMs) {
+    const ULONGLONG tEnd = GetTickCount64() + dwMs;
+    while (!fnDone() && GetTickCount64() < tEnd) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.hwnd == hWnd && msg.message == WM_CLOSE) {
+                run.fClosed = true;
+                continue;
+            }
+            if (msg.hwnd == hWnd && msg.message == WM_TIMER && msg.wParam == kTimerPrinterCheck)
+                run.ticks.push_back(GetTickCount64());
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+struct CPrinterCheckCase {
+    const char* pszWhy;
+    int nEndTime;        // profile "TrayIconEndTime", ms; 0 writes none
+    bool fIconInstall;   // "/I"
+    bool fDelete;        // the printer is deleted once the icon runs
+    bool fUtility;       // a utility runs meanwhile, and ends after the first ticks
+    bool fEnds;          // the check closes the program and removes the printer's traces in the end
+};
+
+TEST_F(CTrayFrameTest, PrinterCheckTimer) {
+    const CPrinterCheckCase cases[] = {
+        {"present printer: re-armed with its period", 300, false, false, false, false},
+        {"no key: no printer check, even for a deleted printer", 0, false, true, false, false},
+        {"/I: the check ticks on but never ends the program", 200, true, true, false, false},
+        {"deleted while a utility runs: noticed only after it ends", 200, false, true, true, true},
+    };
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sLog = std::wstring(szTemp) + L"lumtray_uty_timer.log";
+    HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, L"LumTrayTimerTestUty");
+    ASSERT_NE(hEvent, nullptr);
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", sLog.c_str());
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", L"LumTrayTimerTestUty");
+    int nRow = 0;
+    for (const CPrinterCheckCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        ResetEvent(hEvent);
+        DeleteFileW(sLog.c_str());
+        CTrayTestPrinter prn;
+        CTrayTestOptions opt;
+        opt.sBase = L"Lumen Tray Timer " + std::to_wstring(++nRow);
+        opt.nEndTime = c.nEndTime;
+        ASSERT_TRUE(prn.Install(opt));
+        const std::wstring sFile = WriteOwnArgFile(L"/P1 \"x\"\n");
+        ASSERT_TRUE(SetRunValue(prn.Printer(), L"lumtray64.exe /FU \"" + sFile + L"\" /EF \"HKCU\""));
+        auto frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create(GetModuleHandleW(nullptr)));
+        ASSERT_TRUE(frame->SetNames(prn.Model().c_str(), prn.Printer().c_str(), L"FILE:", prn.Driver().c_str()));
+        frame->SetFlags(0, c.fIconInstall ? 1 : 0);
+        ASSERT_EQ(frame->StartUp(), 1);
+        // A failed row must not leave the frame's end waiting for a held utility.
+        struct CReleaseUtility {
+            HANDLE h;
+            ~CReleaseUtility() { SetEvent(h); }
+        } const releaseUtility{hEvent};
+        const HWND hWnd = frame->GetSafeHwnd();
+        KillTimer(hWnd, kTimerMaskCheck);
+        const std::string sName(prn.Printer().begin(), prn.Printer().end());
+        auto readLog = [&] {
+            std::string s;
+            if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
+                char buf[1024];
+                for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
+                fclose(f);
+            }
+            return s;
+        };
+        if (c.fUtility) {
+            frame->OnUniAux(921);
+            ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
+                                  10000));
+        }
+        if (c.fDelete) ASSERT_TRUE(prn.Fixture().DeletePrinterOnly());
+        auto tracesKept = [&] { return HasRunValue(prn.Printer()) && !TargetKeyOf(prn.Printer()).empty(); };
+
+        CPrinterCheckRun run;
+        if (c.nEndTime) {
+            PumpPrinterCheck(hWnd, run, [&] { return run.ticks.size() >= 4 || run.fClosed; }, 20000);
+            ASSERT_GE(run.ticks.size(), 4u) << "re-armed after every tick";
+            for (size_t i = 1; i < run.ticks.size(); ++i)
+                EXPECT_GE(run.ticks[i] - run.ticks[i - 1], ULONGLONG(c.nEndTime - 50)) << "the profile's period";
+        } else {
+            PumpPrinterCheck(hWnd, run, [] { return false; }, 1500);
+            EXPECT_TRUE(run.ticks.empty());
+        }
+        EXPECT_FALSE(run.fClosed);
+        EXPECT_TRUE(tracesKept());
+
+        if (c.fUtility) {
+            SetEvent(hEvent);
+            PumpPrinterCheck(hWnd, run, [&] { return run.fClosed; }, 20000);
+        }
+        EXPECT_EQ(run.fClosed, c.fEnds);
+        EXPECT_EQ(tracesKept(), !c.fEnds);
+        if (c.fEnds) EXPECT_FALSE(FileExistsW(sFile)) << "the logon entry's argument file went with it";
+        frame->DestroyWindow();
+        frame.reset();
+        DeleteRunValue(prn.Printer());
+        DeleteFileW(sFile.c_str());
     }
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
