@@ -430,16 +430,7 @@ TEST_F(CLumTrayRunTest, UtilitiesRunOneAtATimeAndCloseWaits) {
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
     ASSERT_TRUE(fStarted);
-    auto log = [&] {
-        std::string s;
-        if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
-            char buf[4096];
-            size_t k;
-            while ((k = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, k);
-            fclose(f);
-        }
-        return s;
-    };
+    auto log = [&] { return ReadFileText(sLog); };
     const std::string sPrn(P().Printer().begin(), P().Printer().end());
 
     ASSERT_TRUE(tray.Post(WM_COMMAND, 921));

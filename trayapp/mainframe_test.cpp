@@ -378,16 +378,7 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", L"LumTrayFrameTestUty");
     HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, L"LumTrayFrameTestUty");
     ASSERT_NE(hEvent, nullptr);
-    auto readLog = [&] {
-        std::string s;
-        if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-            fclose(f);
-        }
-        return s;
-    };
+    auto readLog = [&] { return ReadFileText(sLog); };
     const std::string sName(P().Printer().begin(), P().Printer().end());
     const std::wstring sDir = P().Dir();
 
@@ -537,21 +528,15 @@ TEST_F(CTrayFrameTest, PrinterCheckTimer) {
         const HWND hWnd = frame->GetSafeHwnd();
         KillTimer(hWnd, kTimerMaskCheck);
         const std::string sName(prn.Printer().begin(), prn.Printer().end());
-        auto readLog = [&] {
-            std::string s;
-            if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
-                char buf[1024];
-                for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) s.append(buf, n);
-                fclose(f);
-            }
-            return s;
-        };
+        auto readLog = [&] { return ReadFileText(sLog); };
         if (c.fUtility) {
             frame->OnUniAux(921);
             ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
                                   10000));
         }
-        if (c.fDelete) ASSERT_TRUE(prn.Fixture().DeletePrinterOnly());
+        if (c.fDelete) {
+            ASSERT_TRUE(prn.Fixture().DeletePrinterOnly());
+        }
         auto tracesKept = [&] { return HasRunValue(prn.Printer()) && !TargetKeyOf(prn.Printer()).empty(); };
 
         CPrinterCheckRun run;
@@ -573,7 +558,9 @@ TEST_F(CTrayFrameTest, PrinterCheckTimer) {
         }
         EXPECT_EQ(run.fClosed, c.fEnds);
         EXPECT_EQ(tracesKept(), !c.fEnds);
-        if (c.fEnds) EXPECT_FALSE(FileExistsW(sFile)) << "the logon entry's argument file went with it";
+        if (c.fEnds) {
+            EXPECT_FALSE(FileExistsW(sFile)) << "the logon entry's argument file went with it";
+        }
         frame->DestroyWindow();
         frame.reset();
         DeleteRunValue(prn.Printer());

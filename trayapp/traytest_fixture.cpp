@@ -1,6 +1,9 @@
 #include "trayapp/traytest_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "foundation/cmdinfo.h"
@@ -214,6 +217,11 @@ std::wstring WriteOwnArgFile(const std::wstring& sText) {
 }
 
 bool FileExistsW(const std::wstring& sPath) { return GetFileAttributesW(sPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadFileText(const std::wstring& sPath) {
+    std::ifstream f(std::filesystem::path(sPath), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
 
 bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs) {
     const ULONGLONG tEnd = GetTickCount64() + dwTimeoutMs;
