@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <cstdio>
+#include <cstring>
+#include <cwchar>
 #include <string>
 #include <vector>
 
+#include "foundation/handles.h"
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/traywindow.h"
@@ -101,6 +105,24 @@ private:
     DWORD m_dwPid = 0;
     HWND m_hWnd = nullptr;
 };
+
+// The tray window recorded for the name in the shared table; null when the
+// name has no record or its tray field is empty.
+HWND MappedTrayWindow(HANDLE hMapping, const std::wstring& sName) {
+    const CMappedView view(MapViewOfFile(hMapping, FILE_MAP_READ, 0, 0, 0));
+    if (!view) return nullptr;
+    const auto* pRecs = static_cast<const MAP_PRINTER_RECORD*>(view.Get());
+    for (int i = 0; i < kMapRecordCount && pRecs[i].szName[0] != kMapEndMark; ++i) {
+        const MAP_PRINTER_RECORD& rec = pRecs[i];
+        if (CompareStringOrdinal(rec.szName, int(wcsnlen(rec.szName, kMapNameMax)), sName.c_str(), int(sName.size()),
+                                 TRUE) != CSTR_EQUAL)
+            continue;
+        HWND h = nullptr;   // the packed field sits at an odd offset: copy its bytes
+        memcpy(&h, reinterpret_cast<const BYTE*>(&rec) + offsetof(MAP_PRINTER_RECORD, hTray), sizeof h);
+        return h;
+    }
+    return nullptr;
+}
 
 std::wstring Quoted(const std::wstring& s) { return L"\"" + s + L"\""; }
 std::wstring Counted(const wchar_t* pszSwitch, const std::wstring& s) {
@@ -241,8 +263,15 @@ TEST_F(CLumTrayRunTest, ArgumentFileIsDeletedUnlessStartedFromTheLogonEntry) {
 // A second start for the same printer hands over and ends: without "/R"
 // the running icon re-reads its setting, with "/R" it closes.
 TEST_F(CLumTrayRunTest, SecondStartReloadsAndRemoveCloses) {
+    // Held open here, the shared table outlives the programs and can be read
+    // after they end.
+    wchar_t szMap[MAX_PATH] = {};
+    ASSERT_GT(GetMapFileName(P().Printer().c_str(), szMap), 0);
+    CKernelHandle hMap;
+    ASSERT_TRUE(CreateMapTable(szMap, hMap));
     CTrayProcess first;
     ASSERT_TRUE(StartRunning(first));
+    EXPECT_EQ(MappedTrayWindow(hMap.Get(), P().Printer()), first.Window()) << "the running icon is registered";
     ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconSelected", 2));
 
     CTrayProcess second;
@@ -262,7 +291,9 @@ TEST_F(CLumTrayRunTest, SecondStartReloadsAndRemoveCloses) {
     EXPECT_TRUE(remover.WaitEnd(kEndWaitMs));
     EXPECT_TRUE(first.WaitEnd(kEndWaitMs)) << "the running icon closes on /R";
 
-    // The record was cleared: the next start runs again.
+    // The record was cleared. A start alone cannot tell: it would take over
+    // a slot whose window is gone.
+    EXPECT_EQ(MappedTrayWindow(hMap.Get(), P().Printer()), nullptr) << "the printer's tray slot is free";
     CTrayProcess third;
     EXPECT_TRUE(StartRunning(third));
 }
@@ -399,16 +430,7 @@ TEST_F(CLumTrayRunTest, UtilitiesRunOneAtATimeAndCloseWaits) {
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
     ASSERT_TRUE(fStarted);
-    auto log = [&] {
-        std::string s;
-        if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
-            char buf[4096];
-            size_t k;
-            while ((k = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, k);
-            fclose(f);
-        }
-        return s;
-    };
+    auto log = [&] { return ReadFileText(sLog); };
     const std::string sPrn(P().Printer().begin(), P().Printer().end());
 
     ASSERT_TRUE(tray.Post(WM_COMMAND, 921));

@@ -226,9 +226,15 @@ int CMainFrame::LoadRegSet() {
     }
     m_sRegPath.assign(szPath, wcsnlen(szPath, kTrayNameMax));
 
+    // Without a target key the settings are missing: the profile must not
+    // stand in, or the icon would run with nowhere to reload them from.
+    if (m_sRegPath.empty()) {
+        LogLine(L"CMainFrame::LoadRegSet : no target key");
+        return 0;
+    }
     CRegistryKey key;
     DWORD dwEnable = 0;
-    if (!m_sRegPath.empty() && key.Open(HKEY_CURRENT_USER, m_sRegPath.c_str(), KEY_READ) && key.IsOpen()) {
+    if (key.Open(HKEY_CURRENT_USER, m_sRegPath.c_str(), KEY_READ) && key.IsOpen()) {
         const DWORD dwSel = key.QueryDWORD(L"TrayIconSelected");
         if (dwSel != 0xFFFFFFFF) m_nIconIndex = ClampIconIndex(dwSel);
         const DWORD dw = key.QueryDWORD(L"TrayIconEnable");

@@ -7,8 +7,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
 #include <vector>
 
+#include "foundation/keys_sandbox.h"
 #include "foundation/registrykey.h"
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
@@ -104,6 +108,28 @@ TEST_F(CTrayFrameTest, StartUpBuildsTheMenuFromResourcesAndMenuValues) {
     frame->DestroyWindow();
 }
 
+// Icons in the notification area Wine draws when the desktop has none.
+int TrayIconWindows() {
+    int n = 0;
+    HWND hTray = nullptr;
+    while ((hTray = FindWindowExW(nullptr, hTray, L"__winex11_standalone_tray", nullptr)))
+        for (HWND h = nullptr; (h = FindWindowExW(hTray, h, L"__winex11_tray_icon", nullptr));) ++n;
+    return n;
+}
+
+// The icon goes with the window object's clean-up, while the window itself
+// still exists: the shell drops an icon of a destroyed window on its own, so
+// only this shows that the program deletes it.
+TEST_F(CTrayFrameTest, DestroyWindowDeletesTheIcon) {
+    const int nBefore = TrayIconWindows();
+    auto frame = NewFrame();
+    ASSERT_EQ(frame->StartUp(), 1);
+    ASSERT_TRUE(WaitUntil([&] { return TrayIconWindows() == nBefore + 1; }, 5000)) << "the icon is shown";
+    frame->DestroyWindow();
+    ASSERT_TRUE(IsWindow(frame->GetSafeHwnd()));
+    EXPECT_TRUE(WaitUntil([&] { return TrayIconWindows() == nBefore; }, 5000)) << "the icon was deleted";
+}
+
 TEST_F(CTrayFrameTest, InkOrderItemAppearsWithTheOrderKey) {
     HKEY hKey = nullptr;
     ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, InkOrderKey().c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
@@ -140,6 +166,23 @@ TEST_F(CTrayFrameTest, DisabledIconGivesMinusOneAndDisableIconRegWritesZero) {
     ASSERT_TRUE(SetTargetDword(P().Printer(), L"TrayIconEnable", 1));
     EXPECT_EQ(frame->DisableIconReg(), 1);
     EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 0u);
+    frame->DestroyWindow();
+}
+
+// A target key that can be neither found nor created (the target root is
+// volatile, so no lasting key can be added under it) disables the icon: the
+// profile's "TrayIconEnable" 1 does not stand in for the missing settings.
+TEST_F(CTrayFrameTest, NoTargetKeyDisablesTheIcon) {
+    CKeysSandbox sandbox;
+    ASSERT_TRUE(sandbox.IsOk());
+    CRegKey root;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kLocalTargetRoot, 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                              nullptr, root.Put(), nullptr),
+              ERROR_SUCCESS);
+    auto frame = NewFrame();
+    EXPECT_EQ(frame->StartUp(), -1);
+    EXPECT_TRUE(TargetKeyOf(P().Printer()).empty()) << "the key really could not be made";
+    EXPECT_EQ(frame->GetShownIcon(), nullptr);
     frame->DestroyWindow();
 }
 
@@ -324,8 +367,8 @@ TEST_F(CTrayFrameTest, HandOverMessagesGoOnlyToTrayWindows) {
 }
 
 // The utility worker: one at a time per printer across objects (the
-// semaphore is named), nothing called for numbers it does not call, and
-// nothing loaded by a relative path.
+// semaphore is named), nothing called for numbers it does not call, and a
+// library named without a full path never looked up along the search path.
 TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
     wchar_t szTemp[MAX_PATH];
     GetTempPathW(MAX_PATH, szTemp);
@@ -335,17 +378,9 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", L"LumTrayFrameTestUty");
     HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, L"LumTrayFrameTestUty");
     ASSERT_NE(hEvent, nullptr);
-    auto readLog = [&] {
-        std::string s;
-        if (FILE* f = _wfopen(sLog.c_str(), L"rb")) {
-            char buf[4096];
-            size_t n;
-            while ((n = fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
-            fclose(f);
-        }
-        return s;
-    };
+    auto readLog = [&] { return ReadFileText(sLog); };
     const std::string sName(P().Printer().begin(), P().Printer().end());
+    const std::wstring sDir = P().Dir();
 
     {
         CUtyCall a, b;
@@ -353,35 +388,184 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
                                           P().MenuText(921).c_str()),
                   1);
         EXPECT_FALSE(a.CheckUtyCall());
-        a.StartUtyCall(P().Printer().c_str(), P().MenuText(921).c_str());
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(921).c_str(), sDir.c_str());
         ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
                               10000));
         EXPECT_TRUE(a.CheckUtyCall());
         EXPECT_FALSE(b.CheckUtyCall()) << "an object that never started a utility holds no semaphore";
-        b.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str());
+        b.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str(), sDir.c_str());
         EXPECT_TRUE(b.CheckUtyCall()) << "another object for the same printer sees it busy";
-        a.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str());
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str(), sDir.c_str());
         Sleep(300);
         EXPECT_EQ(readLog().find("UtAlignGapW"), std::string::npos) << "a second utility waits for none: it is dropped";
         SetEvent(hEvent);
         ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
         EXPECT_NE(readLog().find("UtCleanHeadW;" + sName + ";1"), std::string::npos);
 
-        // Number 4 loads and frees the library without calling anything;
-        // a text without " /U" and a relative library do nothing at all.
-        a.StartUtyCall(P().Printer().c_str(), P().MenuText(924).c_str());
-        a.StartUtyCall(P().Printer().c_str(), L"lummaint.dll");
-        a.StartUtyCall(P().Printer().c_str(), L"lummaint.dll /U2");
+        // Number 4 loads and frees the library without calling anything.
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(924).c_str(), sDir.c_str());
         ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
-        a.StartUtyCall(P().Printer().c_str(), P().MenuText(923).c_str());
+        a.StartUtyCall(P().Printer().c_str(), P().MenuText(923).c_str(), sDir.c_str());
         ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtAutoCleanHeadW;" + sName + ";1") != std::string::npos; },
                               10000));
+        ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
     }
-    const std::string sLogText = readLog();
-    EXPECT_EQ(sLogText.find("WndInkReplacementW"), std::string::npos);
-    EXPECT_EQ(sLogText.find("UtCleanHeadW;" + sName + ";0", sLogText.find("UtCleanHeadW;" + sName + ";1")),
-              std::string::npos)
-        << "the relative library was never loaded";
+    EXPECT_EQ(readLog().find("WndInkReplacementW"), std::string::npos);
+
+    // Names that are not full paths, each started with the semaphore free. A
+    // library without entries waits where a search-path load looks first
+    // (this program's folder), so a library found that way runs nothing.
+    wchar_t szExe[MAX_PATH] = {};
+    GetModuleFileNameW(nullptr, szExe, MAX_PATH);
+    std::wstring sDecoy = szExe;
+    sDecoy = sDecoy.substr(0, sDecoy.rfind(L'\\')) + L"\\lummaint.dll";
+    ASSERT_TRUE(CopyFileW((CPrinterFixture::ProgramDir() + L"\\lummaint_none.dll").c_str(), sDecoy.c_str(), FALSE));
+    const std::unique_ptr<const std::wstring, void (*)(const std::wstring*)> dropDecoy(
+        &sDecoy, [](const std::wstring* p) { DeleteFileW(p->c_str()); });
+    wchar_t szOldDir[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, szOldDir);
+    const size_t cut = sDir.rfind(L'\\');
+    ASSERT_TRUE(SetCurrentDirectoryW(sDir.substr(0, cut).c_str()));
+    DeleteFileW(sLog.c_str());
+    {
+        CUtyCall a;
+        // No " /U" in the text: no utility. A relative path with a folder is
+        // refused even where it leads (from the current directory) to the
+        // driver's own library.
+        for (const std::wstring& sText : {sDir + L"\\lummaint.dll/U2", sDir.substr(cut + 1) + L"\\lummaint.dll /U3"}) {
+            a.StartUtyCall(P().Printer().c_str(), sText.c_str(), sDir.c_str());
+            ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
+        }
+    }
+    SetCurrentDirectoryW(szOldDir);
+    EXPECT_EQ(readLog(), "") << "neither text ran a utility";
+    // The profile's bare UTILITY name (Menu value 925) is the library in the
+    // driver's install folder.
+    {
+        auto frame = NewFrame();
+        frame->OnUniAux(925);
+        EXPECT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";1") != std::string::npos; },
+                              10000))
+            << "the bare name ran the driver folder's utility: " << readLog();
+        frame->DestroyWindow();
+    }
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
+    CloseHandle(hEvent);
+    DeleteFileW(sLog.c_str());
+}
+
+// The printer check (timer 2, every "TrayIconEndTime" ms) alone: the test
+// stops the mask check, which would notice a deleted printer as well, and
+// pumps the window's messages, timing the printer check's ticks and keeping
+// a WM_CLOSE from destroying the window.
+struct CPrinterCheckRun {
+    std::vector<ULONGLONG> ticks;   // GetTickCount64 of each tick
+    bool fClosed = false;
+};
+void PumpPrinterCheck(HWND hWnd, CPrinterCheckRun& run, const std::function<bool()>& fnDone, DWORD dwMs) {
+    const ULONGLONG tEnd = GetTickCount64() + dwMs;
+    while (!fnDone() && GetTickCount64() < tEnd) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.hwnd == hWnd && msg.message == WM_CLOSE) {
+                run.fClosed = true;
+                continue;
+            }
+            if (msg.hwnd == hWnd && msg.message == WM_TIMER && msg.wParam == kTimerPrinterCheck)
+                run.ticks.push_back(GetTickCount64());
+            DispatchMessageW(&msg);
+        }
+    }
+}
+
+struct CPrinterCheckCase {
+    const char* pszWhy;
+    int nEndTime;        // profile "TrayIconEndTime", ms; 0 writes none
+    bool fIconInstall;   // "/I"
+    bool fDelete;        // the printer is deleted once the icon runs
+    bool fUtility;       // a utility runs meanwhile, and ends after the first ticks
+    bool fEnds;          // the check closes the program and removes the printer's traces in the end
+};
+
+TEST_F(CTrayFrameTest, PrinterCheckTimer) {
+    const CPrinterCheckCase cases[] = {
+        {"present printer: re-armed with its period", 300, false, false, false, false},
+        {"no key: no printer check, even for a deleted printer", 0, false, true, false, false},
+        {"/I: the check ticks on but never ends the program", 200, true, true, false, false},
+        {"deleted while a utility runs: noticed only after it ends", 200, false, true, true, true},
+    };
+    wchar_t szTemp[MAX_PATH];
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sLog = std::wstring(szTemp) + L"lumtray_uty_timer.log";
+    HANDLE hEvent = CreateEventW(nullptr, TRUE, FALSE, L"LumTrayTimerTestUty");
+    ASSERT_NE(hEvent, nullptr);
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", sLog.c_str());
+    SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", L"LumTrayTimerTestUty");
+    int nRow = 0;
+    for (const CPrinterCheckCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        ResetEvent(hEvent);
+        DeleteFileW(sLog.c_str());
+        CTrayTestPrinter prn;
+        CTrayTestOptions opt;
+        opt.sBase = L"Lumen Tray Timer " + std::to_wstring(++nRow);
+        opt.nEndTime = c.nEndTime;
+        ASSERT_TRUE(prn.Install(opt));
+        const std::wstring sFile = WriteOwnArgFile(L"/P1 \"x\"\n");
+        ASSERT_TRUE(SetRunValue(prn.Printer(), L"lumtray64.exe /FU \"" + sFile + L"\" /EF \"HKCU\""));
+        auto frame = std::make_unique<CMainFrame>();
+        ASSERT_TRUE(frame->Create(GetModuleHandleW(nullptr)));
+        ASSERT_TRUE(frame->SetNames(prn.Model().c_str(), prn.Printer().c_str(), L"FILE:", prn.Driver().c_str()));
+        frame->SetFlags(0, c.fIconInstall ? 1 : 0);
+        ASSERT_EQ(frame->StartUp(), 1);
+        // A failed row must not leave the frame's end waiting for a held utility.
+        struct CReleaseUtility {
+            HANDLE h;
+            ~CReleaseUtility() { SetEvent(h); }
+        } const releaseUtility{hEvent};
+        const HWND hWnd = frame->GetSafeHwnd();
+        KillTimer(hWnd, kTimerMaskCheck);
+        const std::string sName(prn.Printer().begin(), prn.Printer().end());
+        auto readLog = [&] { return ReadFileText(sLog); };
+        if (c.fUtility) {
+            frame->OnUniAux(921);
+            ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
+                                  10000));
+        }
+        if (c.fDelete) {
+            ASSERT_TRUE(prn.Fixture().DeletePrinterOnly());
+        }
+        auto tracesKept = [&] { return HasRunValue(prn.Printer()) && !TargetKeyOf(prn.Printer()).empty(); };
+
+        CPrinterCheckRun run;
+        if (c.nEndTime) {
+            PumpPrinterCheck(hWnd, run, [&] { return run.ticks.size() >= 4 || run.fClosed; }, 20000);
+            ASSERT_GE(run.ticks.size(), 4u) << "re-armed after every tick";
+            for (size_t i = 1; i < run.ticks.size(); ++i)
+                EXPECT_GE(run.ticks[i] - run.ticks[i - 1], ULONGLONG(c.nEndTime - 50)) << "the profile's period";
+        } else {
+            PumpPrinterCheck(hWnd, run, [] { return false; }, 1500);
+            EXPECT_TRUE(run.ticks.empty());
+        }
+        EXPECT_FALSE(run.fClosed);
+        EXPECT_TRUE(tracesKept());
+
+        if (c.fUtility) {
+            SetEvent(hEvent);
+            PumpPrinterCheck(hWnd, run, [&] { return run.fClosed; }, 20000);
+        }
+        EXPECT_EQ(run.fClosed, c.fEnds);
+        EXPECT_EQ(tracesKept(), !c.fEnds);
+        if (c.fEnds) {
+            EXPECT_FALSE(FileExistsW(sFile)) << "the logon entry's argument file went with it";
+        }
+        frame->DestroyWindow();
+        frame.reset();
+        DeleteRunValue(prn.Printer());
+        DeleteFileW(sFile.c_str());
+    }
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_BLOCK", nullptr);
     SetEnvironmentVariableW(L"LUM_MAINTUTIL_LOG", nullptr);
     CloseHandle(hEvent);
@@ -533,17 +717,31 @@ TEST_F(CTrayStartupRegTest, DelOldIconRegFileDeletesOnlyTheQuotedArgumentFile) {
     EXPECT_TRUE(FileExistsW(sOther));
 }
 
+// Without a printer name the logon entry is found by its argument file: only
+// an entry whose "/FU" file is that file in the user's temporary directory
+// goes, never another program's entry that merely mentions the name.
 TEST_F(CTrayStartupRegTest, DeleteStartupRegByPrinterOrByArgumentFile) {
-    ASSERT_TRUE(SetRunValue(L"LumTrayRegTest A", L"lumtray64.exe /FU \"C:\\T\\Q_LAAA.tmp\""));
-    ASSERT_TRUE(SetRunValue(L"LumTrayRegTest B", L"lumtray64.exe /FU \"C:\\T\\Q_LBBB.tmp\""));
-    CTrayIconApp::DeleteStartupReg(L"", L"Q_LCCC.tmp");
-    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest A"));
-    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest B")) << "no value holds the name: nothing goes";
-    CTrayIconApp::DeleteStartupReg(L"", L"Q_LBBB.tmp");
-    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest A"));
-    EXPECT_FALSE(HasRunValue(L"LumTrayRegTest B"));
-    CTrayIconApp::DeleteStartupReg(L"LumTrayRegTest A", L"Q_LBBB.tmp");
-    EXPECT_FALSE(HasRunValue(L"LumTrayRegTest A"));
+    const std::wstring sFile = NewFile();
+    ASSERT_FALSE(sFile.empty());
+    const std::wstring sName = sFile.substr(sFile.rfind(L'\\') + 1);
+    struct CCase {
+        const wchar_t* pszValue;
+        std::wstring sText;
+        bool fDeleted;
+    } const cases[] = {
+        // Enumerated first: an old-style match on the text alone would take them.
+        {L"LumTrayRegTest A", L"other.exe /FU \"C:\\Elsewhere\\" + sName + L"\"", false},
+        {L"LumTrayRegTest B", L"other.exe " + sName + L" /F \"" + sFile + L".keep\"", false},
+        {L"LumTrayRegTest C", L"lumtray64.exe /FU \"" + sFile + L"\" /EF \"HKCU\"", true},
+    };
+    for (const CCase& c : cases) ASSERT_TRUE(SetRunValue(c.pszValue, c.sText));
+    CTrayIconApp::DeleteStartupReg(L"", L"Q_LFFFF.tmp");
+    for (const CCase& c : cases) EXPECT_TRUE(HasRunValue(c.pszValue)) << "no entry names that file: nothing goes";
+    CTrayIconApp::DeleteStartupReg(L"", sName.c_str());
+    for (const CCase& c : cases) EXPECT_EQ(HasRunValue(c.pszValue), !c.fDeleted) << c.pszValue;
+    CTrayIconApp::DeleteStartupReg(L"LumTrayRegTest A", sName.c_str());
+    EXPECT_FALSE(HasRunValue(L"LumTrayRegTest A")) << "by printer name";
+    EXPECT_TRUE(HasRunValue(L"LumTrayRegTest B"));
 }
 
 }  // namespace

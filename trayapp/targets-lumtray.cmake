@@ -20,7 +20,7 @@ lum_check_binary(lumtray)
 # Start-up, menu and clean-up end to end: real spooler printer, the built
 # program, the recorders of the stand-ins. The fixture library is test and
 # demo code only.
-set(_lum_tray_runtime lumtray lumres lumres_rtl lummon hostrec_standin tavrim_standin lummaint_full drvaux_standin)
+set(_lum_tray_runtime lumtray lumres lumres_rtl lummon hostrec_standin tavrim_standin lummaint_full lummaint_none drvaux_standin)
 add_library(lumtrayfixture STATIC ${CMAKE_CURRENT_LIST_DIR}/traytest_fixture.cpp)
 target_link_libraries(lumtrayfixture PUBLIC lumtray_core lumprinterfixture)
 add_dependencies(lumtrayfixture ${_lum_tray_runtime})

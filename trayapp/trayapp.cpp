@@ -154,10 +154,15 @@ void CTrayIconApp::DeleteStartupReg(LPCWSTR pszPrinter, LPCWSTR pszArgFile) {
         if (r != ERROR_SUCCESS) return;
         const auto* pszData = reinterpret_cast<const wchar_t*>(data);
         if (cbData < sizeof(wchar_t) || !pszData[0]) return;
-        if (wcsstr(pszData, pszArgFile)) {
-            RegDeleteValueW(key.Get(), szName);
-            return;
-        }
+        if (!wcsstr(pszData, pszArgFile)) continue;
+        // Any program's logon entry may mention the name: only an entry whose
+        // "/FU" file is one of the system's own argument files is ours to delete.
+        std::wstring sPath;
+        if (!ExtractArgFileFromRunValue(pszData, sPath) || sPath.find(pszArgFile) == std::wstring::npos ||
+            !IsOwnArgumentFile(sPath.c_str()))
+            continue;
+        RegDeleteValueW(key.Get(), szName);
+        return;
     }
 }
 

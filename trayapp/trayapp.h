@@ -30,7 +30,7 @@ public:
     void Teardown() noexcept;
 
     // Removes the logon entry: the value named by the printer, else the first
-    // value whose text holds the argument file's name.
+    // value whose "/FU" file is the argument file and one of the system's own.
     static void DeleteStartupReg(LPCWSTR pszPrinter, LPCWSTR pszArgFile);
     // Deletes the argument file that the logon entry of that name points to.
     static void DelOldIconRegFile(LPCWSTR pszValueName);

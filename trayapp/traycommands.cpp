@@ -133,7 +133,9 @@ void CMainFrame::OnUniAux(int nCommand) {
         return;
     }
     if (CUtyCall::IsUtyCallMenu(m_sDriver.c_str(), m_sPrinter.c_str(), m_sModel.c_str(), sText.c_str())) {
-        m_uty.StartUtyCall(m_sPrinter.c_str(), sText.c_str());
+        wchar_t szInstall[LUM_PATH_UNITS] = {};
+        if (!GetInstallPath(szInstall, m_sDriver.c_str(), m_sModel.c_str(), m_sPrinter.c_str())) szInstall[0] = 0;
+        m_uty.StartUtyCall(m_sPrinter.c_str(), sText.c_str(), szInstall);
         return;
     }
     std::wstring sUpdate, sFolder;

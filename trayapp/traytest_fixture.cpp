@@ -1,6 +1,9 @@
 #include "trayapp/traytest_fixture.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 #include "foundation/cmdinfo.h"
@@ -43,6 +46,7 @@ const CTrayMenuValue kTrayMenuValues[] = {
     {922, L"<dir>\\lummaint.dll /U3"},
     {923, L"<dir>\\lummaint.dll /U11"},
     {924, L"<dir>\\lummaint.dll /U4"},
+    {925, L"lummaint.dll /U2"},   // the profile's bare UTILITY name; no string resource: never shown
     {930, L"%slumupd.exe /Q /R"},
     {931, L"<dir>\\lumdep.exe MENU"},
     {932, L"<dir>\\lumdep.exe /A 1"},
@@ -213,6 +217,11 @@ std::wstring WriteOwnArgFile(const std::wstring& sText) {
 }
 
 bool FileExistsW(const std::wstring& sPath) { return GetFileAttributesW(sPath.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+std::string ReadFileText(const std::wstring& sPath) {
+    std::ifstream f(std::filesystem::path(sPath), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
 
 bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs) {
     const ULONGLONG tEnd = GetTickCount64() + dwTimeoutMs;

@@ -86,6 +86,9 @@ bool FileExistsW(const std::wstring& sPath);
 // The text as the bytes an argument file holds (UTF-16 and a zero unit).
 std::vector<BYTE> ArgBytes(const std::wstring& sText);
 
+// The whole file (the utility stand-in's call log); empty when it is missing.
+std::string ReadFileText(const std::wstring& sPath);
+
 // Polls until the check holds or the time is up.
 bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs);
 

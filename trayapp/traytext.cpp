@@ -115,6 +115,20 @@ bool ParseUtyCommand(const std::wstring& sText, CUtyCommand& out) {
     return true;
 }
 
+bool ResolveUtyLibrary(const std::wstring& sLibrary, const std::wstring& sInstallDir, std::wstring& sPath) {
+    sPath.clear();
+    if (sLibrary.find_first_of(L"\\/:") != std::wstring::npos) {
+        sPath = sLibrary;
+    } else {
+        // Never left to the search path, which could hold a stranger's file of that name.
+        if (sLibrary.empty() || sInstallDir.empty()) return false;
+        sPath = sInstallDir;
+        if (sPath.back() != L'\\') sPath += L'\\';
+        sPath += sLibrary;
+    }
+    return sPath.size() <= kTrayNameMax;
+}
+
 std::wstring UtySemaphoreName(const std::wstring& sPrinter) {
     std::wstring s = L"LUM_UtyCall_OBJ_" + sPrinter;
     for (wchar_t& c : s)

@@ -46,6 +46,10 @@ struct CUtyCommand {
 };
 // False when " /U" is missing or the path does not fit 259 units.
 bool ParseUtyCommand(const std::wstring& sText, CUtyCommand& out);
+// The library of a utility command as it is loaded: a bare file name lives in
+// the driver's install folder; anything else stays as given. False for a bare
+// name without a folder, or when the path does not fit 259 units.
+bool ResolveUtyLibrary(const std::wstring& sLibrary, const std::wstring& sInstallDir, std::wstring& sPath);
 // "LUM_UtyCall_OBJ_" and the printer name with every backslash as a slash.
 std::wstring UtySemaphoreName(const std::wstring& sPrinter);
 // Entry name of a utility number (null when the table has none) and whether

@@ -32,7 +32,7 @@ int CUtyCall::IsUtyCallMenu(LPCWSTR pszDriver, LPCWSTR pszPrinter, LPCWSTR pszMo
     return wcsstr(pszText, sUty) ? 1 : 0;
 }
 
-void CUtyCall::StartUtyCall(LPCWSTR pszPrinter, LPCWSTR pszText) {
+void CUtyCall::StartUtyCall(LPCWSTR pszPrinter, LPCWSTR pszText, LPCWSTR pszInstallDir) {
     if (Empty(pszPrinter) || !pszText) return;
     if (!m_hSemaphore) {
         const std::wstring sName = UtySemaphoreName(pszPrinter);
@@ -50,12 +50,14 @@ void CUtyCall::StartUtyCall(LPCWSTR pszPrinter, LPCWSTR pszText) {
     }
     const size_t cchPrinter = wcslen(pszPrinter);
     CUtyCommand cmd;
-    if (cchPrinter > kTrayNameMax || !ParseUtyCommand(pszText, cmd) || cmd.sLibrary.size() > kTrayNameMax) {
+    std::wstring sLibrary;
+    if (cchPrinter > kTrayNameMax || !ParseUtyCommand(pszText, cmd) ||
+        !ResolveUtyLibrary(cmd.sLibrary, pszInstallDir ? pszInstallDir : L"", sLibrary)) {
         ReleaseSemaphoreOnce();
         return;
     }
     wmemcpy(m_szPrinter, pszPrinter, cchPrinter + 1);
-    wmemcpy(m_szLibrary, cmd.sLibrary.c_str(), cmd.sLibrary.size() + 1);
+    wmemcpy(m_szLibrary, sLibrary.c_str(), sLibrary.size() + 1);
     m_nUtyNo = cmd.nNumber;
     const uintptr_t h = _beginthreadex(nullptr, 0, &CUtyCall::ThreadMain, this, 0, nullptr);
     if (!h) {
@@ -71,8 +73,9 @@ unsigned __stdcall CUtyCall::ThreadMain(void* pArg) noexcept {
 }
 
 void CUtyCall::UtyCallMain() noexcept {
-    // The library comes from the driver's menu value: a relative name would
-    // be looked up along the search path and could load a stranger's file.
+    // The library comes from the driver's menu value: a relative path left
+    // here would be looked up along the search path and could load a
+    // stranger's file.
     if (PathIsRelativeW(m_szLibrary)) {
         ReleaseSemaphoreOnce();
         return;

@@ -18,8 +18,10 @@ public:
     // 1 when the command text holds the model profile's UTILITY text.
     static int IsUtyCallMenu(LPCWSTR pszDriver, LPCWSTR pszPrinter, LPCWSTR pszModel, LPCWSTR pszText);
     // Takes the printer's semaphore and hands the call to a worker; returns
-    // at once. Nothing happens while a utility for the printer runs.
-    void StartUtyCall(LPCWSTR pszPrinter, LPCWSTR pszText);
+    // at once. Nothing happens while a utility for the printer runs. A
+    // library named by its bare file name is the one in the driver's install
+    // folder (null or empty: none, and the call does nothing).
+    void StartUtyCall(LPCWSTR pszPrinter, LPCWSTR pszText, LPCWSTR pszInstallDir);
     // True while a utility for the printer runs (in any process).
     bool CheckUtyCall() const noexcept;
     // Blocks until no utility runs, pumping this thread's messages meanwhile,
