@@ -178,6 +178,8 @@ TEST_F(DialogViewTest, ControlsByDialogType) {
         {3, IDC_PROGRESS_BAR, true, true, "progress pane"},
         {3, IDC_PRNSTOP_BTN, true, true, "stop button"},
         {3, IDC_TIPS_BTN, true, true, "tips"},
+        {3, IDC_TIPS_RULE, true, true, "the tips pane's rule"},
+        {2, IDC_TIPS_RULE, false, false, "no tips rule without the tips pane"},
         {3, IDOK, false, false, "no main buttons while printing"},
         {4, IDC_PROGRESS_BAR, true, false, "hidden progress: shown but disabled"},
         {4, IDC_TIPS_BTN, true, false, "hidden progress: tips disabled"},

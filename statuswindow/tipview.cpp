@@ -104,6 +104,9 @@ int CTipView::EnableWindow(int fEnable) noexcept {
 
 int CTipView::ShowWindow(int fShow) noexcept {
     const int fOld = CBaseView::ShowWindow(fShow);
+    // The rule goes with the pane: left showing, it stays where the last
+    // layout with tips put it and runs across whatever pane lies there now.
+    ShowPaneItem(m_hDialog, IDC_TIPS_RULE, fShow != 0);
     ShowPaneItem(m_hDialog, IDC_TIPS_BTN, fShow != 0);
     for (int nId : {IDC_TIPS_TEXT, IDC_TIPS_HELP, IDC_TIPS_ICON}) ShowPaneItem(m_hDialog, nId, fShow && m_fTipsShown);
     if (fShow) {
