@@ -6,17 +6,17 @@ namespace winharness {
 
 namespace {
 
+BOOL CALLBACK TakeFirstLanguage(HMODULE, LPCWSTR, LPCWSTR, WORD wLang, LONG_PTR lParam) {
+    *reinterpret_cast<WORD*>(lParam) = wLang;
+    return FALSE;
+}
+
 // The language the source's string block is stored under (so the new block
 // replaces it rather than sitting beside it); neutral when it has none.
 WORD BlockLanguage(HMODULE hSource, WORD wBlock) {
     WORD wLang = MAKELANGID(LANG_NEUTRAL, SUBLANG_NEUTRAL);
-    EnumResourceLanguagesW(
-        hSource, RT_STRING, MAKEINTRESOURCEW(wBlock),
-        [](HMODULE, LPCWSTR, LPCWSTR, WORD w, LONG_PTR p) -> BOOL {
-            *reinterpret_cast<WORD*>(p) = w;
-            return FALSE;
-        },
-        reinterpret_cast<LONG_PTR>(&wLang));
+    EnumResourceLanguagesW(hSource, RT_STRING, MAKEINTRESOURCEW(wBlock), TakeFirstLanguage,
+                           reinterpret_cast<LONG_PTR>(&wLang));
     return wLang;
 }
 
