@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "foundation/loadedformat.h"
 #include "foundation/resmodule.h"
 #include "foundation/tracelog.h"
 #include "monitor/windowmsgs.h"
@@ -202,8 +203,11 @@ void CInkInfoDlg::ShowInkInfo(bool fSuccess) noexcept {
     if (m_color.m_hWnd) SetWindowTextW(m_color.m_hWnd, strColor);
 
     if (m_info.byYear != 0xFF && m_date.m_hWnd) {
-        CRefString strDate;
-        strDate.Format(UINT(IDS_INKINFO_DATE), int(m_info.byYear % 100), int(m_info.byMonth % 100));
+        CRefString strFormat, strDate;
+        strFormat.LoadString(UINT(IDS_INKINFO_DATE));
+        // A text that does not fit the year and month leaves the field empty:
+        // it then shows the "unknown" text below.
+        FormatLoadedText(strDate, strFormat, int(m_info.byYear % 100), int(m_info.byMonth % 100));
         SetWindowTextW(m_date.m_hWnd, strDate);
     }
 

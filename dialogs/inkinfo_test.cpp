@@ -13,6 +13,7 @@
 #include "monitor/globalinfo.h"
 #include "monitor/vuzidbase.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/winharness/stringmodule.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -192,46 +193,74 @@ std::wstring ItemText(HWND hDlg, int nId) {
     return sz;
 }
 
+// Runs the dialog against the simulated printer until its four fields are
+// filled, reads them (date, cartridge, colour, brand) and cancels it.
+std::vector<std::wstring> RunInkInfoDialog(const std::wstring& sProfile, bool fCapture) {
+    std::vector<std::wstring> texts(4);
+    CVuZidBase base;   // a fresh wrapper: it keeps what it learnt of a printer
+    CInkInfoDlg dlg(&base);
+    CUiScript script(30, 20000);
+    INT_PTR nSecond = -5;
+    script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
+    // The four fields are filled once the reply (or the failure) is in.
+    script.Then([](CUiScript& s) { return !ItemText(s.Dialog(), IDC_INKINFO_COLOR).empty(); });
+    script.Then([&](CUiScript& s) {
+        HWND h = s.Dialog();
+        texts[0] = ItemText(h, IDC_INKINFO_DATE);
+        texts[1] = ItemText(h, IDC_INKINFO_CARTRIDGE);
+        texts[2] = ItemText(h, IDC_INKINFO_COLOR);
+        texts[3] = ItemText(h, IDC_INKINFO_BRAND);
+        // The status window's button does nothing while the dialog runs.
+        nSecond = OpenInkInfoDialog(dlg, nullptr, sProfile.c_str(), kPrinter);
+        if (fCapture) {
+            CPicture pic;
+            if (CaptureWindow(h, pic)) SavePicture(pic, L"ink_info_dialog");
+        }
+        Click(h, IDCANCEL);
+        return true;
+    });
+    script.Start();
+    const INT_PTR nRet = OpenInkInfoDialog(dlg, nullptr, sProfile.c_str(), kPrinter);
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_EQ(nRet, IDCANCEL);
+    EXPECT_EQ(nSecond, 0);
+    EXPECT_FALSE(dlg.IsRunning());
+    EXPECT_EQ(dlg.GetRequestState(), 0);   // the channel was closed with the dialog
+    return texts;
+}
+
 TEST_F(InkInfoDialogTest, FieldsOfEachChipAndChannelCase) {
     bool fFirst = true;
     for (const InkInfoCase& c : kInkCases) {
         SCOPED_TRACE(c.pszWhat);
         SetPrinter(c);
-        CVuZidBase base;   // a fresh wrapper: it keeps what it learnt of a printer
-        CInkInfoDlg dlg(&base);
-        CUiScript script(30, 20000);
-        std::wstring asText[4];
-        INT_PTR nSecond = -5;
-        script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-        // The four fields are filled once the reply (or the failure) is in.
-        script.Then([](CUiScript& s) { return !ItemText(s.Dialog(), IDC_INKINFO_COLOR).empty(); });
-        script.Then([&](CUiScript& s) {
-            HWND h = s.Dialog();
-            asText[0] = ItemText(h, IDC_INKINFO_DATE);
-            asText[1] = ItemText(h, IDC_INKINFO_CARTRIDGE);
-            asText[2] = ItemText(h, IDC_INKINFO_COLOR);
-            asText[3] = ItemText(h, IDC_INKINFO_BRAND);
-            // The status window's button does nothing while the dialog runs.
-            nSecond = OpenInkInfoDialog(dlg, nullptr, m_sProfile.c_str(), kPrinter);
-            if (fFirst) {
-                CPicture pic;
-                if (CaptureWindow(h, pic)) SavePicture(pic, L"ink_info_dialog");
-            }
-            Click(h, IDCANCEL);
-            return true;
-        });
-        script.Start();
-        const INT_PTR nRet = OpenInkInfoDialog(dlg, nullptr, m_sProfile.c_str(), kPrinter);
+        const std::vector<std::wstring> texts = RunInkInfoDialog(m_sProfile, fFirst);
         fFirst = false;
-        EXPECT_FALSE(script.TimedOut());
-        EXPECT_EQ(nRet, IDCANCEL);
-        EXPECT_EQ(nSecond, 0);
-        EXPECT_FALSE(dlg.IsRunning());
-        EXPECT_EQ(dlg.GetRequestState(), 0);   // the channel was closed with the dialog
-        EXPECT_EQ(asText[0], c.pszDate);
-        EXPECT_EQ(asText[1], c.pszCartridge);
-        EXPECT_EQ(asText[2], c.pszColor);
-        EXPECT_EQ(asText[3], c.pszBrand);
+        EXPECT_EQ(texts[0], c.pszDate);
+        EXPECT_EQ(texts[1], c.pszCartridge);
+        EXPECT_EQ(texts[2], c.pszColor);
+        EXPECT_EQ(texts[3], c.pszBrand);
+    }
+}
+
+// The date format is a resource text and may be translated: one whose
+// conversions do not fit the year and month shows the "unknown" text, and
+// nothing reads an argument that was not passed.
+TEST_F(InkInfoDialogTest, DateFormatsThatDoNotFitShowUnknown) {
+    SetPrinter(kInkCases[0]);
+    struct Case { const wchar_t* pszFormat; const wchar_t* pszDate; };
+    const Case cases[] = {{L"%02d.%02d", L"26.05"}, {L"%s", kNA},   {L"%n", kNA}, {L"%d%d%d", kNA},
+                          {L"%*d", kNA},            {L"%ls", kNA}, {L"%d %s", kNA}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.pszFormat);
+        CStringPatchedModule res(L"lumres.dll", 30691, c.pszFormat);
+        ASSERT_NE(res.Get(), nullptr);
+        const HMODULE hBefore = GetLumResourceModule();
+        SetLumResourceModule(res.Get());
+        const std::vector<std::wstring> texts = RunInkInfoDialog(m_sProfile, false);
+        SetLumResourceModule(hBefore);
+        EXPECT_EQ(texts[0], c.pszDate);
+        EXPECT_EQ(texts[1], L"Gamma Cartridge") << "the other fields are unchanged";
     }
 }
 

@@ -170,8 +170,8 @@ TEST_F(InkOrderExportTest, OrderModesAsATable) {
     }
 }
 
-TEST_F(InkOrderExportTest, NullRecordIsRefusedAndOpensNothing) {
-    EXPECT_EQ(Call(nullptr), 0);
+TEST_F(InkOrderExportTest, NullRecordOpensNothingAndAnswersOne) {
+    EXPECT_EQ(Call(nullptr), 1);
     EXPECT_TRUE(g_handed.empty());
 }
 
@@ -354,7 +354,7 @@ TEST_F(SameDriversTest, TheBuiltLibraryExportsBothWithTheirResults) {
     ASSERT_NE(pfnSame, nullptr);
     EXPECT_EQ(pfnPopUp(g_pPrinter->Printer().c_str(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(),
                        g_pPrinter->Model(), nullptr),
-              0);
+              1);
     // An unknown mode opens no dialog: the call returns at once with 1.
     const TavrimPopUpRecord rec{L"LATER", L"", L"", L""};
     EXPECT_EQ(pfnPopUp(g_pPrinter->Printer().c_str(), g_pPrinter->Driver().c_str(), g_pPrinter->Port(),

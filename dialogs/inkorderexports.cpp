@@ -224,10 +224,11 @@ extern "C" int LUMAPI PrTavrimPopUp(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWS
                                     const TavrimPopUpRecord* pRecord) noexcept {
     CTraceLog log(L"PrTavrimPopUp");
     try {
-        // Without a record there is no order mode to act on.
+        // Without a record there is no order mode to act on; the host is
+        // still told 1, as for every other call that opens nothing.
         if (!pRecord) {
             log.Print(L"no record\n");
-            return 0;
+            return 1;
         }
         const TavrimPopUpRecord record = *pRecord;
         const CDrvAuxRouteScope route(DRVAUX_BY_DRIVER, pszDriver);

@@ -18,7 +18,7 @@ struct TavrimPopUpRecord {
 };
 
 extern "C" {
-// 1 once handled (whether or not a dialog opened); 0 for a null record.
+// Always 1 (whether or not a dialog opened; also for a null record, which opens nothing).
 int LUMAPI PrTavrimPopUp(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszPort, LPCWSTR pszModel,
                          const TavrimPopUpRecord* pRecord) noexcept;
 // Always 1.

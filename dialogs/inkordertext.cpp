@@ -2,7 +2,6 @@
 
 #include "foundation/formatcheck.h"
 
-#include <cstdio>
 #include <cwchar>
 #include <cwctype>
 
@@ -66,43 +65,7 @@ const char* InkOrderMessageArgs(int nOrderType, int nShutOff, int nWordOrder) no
 }
 
 bool FormatInkMessage(const wchar_t* pszFormat, const InkMessageArg* pArgs, int nArgs, std::wstring& sOut) {
-    sOut.clear();
-    if (!pszFormat) return true;
-    std::wstring s;
-    int nNext = 0;
-    for (const wchar_t* p = pszFormat; *p;) {
-        if (*p != L'%') {
-            s += *p++;
-            continue;
-        }
-        if (p[1] == L'%') {
-            s += L'%';
-            p += 2;
-            continue;
-        }
-        FormatConversion conv;
-        if (!ParseFormatConversion(p, conv)) return false;
-        // A conversion without its argument would read whatever lies behind the list.
-        if (nNext >= nArgs || !pArgs) return false;
-        const InkMessageArg& arg = pArgs[nNext++];
-        const bool fTextConv = conv.chType == L's';
-        if (fTextConv != arg.fText) return false;
-        // The conversion alone, checked above, formats its one argument.
-        std::wstring sSpec(p, conv.cch);
-        if (fTextConv && sSpec[sSpec.size() - 2] != L'l') sSpec.insert(sSpec.size() - 1, 1, L'l');
-        const wchar_t* pszText = arg.pszText ? arg.pszText : L"";
-        // Width and precision have at most four digits, so this always holds the result.
-        const size_t cchRoom = (fTextConv ? std::wcslen(pszText) : size_t(16)) + 10000 + 1;
-        std::wstring sPart(cchRoom, L'\0');
-        const int n = fTextConv ? std::swprintf(sPart.data(), sPart.size(), sSpec.c_str(), pszText)
-                                : std::swprintf(sPart.data(), sPart.size(), sSpec.c_str(), arg.nValue);
-        if (n < 0) return false;
-        sPart.resize(size_t(n));
-        s += sPart;
-        p += conv.cch;
-    }
-    sOut.swap(s);
-    return true;
+    return FormatCheckedText(pszFormat, pArgs, nArgs > 0 ? size_t(nArgs) : 0, sOut);
 }
 
 bool InkOrderRemindLevel(int nOrderType, const InkBorderLines& lines, uint32_t* pdwLevel) noexcept {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "dialogs/inkorderrules.h"
+#include "foundation/formatcheck.h"
 
 // Order type of an order mode ("MENU" 3, "AUTO20" 4, "AUTO10" 5, "AUTO05" 6,
 // "AUTO00" 7, any case); 0 for any other text.
@@ -28,17 +29,10 @@ unsigned InkOrderMessageString(int nOrderType, int nShutOff) noexcept;
 const char* InkOrderMessageArgs(int nOrderType, int nShutOff, int nWordOrder) noexcept;
 
 // One argument of a message: a text or a whole number.
-struct InkMessageArg {
-    bool fText;
-    const wchar_t* pszText;
-    int nValue;
-};
-// printf-style formatting of a text that comes from a resource or a
-// setting: every conversion must be one ParseFormatConversion takes
-// (foundation/formatcheck.h), %s for a text argument or an integer type for a
-// number, in the arguments' order, and no more conversions than arguments.
-// Anything else (%n, %S, *, %p, a text where a number is due) refuses the
-// whole text: false, sOut empty.
+using InkMessageArg = FormatArg;
+// The message text comes from a resource or the driver: formatted only
+// through the checked path of foundation/formatcheck.h (false, sOut empty,
+// when its conversions do not fit the arguments).
 bool FormatInkMessage(const wchar_t* pszFormat, const InkMessageArg* pArgs, int nArgs, std::wstring& sOut);
 
 // Level "InkOrderLevel_1" gets on remind-me-later: border line 1, 2, 3 for

@@ -161,7 +161,9 @@ int RunPopup(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszPort, LPCWSTR psz
         popup.m_strPortName = pszPort;
         popup.m_strInkNumber = pszInkNumber;
         popup.m_strKind = PurchaseLevelWord(pszInkStatus, fVersion2);
-        popup.m_strModelID = pszModel;
+        // The shop knows the model by the driver's own identifier; the
+        // caller's text may be a display name of the series.
+        popup.m_strModelID = strModelID;
     };
     if (fVersion2) {
         CMainFrame2 popup(hResource.Get());

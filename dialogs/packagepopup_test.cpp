@@ -174,7 +174,7 @@ protected:
     // Runs the export; the script looks at the popup, then runs fnAct (which
     // closes it or returns false to have it closed with the close button).
     int Show(const wchar_t* pszStatus, CSeen& seen, const std::vector<CUiScript::Step>& acts = {},
-             bool fSecond = false) {
+             bool fSecond = false, const std::wstring& sCallerModel = Model()) {
         CUiScript script(30, 30000);
         script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
         script.Wait(150);
@@ -203,8 +203,8 @@ protected:
             return true;
         });
         script.Start();
-        const int nResult =
-            PrPackagePopUp(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), kInk, pszStatus);
+        const int nResult = PrPackagePopUp(Printer().c_str(), Driver().c_str(), Port().c_str(),
+                                           sCallerModel.c_str(), kInk, pszStatus);
         EXPECT_FALSE(script.TimedOut());
         seen.nDialogs = static_cast<int>(script.Watch().Created().size());
         DrainQuit();
@@ -333,20 +333,32 @@ TEST_F(CPackagePopupTest, NothingIsShownWithoutTheCartridgeSwitchesOrWhenDisable
     }
 }
 
+// The address names the model by the driver's "ModelID", whatever text the
+// host passes as the model; the host's text still chooses the site number.
 TEST_F(CPackagePopupTest, TheShopButtonOpensTheEncodedAddress) {
+    struct CCase { const wchar_t* pszCallerModel; const wchar_t* pszSite; const char* pszWhy; };
+    const CCase cases[] = {{nullptr, L"7", "the host passes the driver's model"},
+                           {L"LM300 Series", L"9", "the host passes a name of the series"}};
     SetCartridge(L"LC");
-    CUiCallRecorder recorder;
-    CSeen seen;
     const CUiScript::Step shop = [](CUiScript& s) {
         Click(s.Dialog(), IDC_POPUP_SHOP);
         return true;
     };
-    ASSERT_EQ(Show(L"L", seen, {shop}), 1);
-    const auto calls = recorder.CallsOf(L"ShellExecute");
-    ASSERT_EQ(calls.size(), 1u);
-    EXPECT_EQ(calls[0].sText1, L"open");
-    EXPECT_EQ(calls[0].sText2, L"https://shop.norva.example/ink?model=" + Model() +
-                                   L"&cartridge=Light%20Cyan%20%28NV-31LC%29&site=7");
+    for (const CCase& c : cases) {
+        const std::wstring sCallerModel = c.pszCallerModel ? c.pszCallerModel : Model();
+        SetSiteNumber(nullptr);
+        WritePrivateProfileStringW(sCallerModel.c_str(), L"TavrimJpSiteNum", c.pszSite, s_pSpec->sProfile.c_str());
+        CUiCallRecorder recorder;
+        CSeen seen;
+        EXPECT_EQ(Show(L"L", seen, {shop}, false, sCallerModel), 1) << c.pszWhy;
+        if (c.pszCallerModel) WritePrivateProfileStringW(c.pszCallerModel, nullptr, nullptr, s_pSpec->sProfile.c_str());
+        const auto calls = recorder.CallsOf(L"ShellExecute");
+        ASSERT_EQ(calls.size(), 1u) << c.pszWhy;
+        EXPECT_EQ(calls[0].sText1, L"open");
+        EXPECT_EQ(calls[0].sText2, L"https://shop.norva.example/ink?model=" + Model() +
+                                       L"&cartridge=Light%20Cyan%20%28NV-31LC%29&site=" + c.pszSite)
+            << c.pszWhy;
+    }
 }
 
 TEST_F(CPackagePopupTest, TheSamplePrintReachesTheSpooler) {

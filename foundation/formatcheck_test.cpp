@@ -57,4 +57,25 @@ TEST(FormatCheck, NullFormatOrArgumentsNeverFit) {
     EXPECT_FALSE(FormatTakes(L"%s", nullptr));
 }
 
+// The checked formatting itself: a text that fits prints its arguments, one
+// that does not gives nothing at all.
+TEST(FormatCheckedText, PrintsOnlyWhatFits) {
+    const FormatArg args[] = {{false, nullptr, 7}, {true, L"ab", 0}};
+    struct CCase { const wchar_t* pszFormat; bool fOk; const wchar_t* pszOut; };
+    const CCase cases[] = {
+        {L"%03d|%-4s|100%%", true, L"007|ab  |100%"}, {L"%x%.1s", true, L"7a"}, {L"none", true, L"none"},
+        {L"%s", false, L""},  {L"%n", false, L""},  {L"%d%d%d", false, L""}, {L"%*d", false, L""},
+        {L"%ls", false, L""}, {L"%d%s%d", false, L""}, {L"%I64d", false, L""},
+    };
+    for (const CCase& c : cases) {
+        std::wstring s = L"old";
+        EXPECT_EQ(FormatCheckedText(c.pszFormat, args, 2, s), c.fOk) << c.pszFormat;
+        EXPECT_EQ(s, c.pszOut) << c.pszFormat;
+    }
+    std::wstring s = L"old";
+    EXPECT_FALSE(FormatCheckedText(L"%d", nullptr, 1, s)) << "no argument list";
+    EXPECT_TRUE(FormatCheckedText(nullptr, args, 2, s));
+    EXPECT_EQ(s, L"");
+}
+
 }  // namespace

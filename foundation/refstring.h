@@ -68,7 +68,9 @@ public:
     void TrimStart() noexcept;
 
     // printf-style, the C run time's meanings (%s wide, %S narrow). A format
-    // that holds %n is refused: the result is the empty string.
+    // that holds %n is refused: the result is the empty string. These trust
+    // their format: a text from a resource library or a setting goes through
+    // FormatLoadedText (foundation/loadedformat.h) instead.
     void Format(LPCWSTR pszFormat, ...) noexcept;
     void Format(UINT uFormatId, ...) noexcept;
     void FormatArgs(LPCWSTR pszFormat, va_list args) noexcept;

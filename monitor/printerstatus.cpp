@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "foundation/formatcheck.h"
+#include "foundation/loadedformat.h"
 #include "foundation/profile.h"
 #include "foundation/resmodule.h"
 #include "foundation/tracelog.h"
@@ -101,8 +101,13 @@ int CPrinterStatus::LoadStatusString(CRefString& strText) const noexcept {
         CRefString strCartridge;
         if (bPrinter) StatusPlatform().pfnGetInkCartridgeText(info.strPrinter, GetLumResourceModule(), strCartridge);
         strCartridge += L"\r\n";
-        // the resource text is the format; the cartridge text only an argument
-        strText.Format(strRes.GetString(), strCartridge.GetString());
+        // The resource text is the format, the cartridge text only an
+        // argument. A text that does not fit it still tells the status, as
+        // it stands.
+        if (!FormatLoadedText(strText, strRes, strCartridge.GetString())) {
+            log.Print(L"status string %d is not a fitting format\n", m_row.nStatusStrId);
+            strText = strRes;
+        }
     }
     log.Print(L"csBuffer = %s\n", strText.GetString());
     return strText.GetLength();
@@ -142,10 +147,7 @@ CRefString CPrinterStatus::GetInkStatusURL(const BYTE* pbyLevels) noexcept {
     CRefString strHeaderFormat;
     // Both texts come from the resource library and are formatted: one whose
     // conversions do not fit the arguments would read what was never passed.
-    if (strHeaderFormat.LoadString(IDS_INKSTATUSURL_HEADER) && !FormatTakes(strHeaderFormat, "sd")) {
-        log.Print(L"IDS_INKSTATUSURL_HEADER is not a fitting format\n");
-        strHeaderFormat.Clear();
-    }
+    strHeaderFormat.LoadString(IDS_INKSTATUSURL_HEADER);
     if (!strHeaderFormat.IsEmpty()) {
         StatusPrinterInfo info;
         CRefString strModel;
@@ -160,9 +162,13 @@ CRefString CPrinterStatus::GetInkStatusURL(const BYTE* pbyLevels) noexcept {
         int nNation = StatusPlatform().pfnGetNation();
         if (nNation == -1) nNation = 0;
         CRefString strPrefix;
-        strPrefix.Format(strHeaderFormat.GetString(), strModel.GetString(), nNation);
-        strHeader = EscapePercent(strPrefix) + strUrl;
-        log.Print(L"InkStatusURL(header) = %s\n", strHeader.GetString());
+        if (FormatLoadedText(strPrefix, strHeaderFormat, strModel.GetString(), nNation)) {
+            strHeader = EscapePercent(strPrefix) + strUrl;
+            log.Print(L"InkStatusURL(header) = %s\n", strHeader.GetString());
+        } else {
+            log.Print(L"IDS_INKSTATUSURL_HEADER is not a fitting format\n");
+            strHeader = strUrl;
+        }
     } else {
         strHeader = strUrl;
     }
@@ -177,11 +183,10 @@ CRefString CPrinterStatus::GetInkStatusURL(const BYTE* pbyLevels) noexcept {
     if (bNA) strLevel = L"NA";
     else strLevel.Format(L"%d", nLowest);
 
-    if (!FormatTakes(strHeader, "ds")) {
+    if (!FormatLoadedText(strResult, strHeader, 1, strLevel.GetString())) {
         log.Print(L"IDS_INKSTATUSURL is not a fitting format\n");
         return strResult;
     }
-    strResult.Format(strHeader.GetString(), 1, strLevel.GetString());
     log.Print(L"InkStatusURL = %s\n", strResult.GetString());
     return strResult;
 }

@@ -17,6 +17,7 @@
 #include "monitor/statusplatform.h"
 #include "monitor/statusreply.h"
 #include "monitor/statustest_replies.h"
+#include "tests/winharness/stringmodule.h"
 
 using namespace statustest;
 
@@ -194,6 +195,31 @@ TEST_F(CStatusInfoTest, CartridgeTextIsAnArgumentNotAFormat) {
     CRefString s;
     ASSERT_GT(p->LoadStatusString(s), 0);
     EXPECT_NE(wcsstr(s, L"Cartridge: 100% %s %n\r\n"), nullptr) << static_cast<LPCWSTR>(s);
+}
+
+// The cartridge status strings are formats of one text from the resource
+// library and may be translated: one whose conversions do not fit the
+// cartridge text still tells the status, as it stands, and nothing reads an
+// argument that was not passed.
+TEST_F(CStatusInfoTest, CartridgeStatusStringsThatDoNotFitTheirTextShowAsTheyStand) {
+    struct CCase { const wchar_t* pszText; const wchar_t* pszShown; };
+    const CCase cases[] = {
+        {L"Out: %s", L"Out: Cartridge: BK-77\r\n"}, {L"Out: %ls", L"Out: Cartridge: BK-77\r\n"},
+        {L"Out %n", L"Out %n"},   {L"Out %d%d%d", L"Out %d%d%d"}, {L"Out %*d", L"Out %*d"},
+        {L"Out %s%s", L"Out %s%s"}, {L"Out %d", L"Out %d"},
+    };
+    for (const CCase& c : cases) {
+        winharness::CStringPatchedModule res(L"lumres.dll", 3024, c.pszText);
+        ASSERT_NE(res.Get(), nullptr);
+        SetLumResourceModule(res.Get());
+        auto p = Create(LUM_CHANNEL_LOCAL, Text("ST:00;ER:05;IQ:00505050;"));
+        ASSERT_TRUE(p);
+        ASSERT_EQ(p->GetStatusInfo().nStatusStrId, 3024);
+        CRefString s;
+        EXPECT_EQ(p->LoadStatusString(s), int(wcslen(c.pszShown))) << c.pszText;
+        EXPECT_EQ(std::wstring(s), c.pszShown);
+        SetLumResourceModule(GetModuleHandleW(nullptr));
+    }
 }
 
 TEST_F(CStatusInfoTest, MissingStringGivesZero) {

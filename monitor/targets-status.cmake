@@ -23,7 +23,7 @@ if(LUM_WINDOWS)
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/statusinfo_test.cpp ${CMAKE_CURRENT_LIST_DIR}/statussim_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/statusspool_test.cpp
                 ${PROJECT_SOURCE_DIR}/standins/resdll/status.rc
-        LIBS lummon_core lumsim)
+        LIBS lumwinharness lummon_core lumsim)
     add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none lumres sim_VUZID)
     if(TEST statusinfo_test)   # it installs printers in the one spooler
         set_property(TEST statusinfo_test PROPERTY RESOURCE_LOCK lum_spooler)

@@ -12,6 +12,7 @@
 #include "statuswindow/statusdlg_ids.h"
 #include "statuswindow/panecontrols.h"
 #include "statuswindow/viewhost.h"
+#include "tests/winharness/stringmodule.h"
 
 using namespace viewhost;
 
@@ -216,6 +217,33 @@ TEST_F(PaneTest, ProgressPaneShowsTheJob) {
     EXPECT_EQ(ItemText(W(), IDC_PROGRESS_PAPER), L"Paper type : Plain Paper\r\nPaper size : A4 210 x 297 mm\r\n");
     EXPECT_EQ(V().m_progressView.m_bar.m_nMax, 12);
     EXPECT_EQ(V().m_progressView.m_bar.m_nPos, 3);
+}
+
+// The job texts come from the resource library and may be translated: one
+// whose conversions do not fit the counts shows nothing, and nothing reads
+// an argument that was not passed.
+TEST(ProgressPaneTexts, TranslationsThatDoNotFitTheCountsShowNothing) {
+    struct Case { UINT nId; DWORD dwSeconds; int nControl; const wchar_t* pszText; const wchar_t* pszShown; };
+    const Case cases[] = {
+        {1700, 125, IDC_PROGRESS_PAGES, L"Sheet %d / %d", L"Sheet 1 / 4"},
+        {1702, 62 * 60, IDC_PROGRESS_TIMELEFT, L"%d min", L"62 min"},
+        {1703, 45, IDC_PROGRESS_TIMELEFT, L"%03d s (100%%)", L"045 s (100%)"},
+    };
+    for (const Case& c : cases)
+        for (const wchar_t* pszHostile : {L"", L"%s", L"%n", L"%d%d%d", L"%*d", L"%ls"}) {
+            const std::wstring sText = *pszHostile ? pszHostile : c.pszText;
+            SCOPED_TRACE(testing::Message() << c.nId << " \"" << std::string(sText.begin(), sText.end()) << "\"");
+            winharness::CStringPatchedModule res(L"lumres.dll", c.nId, sText);
+            ASSERT_NE(res.Get(), nullptr);
+            CStatusWindowHost host(res.Get(), CViewContext());
+            ASSERT_EQ(host.Initialized(), 1);
+            CProgressInfo progress;
+            CJobSpec job;
+            job.dwSecondsLeft = c.dwSeconds;
+            MakeProgress(job, progress);
+            host.View().m_progressView.SetViewStatus(nullptr, &progress);
+            EXPECT_EQ(ItemText(host.Window(), c.nControl), *pszHostile ? L"" : c.pszShown);
+        }
 }
 
 TEST_F(PaneTest, ProgressBarWithoutATotalStaysEmpty) {

@@ -1,5 +1,6 @@
 #include "statuswindow/progressview.h"
 
+#include "foundation/loadedformat.h"
 #include "foundation/refstring.h"
 #include "monitor/printerstatus.h"
 #include "monitor/progressmeter.h"
@@ -131,7 +132,8 @@ void CProgressView::SetViewStatus(const CPrinterStatus*, const CProgressInfo* pP
     m_document.SetEllipsisText(data.szDocument);
     CRefString strFormat, strPages;
     strFormat.LoadString(1700, m_hContext);
-    strPages.Format(strFormat, static_cast<int>(data.adwSheets[0]), static_cast<int>(data.adwSheets[1]));
+    // A translated text that does not fit the two counts shows no pages text.
+    FormatLoadedText(strPages, strFormat, static_cast<int>(data.adwSheets[0]), static_cast<int>(data.adwSheets[1]));
     SetPaneItemText(m_hDialog, IDC_PROGRESS_PAGES, strPages);
 
     if (!m_fPaperShown || data.awPaper[0] != m_awPaper[0] || data.awPaper[1] != m_awPaper[1] ||
@@ -151,7 +153,7 @@ void CProgressView::SetViewStatus(const CPrinterStatus*, const CProgressInfo* pP
     int nValue = 0;
     const UINT nTimeId = TimeLeftStringId(data.nInfo104Read != 0, data.dwInfo104, nValue);
     CRefString strTime;
-    if (nTimeId && strFormat.LoadString(nTimeId, m_hContext)) strTime.Format(strFormat, nValue);
+    if (nTimeId && strFormat.LoadString(nTimeId, m_hContext)) FormatLoadedText(strTime, strFormat, nValue);
     SetPaneItemText(m_hDialog, IDC_PROGRESS_TIMELEFT, strTime);
 
     // Counts from the follower are unsigned; one that reads negative as a

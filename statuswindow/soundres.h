@@ -24,6 +24,11 @@ public:
     HMODULE m_hModule = nullptr;   // may be the library-wide resource module, which is not ours to free
 };
 
-// Whether a profile's WAVRES value names a file of the install folder alone
-// (no folder part, no drive, no parent step).
+// Whether a name from outside names a file of the install folder alone (no
+// folder part, no drive, no parent step).
 bool IsPlainFileName(LPCWSTR pszName) noexcept;
+
+// Whether a profile's WAVRES value names a file inside the install folder:
+// a relative path ("Sounds\wav.dll") without a drive, a leading separator
+// or a step out of a folder.
+bool IsInstallRelativePath(LPCWSTR pszName) noexcept;

@@ -1,7 +1,9 @@
 # Tests of the window foundation: real dialogs under Xvfb, driven by the
 # window test harness, captured and probed.
 if(LUM_WINDOWS)
-    lum_gtest(winbase_test WINDOW
+    # The environment-note test changes where the process finds libraries:
+    # it runs in a process of its own.
+    lum_gtest(winbase_test WINDOW OWN VersionDialog.EnvironmentNoteOnlyForALibraryWithoutItsEntry
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogbase_test.cpp ${CMAKE_CURRENT_LIST_DIR}/controls_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/versiondlg_test.cpp ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/uiseams_test.cpp
@@ -12,5 +14,5 @@ if(LUM_WINDOWS)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
     # Installs a printer through Wine's spooler for the version dialog.
-    set_tests_properties(winbase_test PROPERTIES RESOURCE_LOCK lum_spooler)
+    set_tests_properties(winbase_test winbase_test_own PROPERTIES RESOURCE_LOCK lum_spooler)
 endif()

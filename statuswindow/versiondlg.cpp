@@ -87,6 +87,12 @@ void CVersionDlg::SetVersionText(int nId, LPCWSTR pszVersion) noexcept {
 
 CRefString CVersionDlg::DriverKey() const { return CRefString(L"Software\\NORVA\\LUM3\\Driver\\") + BaseInfo().DriverName; }
 
+// The values of the driver key belong to the driver: a window opened for a
+// port has no printer name to find them by.
+CRefString CVersionDlg::DriverValue(LPCWSTR pszName) const {
+    return CDatReader().GetPrivateRegStringByDriver(BaseInfo().DriverName, DriverKey(), pszName);
+}
+
 BOOL CVersionDlg::OnInitDialog() noexcept {
     const CBaseInfo& info = BaseInfo();
     wchar_t sz[LUM_PATH_UNITS] = {};
@@ -107,9 +113,7 @@ BOOL CVersionDlg::OnInitDialog() noexcept {
     if (GetModuleFileNameW(hOwn, sz, LUM_PATH_UNITS) && GetFileProductVersion(sz, szVersion))
         SetVersionText(IDC_VER_OWN, szVersion);
 
-    const CRefString strKey = DriverKey();
-    CDatReader reader;
-    CRefString strLibrary = reader.GetPrivateRegString(info.PrinterName, strKey, L"VUZID32");
+    CRefString strLibrary = DriverValue(L"VUZID32");
     if (strLibrary.IsEmpty()) strLibrary = L"VUZID.DLL";
 
     ShowCommunicationVersion(strLibrary, GetVuZidVersion(info.DriverName, info.PrinterName));
@@ -131,10 +135,9 @@ BOOL CVersionDlg::OnInitDialog() noexcept {
             FreeLibrary(hLib);
         }
     }
-    if (!fLacksEnvEntry) {
-        Hide(IDC_VER_ENVNOTE1);
-        Hide(IDC_VER_ENVNOTE2);
-    }
+    // The template may hold the note either way: it is set both ways.
+    for (int nId : {IDC_VER_ENVNOTE1, IDC_VER_ENVNOTE2})
+        if (HWND h = Item(nId).m_hWnd) ShowWindow(h, fLacksEnvEntry ? SW_SHOW : SW_HIDE);
     ShowWindow(m_hWnd, SW_SHOW);
     return TRUE;
 }
@@ -143,12 +146,9 @@ bool CVersionDlg::IsVuZidVersionShown(LPCWSTR pszLibrary, int nGeneration) noexc
     m_fShowBaseVersion = 0;
     const CRefString strLibrary(pszLibrary);
     auto agentRule = [&]() -> bool {
-        CDatReader reader;
-        const CRefString strKey = DriverKey();
-        const int nAgent = reader.GetPrivateRegInt(BaseInfo().PrinterName, strKey, L"SAgentType");
+        const int nAgent = CDatReader().GetPrivateRegIntByDriver(BaseInfo().DriverName, DriverKey(), L"SAgentType");
         // A missing value (-1) counts as no agent.
-        if (nAgent != 0 && nAgent != -1)
-            return !reader.GetPrivateRegString(BaseInfo().PrinterName, strKey, L"ADDNETWORK_NAME").IsEmpty();
+        if (nAgent != 0 && nAgent != -1) return !DriverValue(L"ADDNETWORK_NAME").IsEmpty();
         m_fShowBaseVersion = 1;
         return true;
     };
@@ -180,8 +180,7 @@ void CVersionDlg::ShowCommunicationVersion(LPCWSTR pszLibrary, int nGeneration) 
     if (strBase.IsEmpty()) strBase = key.QueryString(L"Version");
     if (strBase.IsEmpty() && !m_fShowBaseVersion) return hideComm();
 
-    CDatReader reader;
-    const bool fAgent = !reader.GetPrivateRegString(BaseInfo().PrinterName, DriverKey(), L"ADDNETWORK_NAME").IsEmpty();
+    const bool fAgent = !DriverValue(L"ADDNETWORK_NAME").IsEmpty();
     const CRefString strLibrary(pszLibrary);
     LPCWSTR pszGeneration = nullptr;
     if (nGeneration >= 4) pszGeneration = L"VUZID4Version";

@@ -35,4 +35,5 @@ private:
     void SetVersionText(int nId, LPCWSTR pszVersion) noexcept;
     void ShowCommunicationVersion(LPCWSTR pszLibrary, int nGeneration) noexcept;
     CRefString DriverKey() const;
+    CRefString DriverValue(LPCWSTR pszName) const;   // a string of the driver key
 };

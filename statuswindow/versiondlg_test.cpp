@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "foundation/profile.h"
 #include "foundation/uicalls.h"
@@ -46,6 +48,8 @@ protected:
         }
         s_pFx = std::make_unique<CPrinterFixture>();
         s_fInstalled = s_pFx->Install(s_pSpec->spec);
+        for (const auto& f : s_pSpec->spec.driverFiles)
+            if (f.sName == s_pSpec->sScriptName) s_sScript = f.sBytes;
     }
     static void TearDownTestSuite() {
         s_pFx.reset();
@@ -64,6 +68,7 @@ protected:
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVuZidInfo);
     }
     void TearDown() override {
+        SetDriverValues({});
         RegDeleteTreeW(HKEY_LOCAL_MACHINE, kVuZidInfo);
         LumSetDialogModule(m_hBefore);
         if (m_hRes) FreeLibrary(m_hRes);
@@ -77,6 +82,19 @@ protected:
         RegSetValueExW(h, pszName, 0, REG_SZ, reinterpret_cast<const BYTE*>(pszValue),
                        static_cast<DWORD>((wcslen(pszValue) + 1) * sizeof(wchar_t)));
         RegCloseKey(h);
+    }
+
+    // The install script with more values under the driver key (name, value
+    // as the script writes it).
+    static bool SetDriverValues(const std::vector<std::pair<std::string, std::string>>& values) {
+        std::string sScript = s_sScript;
+        const size_t at = sScript.find("\"VUZID_VERSION\", 4");
+        const size_t end = at == std::string::npos ? at : sScript.find('\n', at);
+        if (end == std::string::npos) return false;
+        std::string sMore;
+        for (const auto& [sName, sValue] : values) sMore += "REGENTER = 1, \"" + sName + "\", " + sValue + "\r\n";
+        sScript.insert(end + 1, sMore);
+        return s_pFx->WriteDriverFile(CFixtureFile{s_pSpec->sScriptName, sScript});
     }
 
     struct CShown {
@@ -118,7 +136,9 @@ protected:
     static std::unique_ptr<CLumenFixtureSpec> s_pSpec;
     static std::unique_ptr<CPrinterFixture> s_pFx;
     static bool s_fInstalled;
+    static std::string s_sScript;
 };
+std::string VersionDialog::s_sScript;
 std::unique_ptr<CLumenFixtureSpec> VersionDialog::s_pSpec;
 std::unique_ptr<CPrinterFixture> VersionDialog::s_pFx;
 bool VersionDialog::s_fInstalled = false;
@@ -187,6 +207,77 @@ TEST_F(VersionDialog, WhenTheCommunicationVersionIsShown) {
     }
 }
 
+// The driver key's values are the driver's: a window opened for a port (no
+// printer name) reads the same ones as a printer's window.
+TEST_F(VersionDialog, CommunicationVersionFollowsTheDriverKey) {
+    struct CCase {
+        const char* pszWhy;
+        bool fPortOnly;
+        std::vector<std::pair<std::string, std::string>> values;
+        const wchar_t* pszComm;   // control 292, null when hidden
+        bool fReceiver;           // control 293 shown
+    };
+    const CCase cases[] = {
+        {"no agent: the generation's version", false, {}, L"Ver. 2.00", true},
+        {"a network name adds the base version", false, {{"ADDNETWORK_NAME", "\"NET1\""}}, L"Ver. 2.00 / 1.50", true},
+        {"the same in a port's window", true, {{"ADDNETWORK_NAME", "\"NET1\""}}, L"Ver. 2.00 / 1.50", true},
+        {"no network name in a port's window", true, {}, L"Ver. 2.00", true},
+        {"an agent with a network name", true, {{"SAgentType", "1"}, {"ADDNETWORK_NAME", "\"NET1\""}},
+         L"Ver. 2.00 / 1.50", true},
+        {"an agent without a network name", false, {{"SAgentType", "1"}}, nullptr, true},
+        {"an agent without a network name, port's window", true, {{"SAgentType", "1"}}, nullptr, true},
+        {"the third library has no receiving program", true, {{"VUZID32", "\"VUZID3.DLL\""}}, L"Ver. 2.00", false},
+    };
+    SetVuZidInfo(L"VUZIDVersion", L"1.50");
+    SetVuZidInfo(L"VUZID4Version", L"2.00");
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.pszWhy);
+        ASSERT_TRUE(SetDriverValues(c.values));
+        if (c.fPortOnly) BaseInfo().PrinterName.Clear();
+        else BaseInfo().PrinterName = s_pFx->PrinterName().c_str();
+        const CShown shown = Run();
+        EXPECT_EQ(shown.fVisible[3], c.pszComm != nullptr);
+        EXPECT_EQ(shown.fVisible[7], c.pszComm != nullptr) << "the label goes with it";
+        if (c.pszComm) EXPECT_EQ(shown.sText[3], c.pszComm);
+        EXPECT_EQ(shown.fVisible[4], c.fReceiver);
+        EXPECT_EQ(shown.fVisible[8], c.fReceiver);
+    }
+}
+
+// The note that the library cannot report its environment: shown exactly
+// when the library "VUZID.DLL" loads without that entry.
+TEST_F(VersionDialog, EnvironmentNoteOnlyForALibraryWithoutItsEntry) {
+    CShown shown = Run();
+    EXPECT_FALSE(shown.fVisible[5]) << "the stand-in library has the entry";
+    EXPECT_FALSE(shown.fVisible[6]);
+
+    // A library of that name without the entry. The platform finds the name
+    // in the program's folder first, where the stand-in lies: this test runs
+    // in a process of its own, which searches only the copy's folder.
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    const std::wstring sDir = std::wstring(szTemp) + L"lum_envnote";
+    const std::wstring sLibrary = sDir + L"\\VUZID.DLL";
+    CreateDirectoryW(sDir.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(BinFile(L"lumres.dll").c_str(), sLibrary.c_str(), FALSE));
+    ASSERT_TRUE(SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32));
+    const DLL_DIRECTORY_COOKIE cookie = AddDllDirectory(sDir.c_str());
+    ASSERT_NE(cookie, nullptr);
+    shown = Run();
+    EXPECT_TRUE(shown.fVisible[5]);
+    EXPECT_TRUE(shown.fVisible[6]);
+
+    ASSERT_TRUE(SetDriverValues({{"VUZID32", "\"VUZID2.DLL\""}}));
+    shown = Run();
+    EXPECT_FALSE(shown.fVisible[5]) << "another library is not asked";
+    EXPECT_FALSE(shown.fVisible[6]);
+
+    RemoveDllDirectory(cookie);
+    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    DeleteFileW(sLibrary.c_str());
+    RemoveDirectoryW(sDir.c_str());
+}
+
 // ------------------------------------------------------------ sound holder
 
 TEST_F(VersionDialog, SoundsComeFromTheResourceLibraryWithoutWavRes) {
@@ -203,10 +294,47 @@ TEST_F(VersionDialog, SoundsComeFromTheResourceLibraryWithoutWavRes) {
     EXPECT_EQ(rec.Calls()[0].nValue2, reinterpret_cast<uintptr_t>(m_hRes));
 }
 
-TEST(SoundHolder, WavResNamesOnlyAFileOfTheInstallFolder) {
+TEST(SoundHolder, PlainFileNamesHaveNoFolderPart) {
     EXPECT_TRUE(IsPlainFileName(L"lumwave.dll"));
     for (LPCWSTR psz : {L"", L"..", L".", L"..\\x.dll", L"sub\\x.dll", L"C:x.dll", L"C:\\x.dll", L"/x.dll"})
         EXPECT_FALSE(IsPlainFileName(psz)) << psz;
+}
+
+TEST(SoundHolder, WavResNamesAFileInsideTheInstallFolder) {
+    for (LPCWSTR psz : {L"lumwave.dll", L"sub\\x.dll", L"Sounds\\wav.dll", L"a/b\\c.dll", L"..x.dll", L"x..dll"})
+        EXPECT_TRUE(IsInstallRelativePath(psz)) << psz;
+    for (LPCWSTR psz : {L"", L"..", L".", L"..\\x.dll", L"sub\\..\\..\\x.dll", L"sub/../x.dll", L".. \\x.dll",
+                        L"...\\x.dll", L"C:x.dll", L"C:\\x.dll", L"/x.dll", L"\\x.dll", L"\\\\server\\x.dll",
+                        L"sub\\\\x.dll", L"sub\\", L"x.dll:wave", L"\\\\?\\C:\\x.dll"})
+        EXPECT_FALSE(IsInstallRelativePath(psz)) << psz;
+    EXPECT_FALSE(IsInstallRelativePath(nullptr));
+}
+
+// A WAVRES value may name a library in a folder of the install folder; one
+// that leaves it is not loaded and the printer stays silent.
+TEST_F(VersionDialog, SoundsComeFromTheLibraryWavResNames) {
+    const std::wstring sSounds = s_pSpec->sInstallDir + L"\\Sounds";
+    CreateDirectoryW(sSounds.c_str(), nullptr);
+    ASSERT_TRUE(CopyFileW(BinFile(L"lumres.dll").c_str(), (sSounds + L"\\wav.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(BinFile(L"lumres.dll").c_str(), (s_pSpec->sInstallDir + L"\\..\\outside.dll").c_str(), FALSE));
+    const std::wstring sSection(CSoundResource(s_pSpec->sModel.c_str()).m_strLangSection);
+    ASSERT_FALSE(sSection.empty());
+    struct CCase { const wchar_t* pszValue; bool fReady; };
+    const CCase cases[] = {{L"Sounds\\wav.dll", true}, {L"Sounds/wav.dll", true}, {L"..\\outside.dll", false},
+                           {L"Sounds\\..\\..\\outside.dll", false}, {L"Sounds\\none.dll", false}};
+    for (const CCase& c : cases) {
+        WritePrivateProfileStringW(sSection.c_str(), L"WAVRES", c.pszValue, s_pSpec->sProfile.c_str());
+        CSoundResource sound(s_pSpec->sModel.c_str());
+        EXPECT_EQ(sound.IsReady(), c.fReady) << c.pszValue;
+        if (!c.fReady) continue;
+        EXPECT_NE(sound.Module(), m_hRes) << c.pszValue << ": the named library, not the resource library";
+        EXPECT_NE(FindResourceW(sound.Module(), MAKEINTRESOURCEW(16010), L"WAVE"), nullptr) << c.pszValue;
+        EXPECT_EQ(GetModuleHandleW((sSounds + L"\\wav.dll").c_str()), nullptr) << "mapped as data, not as code";
+    }
+    WritePrivateProfileStringW(sSection.c_str(), L"WAVRES", nullptr, s_pSpec->sProfile.c_str());
+    DeleteFileW((sSounds + L"\\wav.dll").c_str());
+    RemoveDirectoryW(sSounds.c_str());
+    DeleteFileW((s_pSpec->sInstallDir + L"\\..\\outside.dll").c_str());
 }
 
 TEST(SoundHolder, NoPrinterNoModule) {

@@ -5,7 +5,8 @@ if(LUM_WINDOWS)
         ${CMAKE_CURRENT_LIST_DIR}/winharness/picture.cpp
         ${CMAKE_CURRENT_LIST_DIR}/winharness/uiscript.cpp
         ${CMAKE_CURRENT_LIST_DIR}/winharness/uirecorder.cpp
-        ${CMAKE_CURRENT_LIST_DIR}/winharness/gdicounter.cpp)
+        ${CMAKE_CURRENT_LIST_DIR}/winharness/gdicounter.cpp
+        ${CMAKE_CURRENT_LIST_DIR}/winharness/stringmodule.cpp)
     target_include_directories(lumwinharness PUBLIC ${PROJECT_SOURCE_DIR})
     # UiCalls comes from the foundation variant the program links (list this
     # library before it).
