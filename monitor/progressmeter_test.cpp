@@ -54,22 +54,60 @@ TEST(ProgressQueueTest, JobTheSpoolerDoesNotKnowIsDropped) {
 TEST(ProgressQueueTest, LibraryThatCannotLoadDropsOneJobPerStart) {
     CProgressSandbox sandbox(true);
     ASSERT_TRUE(sandbox.IsOk());
-    wchar_t szTemp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    const std::wstring sEmpty = std::wstring(szTemp) + ProgressTestName(L"noif");
-    ASSERT_TRUE(CreateDirectoryW(sEmpty.c_str(), nullptr));
-    ProgressSetLibraryDirForTest(sEmpty.c_str());
-    {
-        CProgressMeter meter;
-        ASSERT_EQ(meter.Initialize(L"Lumen NoIf", L"LPT1:"), 1);
-        CNoticeWindow window;
-        for (DWORD dwJob : {21u, 22u}) {
-            ASSERT_TRUE(meter.AddPMJob(dwJob, 1));
-            EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, 20000)) << dwJob;
-        }
+    CNoProgressLibrary noLibrary;
+    ASSERT_TRUE(noLibrary.IsOk());
+    CProgressMeter meter;
+    ASSERT_EQ(meter.Initialize(L"Lumen NoIf", L"LPT1:"), 1);
+    CNoticeWindow window;
+    for (DWORD dwJob : {21u, 22u}) {
+        ASSERT_TRUE(meter.AddPMJob(dwJob, 1));
+        EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, 20000)) << dwJob;
     }
-    ProgressSetLibraryDirForTest(nullptr);
-    RemoveDirectoryW(sEmpty.c_str());
+}
+
+// Holds the worker's interface load until the test has queued its jobs.
+HANDLE g_hLoadGate = nullptr;
+void LoadAfterTheGate(LPCWSTR, DWORD, CProgressTransportFacts&) { WaitForSingleObject(g_hLoadGate, 10000); }
+
+TEST(ProgressQueueTest, LibraryThatCannotLoadLeavesNoQueuedJobBehind) {
+    CProgressSandbox sandbox(true);
+    ASSERT_TRUE(sandbox.IsOk());
+    CNoProgressLibrary noLibrary;
+    ASSERT_TRUE(noLibrary.IsOk());
+    CKernelHandle hGate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_hLoadGate = hGate.Get();
+    ProgressSetTransportFactsForTest(LoadAfterTheGate);
+    CProgressMeter meter;
+    ASSERT_EQ(meter.Initialize(L"Lumen NoIf Two", L"LPT1:"), 1);
+    // The second job is queued while the worker of the first is loading.
+    ASSERT_TRUE(meter.AddPMJob(41, 1));
+    ASSERT_TRUE(meter.AddPMJob(42, 1));
+    SetEvent(hGate.Get());
+    CNoticeWindow window;
+    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, 20000)) << "no worker is left to follow it";
+    // A later job gets a worker of its own again.
+    ASSERT_TRUE(meter.AddPMJob(43, 1));
+    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, 20000));
+    meter.Destroy();
+    ProgressSetTransportFactsForTest(nullptr);
+}
+
+TEST(ProgressQueueTest, WorkerThatCannotStartLeavesNoQueuedJobBehind) {
+    CProgressSandbox sandbox(true);
+    ASSERT_TRUE(sandbox.IsOk());
+    CNoProgressLibrary noLibrary;
+    ASSERT_TRUE(noLibrary.IsOk());
+    CProgressMeter meter;
+    ASSERT_EQ(meter.Initialize(L"Lumen NoThread", L"LPT1:"), 1);
+    ProgressMeterFailThreadStartsForTest(true);
+    meter.AddPMJob(51, 1);
+    ProgressMeterFailThreadStartsForTest(false);
+    EXPECT_EQ(meter.GetPMJobCount(), 0) << "no worker follows it";
+    // The next job starts a worker, which (without a library) drops it.
+    ASSERT_TRUE(meter.AddPMJob(52, 1));
+    CNoticeWindow window;
+    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, 20000));
+    meter.Destroy();
 }
 
 TEST(ProgressWaitReasonTest, PriorityTable) {
