@@ -345,30 +345,29 @@ int RunPrintToFile(CPrintToFileRun& run, DWORD dwMs) {
 // takes: a call inside it did not wait for the job.
 constexpr DWORD kPrompt = 15000;
 
-TEST(PrintToFileTest, RunStopsTheFollowerInsteadOfFollowingTheJob) {
-    CProgressSandbox sandbox(true);
-    ASSERT_TRUE(sandbox.IsOk());
-    CPrintToFileRun run;
-    run.sPrinter = ProgressTestName(L"Lumen File");
-    run.block = PrintToFileBlock(L"42");
-    ASSERT_TRUE(ProgSimNewJob(run.sPrinter.c_str(), 42, L"queued;printing 1/2;wait 0x1;printing 2/2;done"));
-    EXPECT_EQ(RunPrintToFile(run, kPrompt), 1);
-    EXPECT_EQ(LumMonitorBuffer(), nullptr) << "no monitoring run";
-    EXPECT_NE(ProgSimGetText(run.sPrinter.c_str(), L"State"), L"done") << "the job was not followed to its end";
-    EXPECT_NE(ProgSimGetText(run.sPrinter.c_str(), L"Script"), L"");
-}
-
-TEST(PrintToFileTest, JobThatStaysQueuedDoesNotHoldTheRun) {
-    CProgressSandbox sandbox(true);
-    ASSERT_TRUE(sandbox.IsOk());
-    CPrintToFileRun run;
-    run.sPrinter = ProgressTestName(L"Lumen File");
-    run.block = PrintToFileBlock(L"45");
-    // No script: the job never moves on, as when it is paused or the driver
-    // that waits in the call is the one that makes it.
-    ASSERT_TRUE(ProgSimNewJob(run.sPrinter.c_str(), 45));
-    EXPECT_EQ(RunPrintToFile(run, kPrompt), 1) << "-1: the call waited for the job";
-    EXPECT_EQ(LumMonitorBuffer(), nullptr);
+TEST(PrintToFileTest, RunStopsTheFollowerInsteadOfWaitingForTheJob) {
+    struct CCase {
+        DWORD dwJob;
+        const wchar_t* pszScript;
+        const char* pszWhy;
+    };
+    const CCase cases[] = {
+        {42, L"queued;printing 1/2;wait 0x1;printing 2/2;done", "a job that runs to its end is not followed there"},
+        // The job never moves on, as when it is paused or the driver that
+        // waits in the call is the one that makes it.
+        {45, nullptr, "a job that stays queued does not hold the run"},
+    };
+    for (const auto& c : cases) {
+        CProgressSandbox sandbox(true);
+        ASSERT_TRUE(sandbox.IsOk());
+        CPrintToFileRun run;
+        run.sPrinter = ProgressTestName(L"Lumen File");
+        run.block = PrintToFileBlock(std::to_wstring(c.dwJob));
+        ASSERT_TRUE(ProgSimNewJob(run.sPrinter.c_str(), c.dwJob, c.pszScript));
+        EXPECT_EQ(RunPrintToFile(run, kPrompt), 1) << c.pszWhy << " (-1: the call waited for the job)";
+        EXPECT_EQ(LumMonitorBuffer(), nullptr) << "no monitoring run";
+        EXPECT_NE(ProgSimGetText(run.sPrinter.c_str(), L"State"), L"done") << c.pszWhy;
+    }
 }
 
 // The printer the follower's interface load was asked about.

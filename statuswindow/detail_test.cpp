@@ -46,17 +46,8 @@ using detailtest::Printer;
 // first, so that the model's profile stays the first printer's.
 std::unique_ptr<CLumMonPrinter> g_pSecond;
 bool g_fSecondInstalled = false;
-class CSecondPrinterEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_pSecond = std::make_unique<CLumMonPrinter>();
-        CLumMonPrinterOptions options;
-        options.sBase = L"Lumen3 Status Window Two";
-        g_fSecondInstalled = g_pSecond->Install(options);
-    }
-    void TearDown() override { g_pSecond.reset(); }
-};
-const auto* const g_pSecondEnvironment = ::testing::AddGlobalTestEnvironment(new CSecondPrinterEnvironment);
+const auto* const g_pSecondEnvironment = ::testing::AddGlobalTestEnvironment(
+    new detailtest::CPrinterEnvironment(L"Lumen3 Status Window Two", &g_pSecond, &g_fSecondInstalled));
 const auto* const g_pEnvironment =
     ::testing::AddGlobalTestEnvironment(new detailtest::CPrinterEnvironment(L"Lumen3 Status Window"));
 

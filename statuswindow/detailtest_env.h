@@ -27,20 +27,24 @@ inline const bool g_fProcessSetUp = [] {
 inline std::unique_ptr<CLumMonPrinter> g_pPrinter;
 inline bool g_fInstalled = false;
 
-// Installs the program's printer under a name of its own.
+// Installs the program's printer (or a further one) under a name of its own.
 class CPrinterEnvironment : public ::testing::Environment {
 public:
-    explicit CPrinterEnvironment(const wchar_t* pszBase) : m_sBase(pszBase) {}
+    explicit CPrinterEnvironment(const wchar_t* pszBase, std::unique_ptr<CLumMonPrinter>* ppPrinter = &g_pPrinter,
+                                 bool* pfInstalled = &g_fInstalled)
+        : m_sBase(pszBase), m_ppPrinter(ppPrinter), m_pfInstalled(pfInstalled) {}
     void SetUp() override {
-        g_pPrinter = std::make_unique<CLumMonPrinter>();
+        *m_ppPrinter = std::make_unique<CLumMonPrinter>();
         CLumMonPrinterOptions options;
         options.sBase = m_sBase;
-        g_fInstalled = g_pPrinter->Install(options);
+        *m_pfInstalled = (*m_ppPrinter)->Install(options);
     }
-    void TearDown() override { g_pPrinter.reset(); }
+    void TearDown() override { m_ppPrinter->reset(); }
 
 private:
     std::wstring m_sBase;
+    std::unique_ptr<CLumMonPrinter>* m_ppPrinter;
+    bool* m_pfInstalled;
 };
 
 inline const wchar_t* Printer() { return g_pPrinter->Printer().c_str(); }
