@@ -36,16 +36,15 @@ std::vector<uint8_t> Bytes(const uint8_t* pb, size_t cb) { return std::vector<ui
 // Runs fn on a thread of its own: true when it returned within dwMs. A call
 // that hangs is left behind with what it holds, so the test fails instead of
 // holding ctest; fn must own everything it touches.
+DWORD WINAPI RunOwnedFunction(LPVOID p) {
+    std::unique_ptr<std::function<void()>> pOwn(static_cast<std::function<void()>*>(p));
+    (*pOwn)();
+    return 0;
+}
+
 bool ReturnsWithin(DWORD dwMs, std::function<void()> fn) {
     auto* pFn = new std::function<void()>(std::move(fn));
-    CKernelHandle hThread(CreateThread(
-        nullptr, 0,
-        [](LPVOID p) -> DWORD {
-            std::unique_ptr<std::function<void()>> pOwn(static_cast<std::function<void()>*>(p));
-            (*pOwn)();
-            return 0;
-        },
-        pFn, 0, nullptr));
+    CKernelHandle hThread(CreateThread(nullptr, 0, RunOwnedFunction, pFn, 0, nullptr));
     if (!hThread) {
         delete pFn;
         return false;

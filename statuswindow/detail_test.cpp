@@ -623,14 +623,16 @@ TEST_F(StatusWindowTest, WatchdogRequestKeepsTheWindowAndShowsSearchingWithoutAJ
 
 // ------------------------------------------------ windows on two threads
 
-// One status window on the calling thread: it waits until its window shows a
-// read status, tells the others (hUp), waits for their gates, then for a
-// read followed by the searching status that only its watchdog's request
-// gives, and closes itself (hClosed once the run has returned).
+// One status window on the calling thread: once hStartAfter is set it
+// starts, waits until its window shows a read status, tells the others
+// (hUp), waits for their gates, then for a read followed by the searching
+// status that only a watchdog's request gives, and closes itself (hClosed
+// once the run has returned).
 struct CWatchedWindow {
     const wchar_t* pszPrinter;
     const CLumMonPrinter* pFixture;
-    HANDLE hUp = nullptr, hClosed = nullptr;
+    HANDLE hStartAfter;   // null: at once
+    HANDLE hUp, hClosed;
     std::vector<HANDLE> gates;
     CDetail* pOwn = nullptr;
     bool fOwnRequest = false;    // its watchdog's request reached it
@@ -638,6 +640,10 @@ struct CWatchedWindow {
     bool fTimedOut = true;
 
     void Run() {
+        if (hStartAfter && WaitForSingleObject(hStartAfter, 60000) != WAIT_OBJECT_0) {
+            SetEvent(hClosed);
+            return;
+        }
         auto isRead = [this] { return pOwn->Status() && pOwn->Status()->GetRealStatusNo() != LUM_FORCED_SEARCHING; };
         CUiScript script(40, 40000);
         script.Then([this](CUiScript&) {
@@ -676,6 +682,12 @@ struct CWatchedWindow {
     }
 };
 
+// The windows of one thread, one after another.
+DWORD WINAPI RunWatchedWindows(LPVOID p) {
+    for (CWatchedWindow* pWindow : *static_cast<std::vector<CWatchedWindow*>*>(p)) pWindow->Run();
+    return 0;
+}
+
 TEST_F(StatusWindowTest, EachWindowsWatchdogAsksItsOwnWindow) {
     // Two windows of one printer would be one window: a second printer.
     ASSERT_TRUE(g_fSecondInstalled);
@@ -694,32 +706,13 @@ TEST_F(StatusWindowTest, EachWindowsWatchdogAsksItsOwnWindow) {
     // Thread one: A, then (after A closed) C, each on the first printer;
     // thread two: B on the second. A's watchdog is checked while B runs,
     // C's after B, started before C and closed after it, has gone.
-    CWatchedWindow a{Printer(), g_pPrinter.get(), hAUp.Get(), hAClosed.Get(), {hBUp.Get()}};
-    CWatchedWindow b{second.Printer().c_str(), &second, hBUp.Get(), hBClosed.Get(), {hAClosed.Get(), hCUp.Get()}};
-    CWatchedWindow c{Printer(), g_pPrinter.get(), hCUp.Get(), hCClosed.Get(), {hBClosed.Get()}};
-    struct CThreadOne {
-        CWatchedWindow *pA, *pC;
-    } one{&a, &c};
-    struct CThreadTwo {
-        CWatchedWindow* pB;
-        HANDLE hAUp;
-    } two{&b, hAUp.Get()};
-    CKernelHandle hOne(CreateThread(nullptr, 0,
-                                    [](LPVOID p) -> DWORD {
-                                        auto* pOne = static_cast<CThreadOne*>(p);
-                                        pOne->pA->Run();
-                                        pOne->pC->Run();
-                                        return 0;
-                                    },
-                                    &one, 0, nullptr));
-    CKernelHandle hTwo(CreateThread(nullptr, 0,
-                                    [](LPVOID p) -> DWORD {
-                                        auto* pTwo = static_cast<CThreadTwo*>(p);
-                                        if (WaitForSingleObject(pTwo->hAUp, 60000) == WAIT_OBJECT_0) pTwo->pB->Run();
-                                        SetEvent(pTwo->pB->hClosed);
-                                        return 0;
-                                    },
-                                    &two, 0, nullptr));
+    CWatchedWindow a{Printer(), g_pPrinter.get(), nullptr, hAUp.Get(), hAClosed.Get(), {hBUp.Get()}};
+    CWatchedWindow b{second.Printer().c_str(), &second, hAUp.Get(), hBUp.Get(), hBClosed.Get(),
+                     {hAClosed.Get(), hCUp.Get()}};
+    CWatchedWindow c{Printer(), g_pPrinter.get(), nullptr, hCUp.Get(), hCClosed.Get(), {hBClosed.Get()}};
+    std::vector<CWatchedWindow*> threadOne = {&a, &c}, threadTwo = {&b};
+    CKernelHandle hOne(CreateThread(nullptr, 0, RunWatchedWindows, &threadOne, 0, nullptr));
+    CKernelHandle hTwo(CreateThread(nullptr, 0, RunWatchedWindows, &threadTwo, 0, nullptr));
     ASSERT_TRUE(hOne && hTwo);
     // Each window's script ends its window within its own limit.
     HANDLE ah[] = {hOne.Get(), hTwo.Get()};
