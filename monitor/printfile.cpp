@@ -54,10 +54,9 @@ int WaitForPrintingCompletion(LPCWSTR pszPrinter, LPCWSTR pszPort, int nJobId) n
     if (pFollower->Initialize(pszPrinter, pszPort) == -1) return 0;
     pFollower->SetParam(2, -1);
     pFollower->AddPMJob(DWORD(nJobId), 0);
-    // The driver's caller waits for the job to finish: the worker ends by
-    // itself once the job has left the queue. A stop raised at once would
-    // end the follower before it had looked at the job.
-    pFollower->WaitForWorker();
+    // The stop goes up at once and only the worker is waited for, never the
+    // job: the driver's caller would otherwise be held for the whole job, or
+    // for ever when the job is paused or the driver makes it on this thread.
     pFollower->Destroy();
     return 1;
 }

@@ -9,6 +9,7 @@
 // within the size its first word gives, and only when it holds together.
 int IsPrintingPortFile(const void* pJobInfo, int* pnJobId) noexcept;
 
-// Hands the job to a job-progress follower and waits until its worker has
-// ended: 1 when the follower could be set up, else 0.
+// Hands the job to a job-progress follower, stops the follower at once and
+// waits until its worker has ended (not for the job): 1 when the follower
+// could be set up, else 0.
 int WaitForPrintingCompletion(LPCWSTR pszPrinter, LPCWSTR pszPort, int nJobId) noexcept;

@@ -1,10 +1,13 @@
-// The interface and service names the follower takes from the printer's
-// driver: install script first, then the driver's data file, then the
-// default; names that would lead out of their folder or pipe space are refused.
+// The follower against a printer of the real spooler: the interface and
+// service names it takes from the printer's driver (install script first,
+// then the driver's data file, then the default; names that would lead out
+// of their folder or pipe space are refused), and the spooler's word on
+// which queued jobs still exist.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "foundation/handles.h"
 #include "monitor/progressmeter.h"
 #include "monitor/progresstest_util.h"
 #include "tests/printerfixture/printerfixture.h"
@@ -53,5 +56,43 @@ const CDriverNamesCase kDriverNames[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, ProgressDriverNamesTest, ::testing::ValuesIn(kDriverNames));
+
+}  // namespace
+
+namespace {
+
+// The follower asks the spooler about its queued jobs (the debug switch is
+// off); the interface has no job for the printer, so only that check can
+// take a job out of the queue. The spooler answers a job it does not know
+// with a needed size of 0: that job goes; the job it holds stays.
+TEST(ProgressSpoolerTest, JobTheSpoolerDoesNotKnowGoesAndItsOwnStays) {
+    CProgressSandbox sandbox(false);
+    ASSERT_TRUE(sandbox.IsOk());
+    CPrinterFixture fixture;
+    ASSERT_TRUE(fixture.Install(CPrinterFixture::DefaultSpec(ProgressTestName(L"LumSpool"))));
+    CPrinterHandle hPrinter;
+    ASSERT_TRUE(OpenPrinterW(const_cast<LPWSTR>(fixture.PrinterName().c_str()), hPrinter.Put(), nullptr));
+    // The spooler holds the job while its document is open; an output file
+    // keeps the port from asking for one.
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    std::wstring sOutput = std::wstring(szTemp) + ProgressTestName(L"held") + L".prn";
+    DOC_INFO_1W doc{const_cast<LPWSTR>(L"Held"), sOutput.data(), const_cast<LPWSTR>(L"RAW")};
+    const DWORD dwHeld = StartDocPrinterW(hPrinter.Get(), 1, reinterpret_cast<BYTE*>(&doc));
+    ASSERT_NE(dwHeld, 0u);
+
+    CProgressMeter meter;
+    ASSERT_EQ(meter.Initialize(fixture.PrinterName().c_str(), L"FILE:"), 1);
+    ASSERT_TRUE(meter.AddPMJob(dwHeld, 1));
+    ASSERT_TRUE(meter.AddPMJob(dwHeld + 1000, 1));
+    CNoticeWindow window;
+    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 1; }, 20000));
+    // Many more checks (one a tick) leave the held job where it is.
+    window.PumpUntil([] { return false; }, 500);
+    EXPECT_EQ(meter.GetPMJobCount(), 1);
+    EXPECT_EQ(meter.GetPMJobID(0), dwHeld);
+    meter.Destroy();
+    DeleteFileW(sOutput.c_str());
+}
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -314,19 +315,67 @@ std::vector<uint8_t> PrintToFileBlock(const std::wstring& sJobId) {
     return b;
 }
 
-TEST(PrintToFileTest, RunReturnsAfterTheJobEnds) {
-    CProgressSandbox sandbox(true);
-    ASSERT_TRUE(sandbox.IsOk());
-    const std::wstring sPrinter = ProgressTestName(L"Lumen File");
-    ASSERT_TRUE(ProgSimNewJob(sPrinter.c_str(), 42, L"queued;printing 1/2;wait 0x1;printing 2/2;done"));
-    const auto block = PrintToFileBlock(L"42");
-    EXPECT_EQ(PrMonitoringStart(nullptr, sPrinter.c_str(), L"Lumen File Driver", L"FILE:", L"LUMTEST", L"x.prf",
-                                L"x.dll", block.data()),
-              1);
-    EXPECT_EQ(LumMonitorBuffer(), nullptr) << "no monitoring run";
-    EXPECT_EQ(ProgSimGetText(sPrinter.c_str(), L"State"), L"done") << "returned only after the job ended";
-    EXPECT_EQ(ProgSimGetText(sPrinter.c_str(), L"Script"), L"");
-    EXPECT_EQ(ProgSimGetNumber(sPrinter.c_str(), L"Acked"), 0x1u) << "every wait is acknowledged on its own";
+// PrMonitoringStart with a print-to-file block for the job, on a thread of
+// its own: its result, or -1 when it has not returned within dwMs.
+struct CPrintToFileRun {
+    std::wstring sPrinter;
+    std::vector<uint8_t> block;
+    std::atomic<int> nResult{-1};
+};
+
+DWORD WINAPI PrintToFileThread(LPVOID p) {
+    auto& run = *static_cast<CPrintToFileRun*>(p);
+    run.nResult = PrMonitoringStart(nullptr, run.sPrinter.c_str(), L"Lumen File Driver", L"FILE:", L"LUMTEST",
+                                    L"x.prf", L"x.dll", run.block.data());
+    return 0;
+}
+
+// Runs the export; when it is still waiting after dwMs, the job is ended so
+// that it can return, and -1 tells the caller it had waited for the job.
+int RunPrintToFile(CPrintToFileRun& run, DWORD dwMs) {
+    CKernelHandle hThread(CreateThread(nullptr, 0, PrintToFileThread, &run, 0, nullptr));
+    if (!hThread) return -2;
+    if (WaitForSingleObject(hThread.Get(), dwMs) == WAIT_OBJECT_0) return run.nResult;
+    ProgSimSetText(run.sPrinter.c_str(), L"State", L"done");
+    WaitForSingleObject(hThread.Get(), kPatience);
+    return -1;
+}
+
+// Far more than the follower needs to load and stop, far less than any job
+// takes: a call inside it did not wait for the job.
+constexpr DWORD kPrompt = 15000;
+
+TEST(PrintToFileTest, RunStopsTheFollowerInsteadOfWaitingForTheJob) {
+    struct CCase {
+        DWORD dwJob;
+        const wchar_t* pszScript;
+        const char* pszWhy;
+    };
+    const CCase cases[] = {
+        {42, L"queued;printing 1/2;wait 0x1;printing 2/2;done", "a job that runs to its end is not followed there"},
+        // The job never moves on, as when it is paused or the driver that
+        // waits in the call is the one that makes it.
+        {45, nullptr, "a job that stays queued does not hold the run"},
+    };
+    for (const auto& c : cases) {
+        CProgressSandbox sandbox(true);
+        ASSERT_TRUE(sandbox.IsOk());
+        CPrintToFileRun run;
+        run.sPrinter = ProgressTestName(L"Lumen File");
+        run.block = PrintToFileBlock(std::to_wstring(c.dwJob));
+        ASSERT_TRUE(ProgSimNewJob(run.sPrinter.c_str(), c.dwJob, c.pszScript));
+        EXPECT_EQ(RunPrintToFile(run, kPrompt), 1) << c.pszWhy << " (-1: the call waited for the job)";
+        EXPECT_EQ(LumMonitorBuffer(), nullptr) << "no monitoring run";
+        EXPECT_NE(ProgSimGetText(run.sPrinter.c_str(), L"State"), L"done") << c.pszWhy;
+    }
+}
+
+// The printer the follower's interface load was asked about.
+std::mutex g_loadLock;
+std::wstring g_sLoadedFor;
+void RecordLoadPrinter(LPCWSTR pszPrinter, DWORD, CProgressTransportFacts&) {
+    std::lock_guard<std::mutex> hold(g_loadLock);
+    g_sLoadedFor = pszPrinter;
 }
 
 TEST(PrintToFileTest, WaitFollowsTheExportsOwnPrinterWhenTheStoreIsStale) {
@@ -339,29 +388,30 @@ TEST(PrintToFileTest, WaitFollowsTheExportsOwnPrinterWhenTheStoreIsStale) {
     const std::wstring sPrinter = ProgressTestName(L"Lumen File");
     ASSERT_TRUE(ProgSimNewJob(sPrinter.c_str(), 44, L"queued;printing 1/1;done"));
     const auto block = PrintToFileBlock(L"44");
+    g_sLoadedFor.clear();
+    ProgressSetTransportFactsForTest(RecordLoadPrinter);
     EXPECT_EQ(PrMonitoringStart(nullptr, sPrinter.c_str(), L"Lumen File Driver", L"FILE:", L"", nullptr, nullptr,
                                 block.data()),
               1);
+    ProgressSetTransportFactsForTest(nullptr);
     EXPECT_EQ(LumMonitorBuffer(), nullptr);
-    EXPECT_EQ(ProgSimGetText(sPrinter.c_str(), L"State"), L"done") << "the export's own printer was followed";
+    std::lock_guard<std::mutex> hold(g_loadLock);
+    EXPECT_EQ(g_sLoadedFor, sPrinter) << "the export's own printer was followed";
 }
 
 TEST(PrintToFileTest, RunReturnsAtOnceWithoutAFollower) {
     CProgressSandbox sandbox(true);
     ASSERT_TRUE(sandbox.IsOk());
-    wchar_t szTemp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    const std::wstring sEmpty = std::wstring(szTemp) + ProgressTestName(L"noif");
-    ASSERT_TRUE(CreateDirectoryW(sEmpty.c_str(), nullptr));
-    ProgressSetLibraryDirForTest(sEmpty.c_str());
     const std::wstring sPrinter = ProgressTestName(L"Lumen File");
     ASSERT_TRUE(ProgSimNewJob(sPrinter.c_str(), 43));
     const auto block = PrintToFileBlock(L"43");
-    EXPECT_EQ(PrMonitoringStart(nullptr, sPrinter.c_str(), L"Lumen File Driver", L"FILE:", L"LUMTEST", L"x.prf",
-                                L"x.dll", block.data()),
-              1);
-    ProgressSetLibraryDirForTest(nullptr);
-    RemoveDirectoryW(sEmpty.c_str());
+    {
+        CNoProgressLibrary noLibrary;
+        ASSERT_TRUE(noLibrary.IsOk());
+        EXPECT_EQ(PrMonitoringStart(nullptr, sPrinter.c_str(), L"Lumen File Driver", L"FILE:", L"LUMTEST", L"x.prf",
+                                    L"x.dll", block.data()),
+                  1);
+    }
     EXPECT_EQ(ProgSimGetNumber(sPrinter.c_str(), L"Opens"), 0u) << "no interface to follow the job with";
     EXPECT_EQ(ProgSimGetText(sPrinter.c_str(), L"State"), L"queued");
 }

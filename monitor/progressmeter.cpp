@@ -21,6 +21,7 @@ constexpr DWORD kWaitInkSet = 0x8;
 constexpr DWORD kTextBytes = 130;   // text fields of the interface: 65 UTF-16 units
 
 std::atomic<DWORD> g_dwTick{1000};
+std::atomic<bool> g_fFailThreadStart{false};
 
 // Copies a text the interface wrote into a 130-byte buffer into a 64-unit
 // field: at most 63 characters, whatever terminator the interface left out.
@@ -53,6 +54,7 @@ bool ReadDebugFlag() noexcept {
 }  // namespace
 
 void ProgressMeterSetTickForTest(DWORD dwMs) noexcept { g_dwTick.store(dwMs ? dwMs : 1000); }
+void ProgressMeterFailThreadStartsForTest(bool fFail) noexcept { g_fFailThreadStart.store(fFail); }
 
 // ------------------------------------------------------------ CProgressInfo
 
@@ -167,11 +169,6 @@ void CProgressMeter::Destroy() noexcept {
     m_hThread.Reset();
 }
 
-void CProgressMeter::WaitForWorker() noexcept {
-    std::lock_guard<std::mutex> hold(m_threadLock);
-    if (m_hThread) WaitForSingleObject(m_hThread.Get(), INFINITE);
-}
-
 bool CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwOption) noexcept {
     bool fStart = false;
     {
@@ -197,9 +194,12 @@ bool CProgressMeter::AddPMJob(DWORD dwJobId, DWORD dwOption) noexcept {
         CCritLockScope lock(m_lock);
         m_dwStartJobId = dwJobId;
     }
-    m_hThread.Reset(CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
+    if (!g_fFailThreadStart.load()) m_hThread.Reset(CreateThread(nullptr, 0, ThreadProc, this, 0, nullptr));
     if (!m_hThread) {
+        // No worker follows what is queued, and a queue that is not empty
+        // never starts one: keeping the jobs would keep them for ever.
         CCritLockScope lock(m_lock);
+        while (m_pHead) RemoveHeadLocked();
         m_fJobRemaining = false;
     }
     return true;
@@ -366,23 +366,31 @@ void CProgressMeter::ProgressMain() noexcept {
         dwStartJobId = m_dwStartJobId;
         nLevel = m_nLevel;
     }
-    log.Print(L"enter : NVMA_Load : ProgressIFName = %s, PrinterName = %s, StartWinJobID = 0x%08x, ServiceName = %s\n",
-              strInterface.GetString(), strPrinter.GetString(), dwStartJobId, strService.GetString());
-    int nLoaded = pIF ? pIF->NVMA_Load(strInterface, strPrinter, dwStartJobId, strService) : 0;
-    if (!nLoaded && pIF && nLevel == 2) {
-        nLoaded = pIF->NVMA_Load(kDefaultInterface, strPrinter, dwStartJobId, strService);
-        if (nLoaded) {
-            CCritLockScope hold(m_lock);
-            m_strInterface = kDefaultInterface;
-            m_nLevel = 1;
+    for (;;) {
+        log.Print(L"enter : NVMA_Load : ProgressIFName = %s, PrinterName = %s, StartWinJobID = 0x%08x, ServiceName = %s\n",
+                  strInterface.GetString(), strPrinter.GetString(), dwStartJobId, strService.GetString());
+        int nLoaded = pIF ? pIF->NVMA_Load(strInterface, strPrinter, dwStartJobId, strService) : 0;
+        if (!nLoaded && pIF && nLevel == 2) {
+            nLoaded = pIF->NVMA_Load(kDefaultInterface, strPrinter, dwStartJobId, strService);
+            if (nLoaded) {
+                CCritLockScope hold(m_lock);
+                m_strInterface = strInterface = kDefaultInterface;
+                m_nLevel = nLevel = 1;
+            }
         }
-    }
-    if (!nLoaded) {
+        if (nLoaded) break;
         log.Print(L"Delete Oldest Job\n");
         CCritLockScope hold(m_lock);
         RemoveHeadLocked();
-        m_fJobRemaining = false;
-        return;
+        // Jobs queued meanwhile would stay for ever: AddPMJob starts a worker
+        // only on an empty queue. Each gets a load of its own (the road the
+        // load takes depends on the job it starts with) until one loads or
+        // none is left.
+        if (m_nJobs == 0 || IsStopped()) {
+            m_fJobRemaining = false;
+            return;
+        }
+        m_dwStartJobId = dwStartJobId = m_pHead->dwJobId;
     }
     while (IsJobRemaining() && !IsStopped()) {
         CRefString strPort;

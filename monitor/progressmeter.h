@@ -72,8 +72,6 @@ public:
     int Initialize(LPCWSTR pszPrinter, LPCWSTR pszPort) noexcept;
     // Stops the worker and waits for it, however long that takes.
     void Destroy() noexcept;
-    // Waits, without stopping it, until the worker has ended by itself.
-    void WaitForWorker() noexcept;
 
     // false when the job is queued already.
     bool AddPMJob(DWORD dwJobId, DWORD dwOption) noexcept;
@@ -176,3 +174,5 @@ DWORD SelectWaitReason(DWORD dwReason) noexcept;
 
 // Tests only: the length of the follower's one-second pauses (0 restores them).
 void ProgressMeterSetTickForTest(DWORD dwMs) noexcept;
+// Tests only: while set, the follower's worker threads fail to start.
+void ProgressMeterFailThreadStartsForTest(bool fFail) noexcept;

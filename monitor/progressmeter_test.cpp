@@ -51,25 +51,59 @@ TEST(ProgressQueueTest, JobTheSpoolerDoesNotKnowIsDropped) {
     meter.Destroy();
 }
 
-TEST(ProgressQueueTest, LibraryThatCannotLoadDropsOneJobPerStart) {
-    CProgressSandbox sandbox(true);
-    ASSERT_TRUE(sandbox.IsOk());
-    wchar_t szTemp[MAX_PATH] = {};
-    GetTempPathW(MAX_PATH, szTemp);
-    const std::wstring sEmpty = std::wstring(szTemp) + ProgressTestName(L"noif");
-    ASSERT_TRUE(CreateDirectoryW(sEmpty.c_str(), nullptr));
-    ProgressSetLibraryDirForTest(sEmpty.c_str());
-    {
-        CProgressMeter meter;
-        ASSERT_EQ(meter.Initialize(L"Lumen NoIf", L"LPT1:"), 1);
-        CNoticeWindow window;
-        for (DWORD dwJob : {21u, 22u}) {
-            ASSERT_TRUE(meter.AddPMJob(dwJob, 1));
-            EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, 20000)) << dwJob;
-        }
+// A follower whose interface library cannot be loaded (the debug switch is
+// on: only a failed load or start takes a job out of the queue).
+class ProgressNoLibraryTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(m_sandbox.IsOk());
+        ASSERT_TRUE(m_noLibrary.IsOk());
+        ASSERT_EQ(m_meter.Initialize(L"Lumen NoIf", L"LPT1:"), 1);
     }
-    ProgressSetLibraryDirForTest(nullptr);
-    RemoveDirectoryW(sEmpty.c_str());
+    void TearDown() override { ProgressSetTransportFactsForTest(nullptr); }
+    bool Drained() {
+        return m_window.PumpUntil([&] { return m_meter.GetPMJobCount() == 0; }, 20000);
+    }
+
+    CProgressSandbox m_sandbox{true};
+    CNoProgressLibrary m_noLibrary;
+    CProgressMeter m_meter;
+    CNoticeWindow m_window;
+};
+
+TEST_F(ProgressNoLibraryTest, LibraryThatCannotLoadDropsOneJobPerStart) {
+    for (DWORD dwJob : {21u, 22u}) {
+        ASSERT_TRUE(m_meter.AddPMJob(dwJob, 1));
+        EXPECT_TRUE(Drained()) << dwJob;
+    }
+}
+
+// Holds the worker's interface load until the test has queued its jobs.
+HANDLE g_hLoadGate = nullptr;
+void LoadAfterTheGate(LPCWSTR, DWORD, CProgressTransportFacts&) { WaitForSingleObject(g_hLoadGate, 10000); }
+
+TEST_F(ProgressNoLibraryTest, LibraryThatCannotLoadLeavesNoQueuedJobBehind) {
+    CKernelHandle hGate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    g_hLoadGate = hGate.Get();
+    ProgressSetTransportFactsForTest(LoadAfterTheGate);
+    // The second job is queued while the worker of the first is loading.
+    ASSERT_TRUE(m_meter.AddPMJob(41, 1));
+    ASSERT_TRUE(m_meter.AddPMJob(42, 1));
+    SetEvent(hGate.Get());
+    EXPECT_TRUE(Drained()) << "no worker is left to follow it";
+    // A later job gets a worker of its own again.
+    ASSERT_TRUE(m_meter.AddPMJob(43, 1));
+    EXPECT_TRUE(Drained());
+}
+
+TEST_F(ProgressNoLibraryTest, WorkerThatCannotStartLeavesNoQueuedJobBehind) {
+    ProgressMeterFailThreadStartsForTest(true);
+    m_meter.AddPMJob(51, 1);
+    ProgressMeterFailThreadStartsForTest(false);
+    EXPECT_EQ(m_meter.GetPMJobCount(), 0) << "no worker follows it";
+    // The next job starts a worker, which (without a library) drops it.
+    ASSERT_TRUE(m_meter.AddPMJob(52, 1));
+    EXPECT_TRUE(Drained());
 }
 
 TEST(ProgressWaitReasonTest, PriorityTable) {

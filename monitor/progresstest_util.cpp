@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "monitor/progressif.h"
 #include "monitor/progressmeter.h"
 #include "monitor/windowmsgs.h"
 #include "tests/winharness/endoncrash.h"
@@ -58,6 +59,20 @@ std::wstring ProgressTestDir() {
 std::wstring ProgressTestName(const wchar_t* pszTag) {
     static int s_n = 0;
     return std::wstring(pszTag) + L"_" + std::to_wstring(GetCurrentProcessId()) + L"_" + std::to_wstring(++s_n);
+}
+
+CNoProgressLibrary::CNoProgressLibrary() {
+    wchar_t szTemp[MAX_PATH] = {};
+    GetTempPathW(MAX_PATH, szTemp);
+    m_sDir = std::wstring(szTemp) + ProgressTestName(L"noif");
+    m_fOk = CreateDirectoryW(m_sDir.c_str(), nullptr) != 0;
+    if (m_fOk) ProgressSetLibraryDirForTest(m_sDir.c_str());
+}
+
+CNoProgressLibrary::~CNoProgressLibrary() {
+    if (!m_fOk) return;
+    ProgressSetLibraryDirForTest(nullptr);
+    RemoveDirectoryW(m_sDir.c_str());
 }
 
 CProgressSandbox::CProgressSandbox(bool fDebug) {

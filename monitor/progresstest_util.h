@@ -46,6 +46,21 @@ private:
     DWORD m_dwExit = STILL_ACTIVE;
 };
 
+// While it lives, the follower loads its interface library from an empty
+// folder of its own: every load of the library road fails.
+class CNoProgressLibrary {
+public:
+    CNoProgressLibrary();
+    ~CNoProgressLibrary();
+    CNoProgressLibrary(const CNoProgressLibrary&) = delete;
+    CNoProgressLibrary& operator=(const CNoProgressLibrary&) = delete;
+    bool IsOk() const { return m_fOk; }
+
+private:
+    std::wstring m_sDir;
+    bool m_fOk = false;
+};
+
 struct CNotice {
     UINT uMsg;
     WPARAM wParam;

@@ -6,6 +6,8 @@
 #include <windows.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,28 @@ constexpr wchar_t kModel[] = L"LM-300";
 DWORD WINAPI WaitForGate(LPVOID p) { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); }
 
 std::vector<uint8_t> Bytes(const uint8_t* pb, size_t cb) { return std::vector<uint8_t>(pb, pb + cb); }
+
+// Runs fn on a thread of its own: true when it returned within dwMs. A call
+// that hangs is left behind with what it holds, so the test fails instead of
+// holding ctest; fn must own everything it touches.
+DWORD WINAPI RunOwnedFunction(LPVOID p) {
+    std::unique_ptr<std::function<void()>> pOwn(static_cast<std::function<void()>*>(p));
+    (*pOwn)();
+    return 0;
+}
+
+bool ReturnsWithin(DWORD dwMs, std::function<void()> fn) {
+    auto* pFn = new std::function<void()>(std::move(fn));
+    CKernelHandle hThread(CreateThread(nullptr, 0, RunOwnedFunction, pFn, 0, nullptr));
+    if (!hThread) {
+        delete pFn;
+        return false;
+    }
+    return WaitForSingleObject(hThread.Get(), dwMs) == WAIT_OBJECT_0;
+}
+
+// Far less than the watchdog's 180-second period, far more than a join takes.
+constexpr DWORD kPromptMs = 10000;
 
 class StatusThreadTest : public ::testing::Test {
 protected:
@@ -325,12 +349,17 @@ TEST_F(StatusThreadTest, OneShotWithoutChannelReportsChannelResult) {
 }
 
 TEST_F(StatusThreadTest, EndingAThreadThatNeverStartedReturnsAtOnce) {
-    CNbStatChannel chan(VUZID_NAME_PRINTER, kPrinter, &m_base);
-    chan.EndStatusThread(1);
-    chan.EndStatusThread(0);
-    CDetailNbStatus detail(VUZID_NAME_PRINTER, kPrinter, &m_base);
-    detail.EndStatusThread(1);
-    EXPECT_FALSE(detail.IsThreadRunning());
+    auto pRunning = std::make_shared<std::atomic<bool>>(true);
+    EXPECT_TRUE(ReturnsWithin(kPromptMs, [pRunning] {
+        CVuZidBase base;
+        CNbStatChannel chan(VUZID_NAME_PRINTER, kPrinter, &base);
+        chan.EndStatusThread(1);
+        chan.EndStatusThread(0);
+        CDetailNbStatus detail(VUZID_NAME_PRINTER, kPrinter, &base);
+        detail.EndStatusThread(1);
+        *pRunning = detail.IsThreadRunning();
+    }));
+    EXPECT_FALSE(*pRunning);
 }
 
 TEST_F(StatusThreadTest, SecondStartWhileRunningIsRefused) {
@@ -403,15 +432,22 @@ TEST_F(WatchDogTest, FiresAgainAfterEveryFurtherSilentPeriod) {
 }
 
 TEST_F(WatchDogTest, ShutdownDuringALongWaitReturnsAndJoins) {
-    CWatchDog dog;   // 180-second period: only the signalled event can end the wait
-    std::atomic<int> nFired{0};
-    dog.Wakeup(L"Long", [&] { nFired.fetch_add(1); });
-    Sleep(50);
-    dog.Wakeup(L"Long", [&] { nFired.fetch_add(100); });   // a second call while running does nothing
-    dog.Shutdown();
-    EXPECT_FALSE(dog.HasThread());
-    EXPECT_EQ(nFired.load(), 0);
-    dog.Shutdown();   // again: nothing to do
+    struct CSeen {
+        std::atomic<int> nFired{0};
+        std::atomic<bool> fThread{true};
+    };
+    auto pSeen = std::make_shared<CSeen>();
+    EXPECT_TRUE(ReturnsWithin(kPromptMs, [pSeen] {
+        CWatchDog dog;   // 180-second period: only the signalled event can end the wait
+        dog.Wakeup(L"Long", [pSeen] { pSeen->nFired.fetch_add(1); });
+        Sleep(50);
+        dog.Wakeup(L"Long", [pSeen] { pSeen->nFired.fetch_add(100); });   // a second call while running does nothing
+        dog.Shutdown();
+        pSeen->fThread = dog.HasThread();
+        dog.Shutdown();   // again: nothing to do
+    }));
+    EXPECT_FALSE(pSeen->fThread);
+    EXPECT_EQ(pSeen->nFired.load(), 0);
 }
 
 TEST(WatchDogName, BackslashesBecomeSlashes) {

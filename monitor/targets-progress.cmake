@@ -12,6 +12,7 @@ if(LUM_WINDOWS)
     lum_gtest(progressdriver_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/progressdriver_test.cpp ${CMAKE_CURRENT_LIST_DIR}/progresstest_util.cpp
         LIBS lummon_core lumprinterfixture)
+    add_dependencies(progressdriver_test progress_standin)
     if(TEST progressdriver_test)
         set_property(TEST progressdriver_test PROPERTY RESOURCE_LOCK lum_spooler)
     endif()

@@ -4,8 +4,11 @@
 
 #include <mmsystem.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cwchar>
+#include <mutex>
+#include <vector>
 
 #include "foundation/datreader.h"
 #include "foundation/lumhelpers.h"
@@ -23,7 +26,11 @@
 
 namespace {
 
-CDetail* g_pRunningDetail = nullptr;
+// The status windows that run, in the order they started. Each runs on its
+// caller's thread and may end before or after the others, so each takes out
+// only itself: handing back "the one before" could name a window long gone.
+std::mutex g_runningLock;
+std::vector<CDetail*> g_running;
 
 constexpr UINT kIdsCaption = 1100;
 constexpr UINT kIdsVersionMenu = 1131;
@@ -55,8 +62,24 @@ int SettingSeconds(const CRefString& str) noexcept {
 
 }  // namespace
 
-CDetail* LumRunningDetail() noexcept { return g_pRunningDetail; }
-void LumSetRunningDetail(CDetail* pDetail) noexcept { g_pRunningDetail = pDetail; }
+CDetail* LumRunningDetail() noexcept {
+    std::lock_guard<std::mutex> hold(g_runningLock);
+    return g_running.empty() ? nullptr : g_running.back();
+}
+
+void LumAddRunningDetail(CDetail* pDetail) noexcept {
+    std::lock_guard<std::mutex> hold(g_runningLock);
+    try {
+        g_running.push_back(pDetail);
+    } catch (...) {
+        // Without memory the window runs unrecorded: nothing it does depends on the record.
+    }
+}
+
+void LumRemoveRunningDetail(CDetail* pDetail) noexcept {
+    std::lock_guard<std::mutex> hold(g_runningLock);
+    g_running.erase(std::remove(g_running.begin(), g_running.end(), pDetail), g_running.end());
+}
 
 const wchar_t* CDetail::NameOfPrinter() const noexcept {
     return m_strPrinter.IsEmpty() ? m_strPort.GetString() : m_strPrinter.GetString();
@@ -147,7 +170,9 @@ BOOL CDetail::OnInitDialog() noexcept {
     m_fEnd = 0;
     m_fTroubleshooting = 0;
     m_watchDog.SetPeriodSecond(kWatchDogRunPeriod);
-    m_watchDog.Wakeup(NameOfPrinter(), [] { CDetail::EmergencyProc(); });
+    // The watchdog asks this window, by the handle it has now: another
+    // window of the process (on another thread) may start or end meanwhile.
+    m_watchDog.Wakeup(NameOfPrinter(), [hWnd = m_hWnd] { CDetail::EmergencyProc(hWnd); });
 
     // 4. Sounds only when the model has a module for them.
     m_pSound = std::make_unique<CSoundResource>(m_strModel);
@@ -331,11 +356,10 @@ int CDetail::EndProc() noexcept {
     return 0;
 }
 
-void CDetail::EmergencyProc() noexcept {
+void CDetail::EmergencyProc(HWND hWnd) noexcept {
     CTraceLog log(L"CDetail::Emergency");
     // Runs on the watchdog's thread: it only posts.
-    CDetail* p = g_pRunningDetail;
-    if (p && p->m_hWnd) PostMessageW(p->m_hWnd, WM_USERUPDATESTATUS, 1, 0);
+    if (hWnd) PostMessageW(hWnd, WM_USERUPDATESTATUS, 1, 0);
 }
 
 void HandOverToOpenWindow(HWND hOpen, HWND hOwn, int nDialogType, const void* pRequest, DWORD cbRequest) noexcept {

@@ -43,8 +43,8 @@ public:
 
     int InitVuzidObject(LPCWSTR pszPrinter, LPCWSTR pszPort) noexcept;
     int EndProc() noexcept;
-    // The watchdog's emergency procedure: asks the running window to read again.
-    static void EmergencyProc() noexcept;
+    // The watchdog's emergency procedure: asks the window it watches to read again.
+    static void EmergencyProc(HWND hWnd) noexcept;
 
     // ---- updates, dialog-type decisions and sounds
     LRESULT OnResultNBDeviceID(int nResult) noexcept;
@@ -210,9 +210,11 @@ private:
     void ClearWaitReason(DWORD dwReason) noexcept;
 };
 
-// The running status window of the library (set by PrStartView around its run).
+// The status window of the library started last among those still running
+// (PrStartView records each around its run; null when none runs).
 CDetail* LumRunningDetail() noexcept;
-void LumSetRunningDetail(CDetail* pDetail) noexcept;
+void LumAddRunningDetail(CDetail* pDetail) noexcept;
+void LumRemoveRunningDetail(CDetail* pDetail) noexcept;
 
 // The request a second start hands to the open window of its printer, by
 // dialog type: 1 brings it forward as a popup, 2 forward with a detail

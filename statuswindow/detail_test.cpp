@@ -41,6 +41,14 @@ namespace {
 using detailtest::g_fInstalled;
 using detailtest::g_pPrinter;
 using detailtest::Printer;
+// A second printer, for windows of two printers at once (installed before
+// any test puts its registry sandbox in place). Both printers are of one
+// model, whose profile the machine names once: the second is installed
+// first, so that the model's profile stays the first printer's.
+std::unique_ptr<CLumMonPrinter> g_pSecond;
+bool g_fSecondInstalled = false;
+const auto* const g_pSecondEnvironment = ::testing::AddGlobalTestEnvironment(
+    new detailtest::CPrinterEnvironment(L"Lumen3 Status Window Two", &g_pSecond, &g_fSecondInstalled));
 const auto* const g_pEnvironment =
     ::testing::AddGlobalTestEnvironment(new detailtest::CPrinterEnvironment(L"Lumen3 Status Window"));
 
@@ -595,7 +603,7 @@ TEST_F(StatusWindowTest, WatchdogRequestKeepsTheWindowAndShowsSearchingWithoutAJ
               return p && p->m_hWnd && p->Status() && p->Status()->GetRealStatusNo() != LUM_FORCED_SEARCHING;
           })
         .Then([&](CUiScript&) {
-            CDetail::EmergencyProc();
+            CDetail::EmergencyProc(LumRunningDetail()->m_hWnd);
             return true;
         })
         .Then(UntilStatus(LUM_FORCED_SEARCHING))
@@ -612,6 +620,115 @@ TEST_F(StatusWindowTest, WatchdogRequestKeepsTheWindowAndShowsSearchingWithoutAJ
     ASSERT_FALSE(script.TimedOut());
     EXPECT_EQ(nReal, LUM_FORCED_SEARCHING);
     EXPECT_EQ(nType, LUM_DLGTYPE_DETAIL);
+}
+
+// ------------------------------------------------ windows on two threads
+
+// One status window on the calling thread: once hStartAfter is set it
+// starts, waits until its window shows a read status, tells the others
+// (hUp), waits for their gates, then for a read followed by the searching
+// status that only a watchdog's request gives, and closes itself (hClosed
+// once the run has returned).
+struct CWatchedWindow {
+    const wchar_t* pszPrinter;
+    const CLumMonPrinter* pFixture;
+    HANDLE hStartAfter;   // null: at once
+    HANDLE hUp, hClosed;
+    std::vector<HANDLE> gates;
+    CDetail* pOwn = nullptr;
+    bool fOwnRequest = false;    // its watchdog's request reached it
+    bool fNamedRunning = false;  // LumRunningDetail named it then
+    bool fTimedOut = true;
+
+    void Run() {
+        if (hStartAfter && WaitForSingleObject(hStartAfter, 60000) != WAIT_OBJECT_0) {
+            SetEvent(hClosed);
+            return;
+        }
+        auto isRead = [this] { return pOwn->Status() && pOwn->Status()->GetRealStatusNo() != LUM_FORCED_SEARCHING; };
+        CUiScript script(40, 40000);
+        script.Then([this](CUiScript&) {
+                  CDetail* p = LumRunningDetail();
+                  if (!p || !p->m_hWnd || GetWindowThreadProcessId(p->m_hWnd, nullptr) != GetCurrentThreadId())
+                      return false;
+                  pOwn = p;
+                  return true;
+              })
+            .Then([isRead](CUiScript&) { return isRead(); })
+            .Then([this](CUiScript&) {
+                SetEvent(hUp);
+                return true;
+            })
+            .Then([this](CUiScript&) {
+                for (HANDLE h : gates)
+                    if (WaitForSingleObject(h, 0) != WAIT_OBJECT_0) return false;
+                return true;
+            })
+            .Then([isRead](CUiScript&) { return isRead(); })
+            .Then([this](CUiScript&) {
+                if (pOwn->Status()->GetRealStatusNo() != LUM_FORCED_SEARCHING) return false;
+                fOwnRequest = true;
+                fNamedRunning = LumRunningDetail() == pOwn;
+                SendMessageW(pOwn->m_hWnd, WM_CLOSE, 0, 0);
+                return true;
+            });
+        script.Start();
+        // Every window uses the first printer's resource library, so that
+        // it stays loaded whichever window ends first.
+        PrStartView(LUM_DLGTYPE_DETAIL, pszPrinter, pFixture->Driver().c_str(), pFixture->Port(), pFixture->Model(),
+                    pFixture->Profile().c_str(), g_pPrinter->ResourceLibrary().c_str(), nullptr, 0);
+        DrainQuit();
+        fTimedOut = script.TimedOut();
+        SetEvent(hClosed);
+    }
+};
+
+// The windows of one thread, one after another.
+DWORD WINAPI RunWatchedWindows(LPVOID p) {
+    for (CWatchedWindow* pWindow : *static_cast<std::vector<CWatchedWindow*>*>(p)) pWindow->Run();
+    return 0;
+}
+
+TEST_F(StatusWindowTest, EachWindowsWatchdogAsksItsOwnWindow) {
+    // Two windows of one printer would be one window: a second printer.
+    ASSERT_TRUE(g_fSecondInstalled);
+    const CLumMonPrinter& second = *g_pSecond;
+    ASSERT_TRUE(LumSimSetPrinter(second.Printer().c_str(), LumSimPrinter{L"ready", L"local", L"LUMTEST", nullptr}));
+    // A read every five passes of a second; a watchdog period of 45 x 20 ms:
+    // between two reads every window's watchdog asks at least once.
+    StatusThreadSetPassMsForTests(1000);
+    WatchDogSetSecondMsForTests(20);
+    struct CRestore {
+        ~CRestore() { WatchDogSetSecondMsForTests(1000); }
+    } restore;
+    auto event = [] { return CKernelHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr)); };
+    CKernelHandle hAUp = event(), hAClosed = event(), hBUp = event(), hBClosed = event(), hCUp = event(),
+                  hCClosed = event();
+    // Thread one: A, then (after A closed) C, each on the first printer;
+    // thread two: B on the second. A's watchdog is checked while B runs,
+    // C's after B, started before C and closed after it, has gone.
+    CWatchedWindow a{Printer(), g_pPrinter.get(), nullptr, hAUp.Get(), hAClosed.Get(), {hBUp.Get()}};
+    CWatchedWindow b{second.Printer().c_str(), &second, hAUp.Get(), hBUp.Get(), hBClosed.Get(),
+                     {hAClosed.Get(), hCUp.Get()}};
+    CWatchedWindow c{Printer(), g_pPrinter.get(), nullptr, hCUp.Get(), hCClosed.Get(), {hBClosed.Get()}};
+    std::vector<CWatchedWindow*> threadOne = {&a, &c}, threadTwo = {&b};
+    CKernelHandle hOne(CreateThread(nullptr, 0, RunWatchedWindows, &threadOne, 0, nullptr));
+    CKernelHandle hTwo(CreateThread(nullptr, 0, RunWatchedWindows, &threadTwo, 0, nullptr));
+    ASSERT_TRUE(hOne && hTwo);
+    // Each window's script ends its window within its own limit.
+    HANDLE ah[] = {hOne.Get(), hTwo.Get()};
+    ASSERT_EQ(WaitForMultipleObjects(2, ah, TRUE, 240000), DWORD(WAIT_OBJECT_0));
+    const struct {
+        const char* pszName;
+        const CWatchedWindow* p;
+    } windows[] = {{"A, while B runs", &a}, {"B", &b}, {"C, after B", &c}};
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.pszName);
+        EXPECT_FALSE(w.p->fTimedOut);
+        EXPECT_TRUE(w.p->fOwnRequest) << "its own watchdog's request reached it";
+    }
+    EXPECT_TRUE(c.fNamedRunning) << "the running window is the one that runs, not one that has ended";
+    EXPECT_EQ(LumRunningDetail(), nullptr);
 }
 
 TEST_F(StatusWindowTest, CloseIsIgnoredWhileThePrinterAsksForAButton) {

@@ -28,20 +28,26 @@ inline const bool g_fProcessSetUp = [] {
 inline std::unique_ptr<CLumMonPrinter> g_pPrinter;
 inline bool g_fInstalled = false;
 
-// Installs the program's printer under a name of its own (and with the
-// options a program asks for).
+// Installs the program's printer (or a further one) under a name of its own
+// (and with the options a program asks for).
 class CPrinterEnvironment : public ::testing::Environment {
 public:
-    explicit CPrinterEnvironment(const wchar_t* pszBase) { m_options.sBase = pszBase; }
+    explicit CPrinterEnvironment(const wchar_t* pszBase, std::unique_ptr<CLumMonPrinter>* ppPrinter = &g_pPrinter,
+                                 bool* pfInstalled = &g_fInstalled)
+        : m_ppPrinter(ppPrinter), m_pfInstalled(pfInstalled) {
+        m_options.sBase = pszBase;
+    }
     explicit CPrinterEnvironment(CLumMonPrinterOptions options) : m_options(std::move(options)) {}
     void SetUp() override {
-        g_pPrinter = std::make_unique<CLumMonPrinter>();
-        g_fInstalled = g_pPrinter->Install(m_options);
+        *m_ppPrinter = std::make_unique<CLumMonPrinter>();
+        *m_pfInstalled = (*m_ppPrinter)->Install(m_options);
     }
-    void TearDown() override { g_pPrinter.reset(); }
+    void TearDown() override { m_ppPrinter->reset(); }
 
 private:
     CLumMonPrinterOptions m_options;
+    std::unique_ptr<CLumMonPrinter>* m_ppPrinter = &g_pPrinter;
+    bool* m_pfInstalled = &g_fInstalled;
 };
 
 inline const wchar_t* Printer() { return g_pPrinter->Printer().c_str(); }

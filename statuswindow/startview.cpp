@@ -32,17 +32,17 @@ private:
     HMODULE m_hDialog, m_hString, m_hBitmap;
 };
 
-// Records the running window for the watchdog's emergency procedure while it lives.
+// Records the running window while it lives. It takes out only its own
+// record: windows on other threads end in any order.
 class CRunningDetail {
 public:
-    // A start nested in an open window's loop gives the pointer back to that window.
-    explicit CRunningDetail(CDetail* p) noexcept : m_pPrevious(LumRunningDetail()) { LumSetRunningDetail(p); }
-    ~CRunningDetail() { LumSetRunningDetail(m_pPrevious); }
+    explicit CRunningDetail(CDetail* p) noexcept : m_p(p) { LumAddRunningDetail(p); }
+    ~CRunningDetail() { LumRemoveRunningDetail(m_p); }
     CRunningDetail(const CRunningDetail&) = delete;
     CRunningDetail& operator=(const CRunningDetail&) = delete;
 
 private:
-    CDetail* m_pPrevious;
+    CDetail* m_p;
 };
 
 void ReadProfileIntegers(LPCWSTR pszProfile, LPCWSTR pszModel) noexcept {
