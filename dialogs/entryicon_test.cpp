@@ -355,8 +355,8 @@ TEST_F(CEntryIconTest, DisablingDeletesTheRunEntryWithItsFileAndTellsTheTrayProg
 }
 
 // Without a usable temporary folder no argument file can be written: the
-// whole request goes on the command line, and the logon entry is written
-// empty, so that it starts nothing.
+// whole request goes on the command line, and the logon entry already there
+// stays as it is (an empty one would start nothing at the next logon).
 TEST_F(CEntryIconTest, WithoutAnArgumentFileTheRequestGoesOnTheCommandLine) {
     struct CCase {
         int fEnabled;
@@ -368,8 +368,10 @@ TEST_F(CEntryIconTest, WithoutAnArgumentFileTheRequestGoesOnTheCommandLine) {
     wchar_t szTmp[MAX_PATH] = {}, szTemp[MAX_PATH] = {};
     GetEnvironmentVariableW(L"TMP", szTmp, MAX_PATH);
     GetEnvironmentVariableW(L"TEMP", szTemp, MAX_PATH);
+    const std::wstring sOldEntry = L"\"C:\\Lumen\\lumicon.exe\" /FU \"C:\\Temp\\Q_L1.tmp\"";
     for (const CCase& c : cases) {
         RegDeleteTreeW(HKEY_CURRENT_USER, kRecKey);
+        SetRunValue(Printer(), sOldEntry);
         SetEnvironmentVariableW(L"TMP", L"C:\\no such folder\\");
         SetEnvironmentVariableW(L"TEMP", L"C:\\no such folder\\");
         const int nStarted = StartTrayIconExe(c.fEnabled, Printer().c_str(), Driver().c_str(), Port().c_str(),
@@ -382,9 +384,7 @@ TEST_F(CEntryIconTest, WithoutAnArgumentFileTheRequestGoesOnTheCommandLine) {
         EXPECT_EQ(RecordedCommandLine(1), L"\"" + s_sTray + L"\" " + Counted(L"/P", Printer()) + L" " +
                                               Counted(L"/O", Port()) + L" /M \"" + Model() + L"\" " + c.pszTail)
             << c.pszWhy;
-        bool fFound = false;
-        EXPECT_EQ(RunValue(Printer(), &fFound), L"") << c.pszWhy;
-        EXPECT_TRUE(fFound) << c.pszWhy;
+        EXPECT_EQ(RunValue(Printer()), sOldEntry) << c.pszWhy;
     }
 }
 

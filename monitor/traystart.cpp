@@ -49,22 +49,24 @@ int RegStartupEntry(int fEnabled, LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR
             log.Print(L"no tray program: no logon entry\n");
             return 1;
         }
-        std::wstring sText, sFile;
         CCmdInfo cmd;
-        if (cmd.WriteCmdFile(Text(pszPrinter).c_str(), Text(pszPort).c_str(), Text(pszModel).c_str())) {
-            sFile = std::wstring(cmd.m_szTempDir.GetString()) + cmd.m_szFileName.GetString();
-            if (!FormatRunText(sProgram, sFile, sText)) {
-                // The platform starts no Run entry beyond the bound: the old
-                // entry still starts the tray program, so it stays with its file.
-                log.Print(L"logon entry not written: its text does not fit, the old entry stays\n");
-                DeleteFileW(sFile.c_str());
-                return 1;
-            }
+        // An entry that could not start the tray program must not replace one
+        // that does: without a file, or with a text the platform would not
+        // run, the old entry stays with its file.
+        if (!cmd.WriteCmdFile(Text(pszPrinter).c_str(), Text(pszPort).c_str(), Text(pszModel).c_str())) {
+            log.Print(L"logon entry not written: no argument file, the old entry stays\n");
+            return 1;
         }
-        // Without an argument file the text is empty: the entry starts nothing.
+        const std::wstring sFile = std::wstring(cmd.m_szTempDir.GetString()) + cmd.m_szFileName.GetString();
+        std::wstring sText;
+        if (!FormatRunText(sProgram, sFile, sText)) {
+            log.Print(L"logon entry not written: its text does not fit, the old entry stays\n");
+            DeleteFileW(sFile.c_str());
+            return 1;
+        }
         if (!WriteLogonEntry(0, pszValueName, sText.c_str())) {
             log.Print(L"logon entry not written\n");
-            if (!sFile.empty()) DeleteFileW(sFile.c_str());
+            DeleteFileW(sFile.c_str());
         }
         return 1;
     } catch (...) {
