@@ -118,7 +118,13 @@ HMODULE CGetPrinterStatus::LoadVuzid(LPCWSTR pszPrinter) noexcept {
     if (fInstallDir) {
         CRefString strInstall;
         GetLumDrvRegData(pszPrinter, L"InstallPath", strInstall);
-        strPath = strInstall + L"\\" + strName;
+        // Without an install folder, "\" and the name would be a file at the
+        // root of whatever drive is current: the name goes to the safe search.
+        if (!strInstall.IsEmpty()) {
+            strPath = strInstall;
+            if (static_cast<LPCWSTR>(strInstall)[strInstall.GetLength() - 1] != L'\\') strPath += L"\\";
+            strPath += strName;
+        }
     }
     log.Print(L"LoadLibrary(%s)\n", strPath.GetString());
     return LoadOutsideLibrary(strPath);

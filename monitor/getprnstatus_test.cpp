@@ -47,12 +47,6 @@ TFn Entry(HMODULE h, const char* pszName) {
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
 
-// A path as the platform may report it when it was given with a doubled separator.
-std::wstring WithoutDoubleSeparators(std::wstring s) {
-    for (size_t at; (at = s.find(L"\\\\", 1)) != std::wstring::npos;) s.erase(at, 1);
-    return s;
-}
-
 class OneShotStatusTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -319,14 +313,29 @@ TEST_F(OneShotStatusTest, VersionNumberDecidesTheInstallFolder) {
         if (h) GetModuleFileNameW(h, szPath, MAX_PATH);
         if (h) FreeLibrary(h);
         const std::wstring sWanted = fx.InstallDir() + L"\\" + std::wstring(c.pszName, c.pszName + strlen(c.pszName));
-        EXPECT_EQ(_wcsicmp(WithoutDoubleSeparators(szPath).c_str(), sWanted.c_str()) == 0, c.fInstallFolder)
-            << Narrow(szPath);
+        EXPECT_EQ(_wcsicmp(szPath, sWanted.c_str()) == 0, c.fInstallFolder) << Narrow(szPath);
         if (c.fInstallFolder) {
             BYTE* p = nullptr;
             EXPECT_GT(status.ProcMain(Printer(), &p), 0);
             PrReleasePrinterStatus(p);
         }
     }
+
+    // A driver without an install folder: the name goes to the safe search
+    // (which finds the program folder's library), never to the drive's root.
+    std::string sNoInstall = original;
+    const size_t nAt = sNoInstall.find("\"InstallPath\"");
+    ASSERT_NE(nAt, std::string::npos);
+    const size_t nLine = sNoInstall.rfind('\n', nAt) + 1;
+    sNoInstall.erase(nLine, sNoInstall.find('\n', nAt) + 1 - nLine);
+    ASSERT_TRUE(fx.WriteDriverFile(
+        CFixtureFile{L"lummon.dat", sNoInstall + "REGENTER = 1, \"VUZID_VERSION\", 4\r\nREGENTER = 1, \"VUZID32\", \"VUZID.DLL\"\r\n"}));
+    CGetPrinterStatus status;
+    const HMODULE h = status.LoadVuzid(Printer());
+    wchar_t szPath[MAX_PATH] = {};
+    if (h) GetModuleFileNameW(h, szPath, MAX_PATH);
+    if (h) FreeLibrary(h);
+    EXPECT_EQ(_wcsicmp(szPath, (CPrinterFixture::ProgramDir() + L"\\VUZID.DLL").c_str()), 0) << Narrow(szPath);
 }
 
 // In-process: the channel preference decides, not the list's order.
