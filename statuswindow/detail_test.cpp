@@ -1057,7 +1057,7 @@ TEST_F(StatusWindowTest, InkPaneShowsTheSimulatedPrintersLevels) {
         int nState = -1, nMode = -1;
         bool fBarShown = false, fGaugeShown = false, fBarIcon = false;
         int nLevelPixels = 0;
-        std::wstring sText, sCaption;
+        std::wstring sText{}, sCaption{};
     };
     std::vector<CCase> cases = {
         {ESimScenario::Ready, L"ready", nullptr, 0, false, GAUGE_READY, RGB(0, 255, 0)},
@@ -1116,9 +1116,15 @@ TEST_F(StatusWindowTest, InkPaneShowsTheSimulatedPrintersLevels) {
         SCOPED_TRACE(std::wstring(c.pszScenario) + L"/" + (c.pszShutOff ? c.pszShutOff : L"default"));
         EXPECT_EQ(c.fBarShown, c.fBar);
         EXPECT_EQ(c.fGaugeShown, !c.fBar);
-        if (!c.fBar) EXPECT_EQ(c.nState, c.nGaugeState);
-        if (c.fBar) EXPECT_TRUE(c.fBarIcon) << "low ink in the bar form shows the low icon";
-        if (c.crLevel) EXPECT_GT(c.nLevelPixels, 20) << "the level is drawn";
+        if (!c.fBar) {
+            EXPECT_EQ(c.nState, c.nGaugeState);
+        }
+        if (c.fBar) {
+            EXPECT_TRUE(c.fBarIcon) << "low ink in the bar form shows the low icon";
+        }
+        if (c.crLevel) {
+            EXPECT_GT(c.nLevelPixels, 20) << "the level is drawn";
+        }
         EXPECT_EQ(c.sCaption, L"Cartridge\r\nNORVA 33\r\nNORVA 34") << "the ink pane names the cartridges";
     }
     EXPECT_NE(cases[1].sText.find(L"Cartridge: NORVA 33/NORVA 34"), std::wstring::npos)

@@ -238,7 +238,9 @@ TEST_F(VersionDialog, CommunicationVersionFollowsTheDriverKey) {
         const CShown shown = Run();
         EXPECT_EQ(shown.fVisible[3], c.pszComm != nullptr);
         EXPECT_EQ(shown.fVisible[7], c.pszComm != nullptr) << "the label goes with it";
-        if (c.pszComm) EXPECT_EQ(shown.sText[3], c.pszComm);
+        if (c.pszComm) {
+            EXPECT_EQ(shown.sText[3], c.pszComm);
+        }
         EXPECT_EQ(shown.fVisible[4], c.fReceiver);
         EXPECT_EQ(shown.fVisible[8], c.fReceiver);
     }

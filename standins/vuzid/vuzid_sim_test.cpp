@@ -447,8 +447,12 @@ TEST_F(SimTest, BinaryRepliesCarryTheShutOffRecordUnlessToldNone) {
         p.pszScenario = c.pszScenario;
         ASSERT_TRUE(LumSimClear(L"Off"));
         ASSERT_TRUE(LumSimSetPrinter(L"Off", p));
-        if (c.nSet >= 0) ASSERT_TRUE(LumSimSetNumber(L"Off", L"ShutOffMode", c.nSet));
-        if (c.pszSet) ASSERT_TRUE(LumSimSetString(L"Off", L"ShutOffMode", c.pszSet));
+        if (c.nSet >= 0) {
+            ASSERT_TRUE(LumSimSetNumber(L"Off", L"ShutOffMode", c.nSet));
+        }
+        if (c.pszSet) {
+            ASSERT_TRUE(LumSimSetString(L"Off", L"ShutOffMode", c.pszSet));
+        }
         const int32_t h = m_lib.pOpen(VUZID_NAME_PRINTER, "Off", 0x10000005);
         ASSERT_GT(h, 0);
         EXPECT_EQ(ShutOffModeOf(m_lib.Status(h)), c.nMode) << c.pszScenario << " " << c.nSet;
