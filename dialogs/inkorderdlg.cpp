@@ -29,6 +29,8 @@ constexpr int IDC_SHUTOFF_TITLE = 31000, IDC_MESSAGE = 31001, IDC_GAUGE = 31002,
               IDC_TITLE = 31084, IDC_TANK_LABEL1 = 31450, IDC_TANK_LABEL2 = 31470;
 
 constexpr UINT kPictureBitmap = 595;
+// Pixels from the top of the shut-off bar to its state icons.
+constexpr int kBarIconTop = 140;
 constexpr int kEndCode = 2;
 
 // A status reply larger than this is no status of these printers.
@@ -238,6 +240,12 @@ void CInkOrderDialog::SetupMeters(int fLevelsKnown) noexcept {
     const CRefString& strFirst = m_info.m_cartridge[0].strBuff1;
 
     if (m_info.m_nShutOff == 1 && m_bar.m_hWnd) {
+        // The icons come from the bitmap library when one is loaded, else
+        // from the dialog's resource library, and sit lower than in the
+        // status window.
+        m_bar.m_hModule = LumBitmapModule() ? LumBitmapModule() : m_hModule;
+        m_bar.m_outIcon.nY = kBarIconTop;
+        m_bar.m_lowIcon.nY = kBarIconTop;
         m_bar.m_crBar = 0x00FF00;
         m_bar.m_crBack = 0xFFFFFF;
         m_bar.m_nMin = 0;
@@ -381,9 +389,6 @@ void CInkOrderDialog::ShowGaugeLevels(int fLevelsKnown) noexcept {
 
 void CInkOrderDialog::ShowBarLevels(int fLevelsKnown) noexcept {
     CTraceLog log(L"CInkOrderDialog::ShowBarLevels");
-    // The state icons sit lower in the status window; here they are 140 pixels down.
-    static constexpr CInkIconRecord kOutIcon{IDI_GAUGE_OUT, 140, 1, 32, 32};
-    static constexpr CInkIconRecord kLowIcon{IDI_GAUGE_LOW, 140, 0, 32, 32};
     ShowWindow(m_bar.m_hWnd, SW_SHOW);
     EnableWindow(m_bar.m_hWnd, TRUE);
     if (!fLevelsKnown) {
@@ -399,7 +404,7 @@ void CInkOrderDialog::ShowBarLevels(int fLevelsKnown) noexcept {
     for (int i = 0; i < 4; ++i) levels[2 + i] = int(L[i]);
     for (int i = 0; i < 4; ++i) {
         if (!IsLevelCode(L[i])) continue;
-        m_bar.SetIcon(L[i] == 253 ? nullptr : &kOutIcon);
+        m_bar.SetIcon(L[i] == 253 ? nullptr : &m_bar.m_outIcon);
         m_bar.m_nPos = 0;
         m_bar.UpdateBar(TRUE);
         return;
@@ -408,11 +413,11 @@ void CInkOrderDialog::ShowBarLevels(int fLevelsKnown) noexcept {
     m_bar.SetLevel(levels);
     const uint32_t m = Lowest(L, 4);
     if (m == 0) {
-        m_bar.SetIcon(&kOutIcon);
+        m_bar.SetIcon(&m_bar.m_outIcon);
         m_bar.m_nPos = 0;
         m_bar.UpdateBar(TRUE);
     } else if (m < 20) {
-        m_bar.SetIcon(&kLowIcon);
+        m_bar.SetIcon(&m_bar.m_lowIcon);
         m_bar.m_crBar = m_bar.m_crLow;
         m_bar.UpdateBar(TRUE);
     }

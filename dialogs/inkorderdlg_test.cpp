@@ -569,6 +569,53 @@ TEST_F(InkOrderDialogTest, ShutOffLayoutShowsTheBarAndCancelSwitchesThePopupOff)
     EXPECT_EQ(Value(L"IoEnablePopup"), 0u);
 }
 
+// The fill colours of the resource library's state icons: low 15110, out 15111.
+constexpr COLORREF kLowIconFill = RGB(255, 200, 0), kOutIconFill = RGB(210, 30, 30);
+
+struct CBarIconCase {
+    const wchar_t* pszInk;
+    COLORREF crIcon;   // the fill of the icon the bar shows; 0: none
+    const char* pszWhy;
+};
+
+const CBarIconCase kBarIconCases[] = {
+    {L"60,15,40,80", kLowIconFill, "a colour low: the low icon"},
+    {L"60,0,40,80", kOutIconFill, "a colour out: the out icon"},
+    {L"60,NA,40,80", kOutIconFill, "a cartridge error: the out icon"},
+    {L"60,CI,40,80", 0, "a cartridge that cannot be read: no icon"},
+    {L"60,55,40,80", 0, "no colour low: no icon"},
+};
+
+// Without a bitmap library the icon comes from the dialog's resource
+// library; it lies in the bar's rows 140 to 171 and nowhere else.
+TEST_F(InkOrderDialogTest, ShutOffBarShowsItsStateIcon140PixelsFromItsTop) {
+    for (const CBarIconCase& c : kBarIconCases) {
+        SCOPED_TRACE(c.pszWhy);
+        SetPrinter(c.pszInk, 1);
+        ASSERT_TRUE(Run(L"MENU", 0, [&](HWND hDlg) {
+            HWND hBar = GetDlgItem(hDlg, IDC_INKORDER_BAR);
+            ASSERT_TRUE(IsWindowVisible(hBar));
+            CPicture pic;
+            ASSERT_TRUE(CaptureWindow(hBar, pic, true));
+            if (c.pszInk == kBarIconCases[0].pszInk) SavePicture(pic, L"ink_order_bar_low_icon");
+            ASSERT_GE(pic.Height(), 140 + 32) << "the bar holds the icon";
+            const RECT rcAbove{0, 0, pic.Width(), 140}, rcIcon{0, 140, pic.Width(), 140 + 32},
+                rcBelow{0, 140 + 32, pic.Width(), pic.Height()};
+            const struct { COLORREF cr; const char* pszName; } icons[] = {{kLowIconFill, "low icon"},
+                                                                          {kOutIconFill, "out icon"}};
+            for (const auto& icon : icons) {
+                EXPECT_EQ(pic.Count(rcAbove, icon.cr), 0) << icon.pszName << " above row 140";
+                EXPECT_EQ(pic.Count(rcBelow, icon.cr), 0) << icon.pszName << " below row 172";
+                if (icon.cr == c.crIcon) {
+                    EXPECT_GT(pic.Count(rcIcon, icon.cr), 100) << icon.pszName << " in rows 140-171";
+                } else {
+                    EXPECT_EQ(pic.Count(rcIcon, icon.cr), 0) << icon.pszName << " in rows 140-171";
+                }
+            }
+        }, IDC_INKORDER_CANCEL));
+    }
+}
+
 TEST_F(InkOrderDialogTest, ASecondCallWhileTheDialogIsOpenOpensNoSecondWindow) {
     SetPrinter(L"60,55,40,80", 0);
     CRecordingMeters meters;

@@ -7,6 +7,8 @@
 #include "statuswindow/gdiobjects.h"
 #include "statuswindow/inkgauge.h"
 
+// Written with designated initialisers everywhere, so that no literal
+// changes its meaning when a field moves.
 struct CInkIconRecord {
     UINT nIconId;   // 0: no icon
     int nValue;
@@ -20,8 +22,9 @@ int InkBarLevel(int nMinimum) noexcept;
 
 class CInkLevelBar : public CBarGraph {
 public:
-    static constexpr CInkIconRecord kOutIcon{IDI_GAUGE_OUT, 155, 1, 32, 32};
-    static constexpr CInkIconRecord kLowIcon{IDI_GAUGE_LOW, 155, 0, 32, 32};
+    // The state icons as the status window shows them: at the bar's top.
+    static constexpr CInkIconRecord kOutIcon{.nIconId = IDI_GAUGE_OUT, .nValue = 155, .nY = 1, .cx = 32, .cy = 32};
+    static constexpr CInkIconRecord kLowIcon{.nIconId = IDI_GAUGE_LOW, .nValue = 155, .nY = 0, .cx = 32, .cy = 32};
 
     CInkLevelBar() noexcept;
     ~CInkLevelBar() override;
@@ -41,6 +44,10 @@ public:
     COLORREF m_crNormal = 0x00FF00;
     COLORREF m_crLow = 0x00FFFF;
     COLORREF m_crGrey = 0x999999;
+    // The bar's own out and low icons; a window that places them elsewhere
+    // moves these.
+    CInkIconRecord m_outIcon = kOutIcon;
+    CInkIconRecord m_lowIcon = kLowIcon;
     // Module of the icons: 0 takes the bitmap library, else the resource
     // library.
     HMODULE m_hModule = nullptr;

@@ -101,9 +101,10 @@ TEST(InkLevelBar, PaintsTheBarAndTheIconAtTheTop) {
     EXPECT_EQ(p.At(100, 40), kWhite);
     EXPECT_EQ(iconPixels(p, 0, p.Height()), 0) << "no icon yet";
 
-    // The records' third value is the icon's top: 0 (low) and 1 (out).
+    // The bar's own records as the status window uses them; their third
+    // value is the icon's top: 0 (low) and 1 (out).
     const struct { const CInkIconRecord* pRecord; const wchar_t* pszName; } cases[] = {
-        {&CInkLevelBar::kLowIcon, L"inkbar_low_icon"}, {&CInkLevelBar::kOutIcon, L"inkbar_out_icon"}};
+        {&bar.m_lowIcon, L"inkbar_low_icon"}, {&bar.m_outIcon, L"inkbar_out_icon"}};
     for (const auto& c : cases) {
         bar.SetIcon(c.pRecord);
         EXPECT_TRUE(bar.HasIcon());

@@ -94,8 +94,8 @@ void CShutOffView::SetViewStatus(const CPrinterStatus* pStatus, const CProgressI
         CTraceLog log;
         log.Print(L"Ink condition : not error\n");
     }
-    if (look.icon == CBarLook::ICON_LOW) m_bar.SetIcon(&CInkLevelBar::kLowIcon);
-    else if (look.icon == CBarLook::ICON_OUT) m_bar.SetIcon(&CInkLevelBar::kOutIcon);
+    if (look.icon == CBarLook::ICON_LOW) m_bar.SetIcon(&m_bar.m_lowIcon);
+    else if (look.icon == CBarLook::ICON_OUT) m_bar.SetIcon(&m_bar.m_outIcon);
     if (look.colour == CBarLook::COLOUR_LOW) m_bar.m_crBar = m_bar.m_crLow;
     else if (look.colour == CBarLook::COLOUR_GRADE)
         m_bar.m_crBar = m_bar.m_nWarningLevel < m_bar.m_nLevel ? m_bar.m_crNormal : m_bar.m_crLow;
