@@ -12,7 +12,7 @@
 namespace {
 
 constexpr wchar_t kMutexPrefix[] = L"ENTRY_ICON_DLG_MUOBJNAME_";
-constexpr UINT kEntryFrames[] = {501, 500};
+constexpr UINT kEntryFrames[] = {IDB_TRAY_PREVIEW_1, IDB_TRAY_PREVIEW_OFF};
 
 }  // namespace
 

@@ -4,15 +4,16 @@
 #pragma once
 #include <windows.h>
 
+#include "dialogs/entryicon_ids.h"
 #include "statuswindow/animimage.h"
 #include "statuswindow/dialogbase.h"
 
 class CEntryIconDlg : public CModalDialog {
 public:
-    static constexpr UINT kTemplate = 145;
-    static constexpr int kPictureId = 245;
-    static constexpr int kTextId = 246;
-    static constexpr UINT kTextString = 247;
+    static constexpr UINT kTemplate = IDD_ENTRYICON;
+    static constexpr int kPictureId = IDC_ENTRYICON_PICTURE;
+    static constexpr int kTextId = IDC_ENTRYICON_TEXT;
+    static constexpr UINT kTextString = IDS_ENTRYICON_TEXT;
     static constexpr int kPictureCx = 105, kPictureCy = 80;   // pixels
     static constexpr UINT kFramePeriodMs = 1000;
     static constexpr UINT kMaxFrames = 8;

@@ -153,7 +153,8 @@ TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhat);
         SetPrinter(c.settings, c.pszInk);
-        ASSERT_TRUE(LumSimSetNumber(Printer(), L"FirstInkCode", 0x5A));   // m1; the first ink's colour, m2, is 0
+        ASSERT_TRUE(LumSimSetNumber(Printer(), L"FirstInkCode", 0x5A));    // m1
+        ASSERT_TRUE(LumSimSetNumber(Printer(), L"FirstInkColor", 0x3C));   // m2
         GenuineResult res{-7, -7};
         alignas(8) uint8_t detail[64];
         memset(detail, 0xCD, sizeof detail);
@@ -190,7 +191,7 @@ TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
         EXPECT_EQ(pOut->entry.byReserved[0], 0);
         EXPECT_EQ(pOut->entry.byReserved[1], 0);
         EXPECT_EQ(pOut->entry.byM1, 0x5A);
-        EXPECT_EQ(pOut->entry.byM2, 0);
+        EXPECT_EQ(pOut->entry.byM2, 0x3C);
     }
 }
 

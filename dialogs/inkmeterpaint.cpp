@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "dialogs/inkmeterdata.h"
+#include "dialogs/inkorder_ids.h"
 
 using namespace inkmeterdraw;
 
@@ -55,9 +56,9 @@ COLORREF InkKindColour(int nKind, bool fGreyBlack) noexcept {
 
 int InkMeterMarkBase(const CInkMeterData& d) noexcept {
     switch (d.nLastCommand) {
-    case 2: case 7: case 11: case 15: case 23: return 15000;
-    case 3: case 8: case 12: case 16: case 24: return 15001;
-    case 18: case 19: case 20: case 25: return d.nMarkKind ? 15000 + (d.nMarkFlag != 0) : 0;
+    case 2: case 7: case 11: case 15: case 23: return IDB_METER_WARNING;
+    case 3: case 8: case 12: case 16: case 24: return IDB_METER_END;
+    case 18: case 19: case 20: case 25: return d.nMarkKind ? IDB_METER_WARNING + (d.nMarkFlag != 0) : 0;
     default: return 0;
     }
 }

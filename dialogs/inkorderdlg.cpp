@@ -22,11 +22,14 @@
 
 namespace {
 
-constexpr int IDC_SHUTOFF_TITLE = 31000, IDC_MESSAGE = 31001, IDC_GAUGE = 31002, IDC_GAUGE_TEXT1 = 31003,
-              IDC_GAUGE_TEXT2 = 31004, IDC_BAR = 31005, IDC_METER = 31010, IDC_CARTRIDGES = 31011,
-              IDC_TANK_FIRST = 31012, IDC_BUYNOW = 31020, IDC_REMIND = 31021, IDC_CANCEL = 31023,
-              IDC_POPUP = 31036, IDC_LABEL_METER = 31040, IDC_LABEL = 31041, IDC_PICTURE = 31083,
-              IDC_TITLE = 31084, IDC_TANK_LABEL1 = 31450, IDC_TANK_LABEL2 = 31470;
+constexpr int IDC_SHUTOFF_TITLE = IDC_INKORDER_SHUTOFF_TITLE, IDC_MESSAGE = IDC_INKORDER_MESSAGE,
+              IDC_GAUGE = IDC_INKORDER_GAUGE, IDC_GAUGE_TEXT1 = IDC_INKORDER_GAUGE_TEXT1,
+              IDC_GAUGE_TEXT2 = IDC_INKORDER_GAUGE_TEXT2, IDC_BAR = IDC_INKORDER_BAR, IDC_METER = IDC_INKORDER_METER,
+              IDC_CARTRIDGES = IDC_INKORDER_CARTRIDGES, IDC_TANK_FIRST = IDC_INKORDER_TANK1,
+              IDC_BUYNOW = IDC_INKORDER_BUYNOW, IDC_REMIND = IDC_INKORDER_REMIND, IDC_CANCEL = IDC_INKORDER_CANCEL,
+              IDC_POPUP = IDC_INKORDER_POPUP, IDC_LABEL_METER = IDC_INKORDER_LABEL_METER,
+              IDC_LABEL = IDC_INKORDER_LABEL, IDC_PICTURE = IDC_INKORDER_PICTURE, IDC_TITLE = IDC_INKORDER_TITLE,
+              IDC_TANK_LABEL1 = IDC_INKORDER_TANK_LABEL1, IDC_TANK_LABEL2 = IDC_INKORDER_TANK_LABEL2;
 
 constexpr UINT kPictureBitmap = 595;
 // Pixels from the top of the shut-off bar to its state icons.
@@ -254,7 +257,7 @@ void CInkOrderDialog::SetupMeters(int fLevelsKnown) noexcept {
         m_bar.OnSize();
         m_nWarningLevel = int(m_info.m_borders.dw[0]);
         SetLabel(IDC_LABEL, strFirst);
-        const CRefString strTitle = ResourceString(4200, m_hModule);
+        const CRefString strTitle = ResourceString(IDS_INKORDER_SHUTOFF_TITLE, m_hModule);
         SetDlgItemTextW(hDlg, IDC_SHUTOFF_TITLE, L"");
         SetLabel(IDC_SHUTOFF_TITLE, strTitle);
         for (int nId : {IDC_GAUGE, IDC_GAUGE_TEXT1, IDC_GAUGE_TEXT2}) ShowWindow(GetDlgItem(hDlg, nId), SW_HIDE);

@@ -5,6 +5,7 @@
 #pragma once
 #include <windows.h>
 
+#include "dialogs/inkorder_ids.h"
 #include "dialogs/inkorderinfo.h"
 #include "statuswindow/animimage.h"
 #include "statuswindow/dialogbase.h"
@@ -13,7 +14,7 @@
 #include "statuswindow/inkgauge.h"
 #include "statuswindow/inklevelbar.h"
 
-inline constexpr UINT kInkOrderTemplate = 140;
+inline constexpr UINT kInkOrderTemplate = IDD_INKORDER;   // controls: dialogs/inkorder_ids.h
 
 class CInkOrderDialog : public CModelessDialog {
 public:

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "dialogs/inkmeter.h"
+#include "dialogs/inkorder_ids.h"
 #include "dialogs/inkorderexports.h"
 #include "foundation/handles.h"
 #include "foundation/registrykey.h"

@@ -3,6 +3,7 @@
 // lines in the order the word-order string asks for.
 #include <string>
 
+#include "dialogs/inkorder_ids.h"
 #include "dialogs/inkorderinfo.h"
 #include "dialogs/inkordertext.h"
 #include "foundation/tracelog.h"
@@ -19,7 +20,7 @@ int CInkOrderInfo::GetMainMessage(HMODULE hModule, CRefString& strOut) const {
     log.Print(L"Printer Name:%s\n", static_cast<LPCWSTR>(m_strPrinterName));
 
     CRefString strWordOrder;
-    if (!strWordOrder.LoadString(31101, hModule)) return 0;
+    if (!strWordOrder.LoadString(IDS_INKORDER_WORD_ORDER, hModule)) return 0;
     const uint32_t nWordOrder = LeadingDecimal(strWordOrder);
     if (nWordOrder != 1 && nWordOrder != 3) return 0;
     if (nType < 3 || nType > 7) return 0;

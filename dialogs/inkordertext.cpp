@@ -1,5 +1,6 @@
 #include "dialogs/inkordertext.h"
 
+#include "dialogs/inkorder_ids.h"
 #include "foundation/formatcheck.h"
 
 #include <cwchar>
@@ -51,8 +52,8 @@ InkOrderButtons InkOrderButtonsFor(int nOrderType) noexcept {
 
 unsigned InkOrderMessageString(int nOrderType, int nShutOff) noexcept {
     if (nOrderType < 3 || nOrderType > 7) return 0;
-    if (nShutOff == 1) return 31250u + unsigned(nOrderType - 3);
-    if (nShutOff == 0) return 31065u + unsigned(nOrderType - 3);
+    if (nShutOff == 1) return IDS_INKORDER_MSG_SHUTOFF + unsigned(nOrderType - 3);
+    if (nShutOff == 0) return IDS_INKORDER_MSG + unsigned(nOrderType - 3);
     return 0;
 }
 

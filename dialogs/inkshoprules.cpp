@@ -13,10 +13,10 @@ struct ColorEntry {
 };
 // Blue and orange share a cartridge slot and its picture.
 constexpr ColorEntry kColors[] = {
-    {L"BK", 0, 31200},  {L"C", 1, 31201},   {L"M", 2, 31202},    {L"Y", 3, 31203},  {L"LC", 4, 31204},
-    {L"LM", 5, 31205},  {L"DY", 6, 31206},  {L"GR", 7, 31207},   {L"PH", 8, 31208}, {L"MB", 9, 31209},
-    {L"RD", 10, 31210}, {L"BL", 11, 31221}, {L"CLR", 12, 31222}, {L"CL", 99, 31199}, {L"OR", 11, 31221},
-    {L"LGY", 13, 31223},
+    {L"BK", 0, IDB_INK_BK},    {L"C", 1, IDB_INK_C},       {L"M", 2, IDB_INK_M},     {L"Y", 3, IDB_INK_Y},
+    {L"LC", 4, IDB_INK_LC},    {L"LM", 5, IDB_INK_LM},     {L"DY", 6, IDB_INK_DY},   {L"GR", 7, IDB_INK_GR},
+    {L"PH", 8, IDB_INK_PH},    {L"MB", 9, IDB_INK_MB},     {L"RD", 10, IDB_INK_RD},  {L"BL", 11, IDB_INK_BL},
+    {L"CLR", 12, IDB_INK_CLR}, {L"CL", 99, IDB_INK_CL},    {L"OR", 11, IDB_INK_BL},  {L"LGY", 13, IDB_INK_LGY},
 };
 
 const ColorEntry* FindColor(const wchar_t* pszColor) noexcept {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "dialogs/inkshop_ids.h"
+
 // Ink index of a colour code for the version-2 popup's ink table; unknown
 // codes give 0 and clear *pfKnown.
 int InkIndexOfColor(const wchar_t* pszColor, bool* pfKnown = nullptr) noexcept;
@@ -18,7 +20,7 @@ uint16_t PictureOfColor(const wchar_t* pszColor, bool* pfKnown = nullptr) noexce
 const wchar_t* PurchaseLevelWord(const wchar_t* pszInkStatus, bool fVersion2) noexcept;
 
 constexpr uint16_t kInkTableEnd = 0xFFFF;
-constexpr uint16_t kDefaultPicture = 31200;
+constexpr uint16_t kDefaultPicture = IDB_INK_BK;
 
 struct InkTableRecord {
     int nIndex = -1;        // position of the record in the table

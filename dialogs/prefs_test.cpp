@@ -17,7 +17,7 @@
 #include "foundation/platform.h"
 #include "foundation/resmodule.h"
 #include "monitor/launchtext.h"
-#include "standins/resdll/prefs_ids.h"
+#include "dialogs/prefs_ids.h"
 
 using namespace winharness;
 using namespace prefstest;

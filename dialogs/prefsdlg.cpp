@@ -22,20 +22,20 @@
 namespace {
 
 enum : int {
-    kIdHelp = 9,
-    kIdList = 200,
-    kIdSoundPicture = 201,
-    kIdSound = 202,
-    kIdDefaults = 203,
-    kIdTrayPicture = 204,
-    kIdSelector = 205,
-    kIdTray = 206,
-    kIdPreview = 207,
-    kIdShared = 208,
+    kIdHelp = IDC_PREFS_HELP,
+    kIdList = IDC_PREFS_LIST,
+    kIdSoundPicture = IDC_PREFS_SOUND_ICON,
+    kIdSound = IDC_PREFS_SOUND,
+    kIdDefaults = IDC_PREFS_DEFAULTS,
+    kIdTrayPicture = IDC_PREFS_TRAY_ICON,
+    kIdSelector = IDC_PREFS_SELECTOR,
+    kIdTray = IDC_PREFS_TRAY,
+    kIdPreview = IDC_PREFS_PREVIEW,
+    kIdShared = IDC_PREFS_SHARED,
 };
-constexpr UINT kTitleId = 1360;
-constexpr UINT kPreviewIds[4] = {501, 502, 503, 500};
-constexpr UINT kTrayPictureId = 611, kSoundPictureId = 612;
+constexpr UINT kTitleId = IDS_PREFS_TITLE;
+constexpr UINT kPreviewIds[4] = {IDB_TRAY_PREVIEW_1, IDB_TRAY_PREVIEW_2, IDB_TRAY_PREVIEW_3, IDB_TRAY_PREVIEW_OFF};
+constexpr UINT kTrayPictureId = IDI_PREFS_TRAY, kSoundPictureId = IDI_PREFS_SOUND;
 constexpr DWORD kWindowHelpContext = 0x3000;
 
 bool IsNoText(LPCWSTR psz) noexcept { return !psz || !*psz; }

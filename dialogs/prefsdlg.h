@@ -9,7 +9,9 @@
 
 #include <memory>
 
+#include "dialogs/entryicon_ids.h"
 #include "dialogs/lumensetting.h"
+#include "dialogs/prefs_ids.h"
 #include "dialogs/prefslists.h"
 #include "dialogs/sharedagent.h"
 #include "foundation/handles.h"
@@ -98,7 +100,7 @@ protected:
     void ShowTopic(HWND hOwner, DWORD dwContext) noexcept;
     bool IsChm() const noexcept;
 
-    UINT m_uTemplate = 100;
+    UINT m_uTemplate = IDD_PREFS;
     bool m_fShopVariant = false;
 
     // Notification items.

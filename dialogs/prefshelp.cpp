@@ -17,19 +17,24 @@ namespace {
 
 constexpr DWORD kDialogContext = 0x3000;
 constexpr wchar_t kWinTypeName[] = L"LumHH_Context";
-constexpr UINT kHelpItemCommand = 243, kHelpItemText = 244;
+constexpr UINT kHelpItemCommand = IDC_PREFS_HELP_ITEM, kHelpItemText = IDS_PREFS_HELP_ITEM;
 
 // Control, help context; ended by a zero control. The same table serves the
 // topic choice, the HTML Help text popups and WinHelp.
 constexpr HELP_CONTEXT_ENTRY kHelpTable[] = {
-    {100, 0x3000}, {220, 0x3005}, {200, 0x3005}, {201, 0x3005}, {202, 0x3005}, {203, 0x3005},
-    {221, 0x3010}, {204, 0x3010}, {206, 0x3010}, {205, 0x3010}, {207, 0x3010}, {222, 0x3010},
-    {223, 0x3010}, {208, 0x3015}, {0, 0},
+    {IDD_PREFS, 0x3000},           {IDC_PREFS_GROUP_NOTIFY, 0x3005}, {IDC_PREFS_LIST, 0x3005},
+    {IDC_PREFS_SOUND_ICON, 0x3005}, {IDC_PREFS_SOUND, 0x3005},        {IDC_PREFS_DEFAULTS, 0x3005},
+    {IDC_PREFS_GROUP_TRAY, 0x3010}, {IDC_PREFS_TRAY_ICON, 0x3010},    {IDC_PREFS_TRAY, 0x3010},
+    {IDC_PREFS_SELECTOR, 0x3010},   {IDC_PREFS_PREVIEW, 0x3010},      {IDC_PREFS_TEXT1, 0x3010},
+    {IDC_PREFS_TEXT2, 0x3010},      {IDC_PREFS_SHARED, 0x3015},       {0, 0},
 };
 constexpr HELP_CONTEXT_ENTRY kShopHelpTable[] = {
-    {101, 0x3000}, {220, 0x3005}, {200, 0x3005}, {201, 0x3005}, {202, 0x3005}, {203, 0x3005},
-    {221, 0x3010}, {204, 0x3010}, {206, 0x3010}, {205, 0x3010}, {207, 0x3010}, {222, 0x3010},
-    {223, 0x3010}, {208, 0x3015}, {31036, 0x3020}, {31037, 0x3025}, {31038, 0x3020}, {0, 0},
+    {IDD_PREFS_SHOP, 0x3000},       {IDC_PREFS_GROUP_NOTIFY, 0x3005}, {IDC_PREFS_LIST, 0x3005},
+    {IDC_PREFS_SOUND_ICON, 0x3005}, {IDC_PREFS_SOUND, 0x3005},        {IDC_PREFS_DEFAULTS, 0x3005},
+    {IDC_PREFS_GROUP_TRAY, 0x3010}, {IDC_PREFS_TRAY_ICON, 0x3010},    {IDC_PREFS_TRAY, 0x3010},
+    {IDC_PREFS_SELECTOR, 0x3010},   {IDC_PREFS_PREVIEW, 0x3010},      {IDC_PREFS_TEXT1, 0x3010},
+    {IDC_PREFS_TEXT2, 0x3010},      {IDC_PREFS_SHARED, 0x3015},       {IDC_PREFS_INKORDER, 0x3020},
+    {IDC_PREFS_PROMOTION, 0x3025},  {IDC_PREFS_PACKAGE, 0x3020},      {0, 0},
 };
 static_assert(sizeof(HELP_CONTEXT_ENTRY) == 2 * sizeof(DWORD), "the help engines read pairs of DWORDs");
 
@@ -176,7 +181,7 @@ void CLumEnvDlg::OnContextMenu(HWND hWnd, int x, int y) noexcept {
     if (!dwContext) {
         if (IsInWindow(GetDlgItem(m_hDlg, 220), pt)) dwContext = 0x3005;
         if (IsInWindow(GetDlgItem(m_hDlg, 221), pt)) dwContext = 0x3010;
-        if (m_fShopVariant && IsInWindow(GetDlgItem(m_hDlg, 31037), pt)) dwContext = 0x3025;
+        if (m_fShopVariant && IsInWindow(GetDlgItem(m_hDlg, IDC_PREFS_PROMOTION), pt)) dwContext = 0x3025;
     }
     if (dwContext) {
         if (!PopUpHelpMenu()) return;

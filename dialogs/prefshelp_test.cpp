@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "dialogs/prefs_testutil.h"
-#include "standins/resdll/prefs_ids.h"
+#include "dialogs/prefs_ids.h"
 
 using namespace winharness;
 using namespace prefstest;

@@ -6,15 +6,16 @@
 
 #include <windowsx.h>
 
+#include "dialogs/prefs_ids.h"
 #include "foundation/handles.h"
 #include "foundation/resmodule.h"
 #include "statuswindow/gdiobjects.h"
 
 namespace {
 
-constexpr UINT kOnTextId = 1122, kOffTextId = 1123;
-constexpr UINT kEventHeadingId = 1120, kStateHeadingId = 1121;
-constexpr UINT kListImagesId = 400;
+constexpr UINT kOnTextId = IDS_PREFS_ON, kOffTextId = IDS_PREFS_OFF;
+constexpr UINT kEventHeadingId = IDS_PREFS_LIST_EVENT, kStateHeadingId = IDS_PREFS_LIST_STATE;
+constexpr UINT kListImagesId = IDB_PREFS_LIST_IMAGES;
 constexpr COLORREF kListImageMask = 0x800000;
 constexpr UINT kFirstPictureId = 700;
 constexpr DWORD kViewBits = LVS_TYPEMASK | LVS_AUTOARRANGE;

@@ -8,8 +8,13 @@
 
 namespace {
 
-enum : int { kIdInkOrder = 31036, kIdPromotion = 31037, kIdPackage = 31038, kIdSelector = 205 };
-constexpr UINT kPromotionTextId = 250, kPackageTextId = 260;
+enum : int {
+    kIdInkOrder = IDC_PREFS_INKORDER,
+    kIdPromotion = IDC_PREFS_PROMOTION,
+    kIdPackage = IDC_PREFS_PACKAGE,
+    kIdSelector = IDC_PREFS_SELECTOR,
+};
+constexpr UINT kPromotionTextId = IDS_PREFS_PROMOTION, kPackageTextId = IDS_PREFS_PACKAGE;
 
 void SetCheck(HWND hDlg, int nId, DWORD dw) noexcept {
     CheckDlgButton(hDlg, nId, dw == 1 ? BST_CHECKED : BST_UNCHECKED);
@@ -52,7 +57,7 @@ CLumEnvDlg2::CLumEnvDlg2() noexcept { m_fShopVariant = true; }
 
 CLumEnvDlg2::~CLumEnvDlg2() = default;
 
-INT_PTR CLumEnvDlg2::DoModal() noexcept { return RunDialog(101, &CLumEnvDlg2::DialogProc2); }
+INT_PTR CLumEnvDlg2::DoModal() noexcept { return RunDialog(IDD_PREFS_SHOP, &CLumEnvDlg2::DialogProc2); }
 
 INT_PTR CALLBACK CLumEnvDlg2::DialogProc2(HWND hDlg, UINT uMsg, WPARAM wParam, LPARAM lParam) {
     if (uMsg != WM_INITDIALOG) return DialogProc(hDlg, uMsg, wParam, lParam);

@@ -12,7 +12,7 @@
 
 #include "dialogs/prefs_testutil.h"
 #include "foundation/handles.h"
-#include "standins/resdll/prefs_ids.h"
+#include "dialogs/prefs_ids.h"
 
 using namespace winharness;
 using namespace prefstest;

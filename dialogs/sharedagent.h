@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "dialogs/prefs_ids.h"
+
 // Sent by the communication set-up program to the window named on its
 // command line; posted by the agent-control worker (wParam command, lParam
 // result).
@@ -43,7 +45,7 @@ int IsNwLinkPresent(int nGeneration) noexcept;
 // forwards its own operations of the same names to it.
 class CSharedPrinterOption {
 public:
-    static constexpr int kCheckId = 208;
+    static constexpr int kCheckId = IDC_PREFS_SHARED;
 
     // 1 when the driver's "SAgentType" is not 0 (missing counts as not 0).
     int IsEnableSharedCheck() noexcept;

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr wchar_t kShare4Key[] = L"Software\\NORVA\\NBPrinter4\\SHARE4";
-constexpr UINT kIpxNotice = 1226, kIpxCaption = 1100;
+constexpr UINT kIpxNotice = IDS_PREFS_IPX_NOTICE, kIpxCaption = 1100;
 
 bool MachineKeyExists(LPCWSTR pszKey) noexcept {
     CRegKey h;

@@ -6,14 +6,15 @@
 
 #include <string>
 
+#include "dialogs/prefs_ids.h"
 #include "dialogs/sagentcontrol.h"
 #include "foundation/handles.h"
 
 class CWaitDlg {
 public:
-    static constexpr UINT kTemplate = 111;
-    static constexpr int kTextId = 222;
-    static constexpr UINT kCaptionString = 1360, kTextString = 3003;
+    static constexpr UINT kTemplate = IDD_PREFS_WAIT;
+    static constexpr int kTextId = IDC_PREFS_TEXT1;
+    static constexpr UINT kCaptionString = IDS_PREFS_TITLE, kTextString = IDS_PREFS_WAIT_TEXT;
     static constexpr UINT_PTR kStartTimer = 1, kLimitTimer = 10;
     static constexpr UINT kStartDelayMs = 100, kLimitMs = 10000;
 

@@ -365,15 +365,6 @@ void CRefString::Format(LPCWSTR pszFormat, ...) noexcept {
     va_end(args);
 }
 
-void CRefString::Format(UINT uFormatId, ...) noexcept {
-    CRefString strFormat;
-    strFormat.LoadFrom(uFormatId, nullptr);
-    va_list args;
-    va_start(args, uFormatId);
-    FormatArgs(strFormat.m_psz, args);
-    va_end(args);
-}
-
 // Sizes the result with the run time's own counter, so that every length
 // prefix it accepts (I64, ll, z, I, j, t, ...) consumes its arguments exactly
 // as the print does. The text goes into a new block because an argument may

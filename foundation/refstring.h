@@ -72,7 +72,6 @@ public:
     // their format: a text from a resource library or a setting goes through
     // FormatLoadedText (foundation/loadedformat.h) instead.
     void Format(LPCWSTR pszFormat, ...) noexcept;
-    void Format(UINT uFormatId, ...) noexcept;
     void FormatArgs(LPCWSTR pszFormat, va_list args) noexcept;
 
     // Loads a string resource; true when the text is not empty. Module null

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "foundation/coretest_util.h"
+#include "foundation/loadedformat.h"
 #include "foundation/refstring.h"
 #include "foundation/resmodule.h"
 #include "foundation/testres/testres_ids.h"
@@ -149,22 +150,25 @@ TEST_F(CRefStringLoadTest, ConstructFromIdentifier) {
     EXPECT_EQ(null.GetString(), CRefString().GetString());
 }
 
-TEST_F(CRefStringLoadTest, FormatFromResource) {
-    CRefString s;
-    s.Format(IDS_TEST_FORMAT_I64, static_cast<int64_t>(-9876543210LL), L"units");
-    EXPECT_STREQ(s.GetString(), L"-9876543210 units");
-    s.Format(IDS_TEST_FORMAT_COUNT, 3, L"LPT1:");
-    EXPECT_STREQ(s.GetString(), L"Total 3 of LPT1:");
-    s.Format(IDS_TEST_MISSING, 1);
-    EXPECT_TRUE(s.IsEmpty());
-}
-
-// A resource library is outside text: its %n must never write through an argument.
-TEST_F(CRefStringLoadTest, ResourceFormatWithCountConversionIsRefused) {
-    int n = 777;
+// A text loaded from a resource library is used as a format only through the
+// checked path: it formats when its conversions fit the arguments, and is
+// refused (empty result) when they do not or when it holds %n.
+TEST_F(CRefStringLoadTest, LoadedFormatGoesThroughTheCheckedPath) {
+    CRefString strFormat;
     CRefString s(L"old");
-    s.Format(IDS_TEST_FORMAT_PERCENT_N, L"text", &n);
-    EXPECT_EQ(n, 777);
+    ASSERT_TRUE(strFormat.LoadString(IDS_TEST_FORMAT_COUNT));
+    EXPECT_TRUE(FormatLoadedText(s, strFormat.GetString(), 3, L"LPT1:"));
+    EXPECT_STREQ(s.GetString(), L"Total 3 of LPT1:");
+
+    ASSERT_TRUE(strFormat.LoadString(IDS_TEST_FORMAT_I64));
+    s = L"old";
+    EXPECT_FALSE(FormatLoadedText(s, strFormat.GetString(), -98765, L"units")) << "%I64d is no int";
+    EXPECT_TRUE(s.IsEmpty());
+
+    // A resource library is outside text: its %n must never reach the run time.
+    ASSERT_TRUE(strFormat.LoadString(IDS_TEST_FORMAT_PERCENT_N));
+    s = L"old";
+    EXPECT_FALSE(FormatLoadedText(s, strFormat.GetString(), L"text"));
     EXPECT_TRUE(s.IsEmpty());
 }
 

@@ -187,11 +187,24 @@ TEST_F(OneShotStatusTest, GenuineByteOnlyWhenAskedFor) {
 
 // Null is accepted and writes nothing; a buffer of ours is freed without
 // the failure line.
-TEST_F(OneShotStatusTest, ReleaseTakesNullAndFreesQuietly) {
+// The release frees the very block a status call handed out: the heap then
+// reports the pointer as no block (GlobalSize 0; GlobalFlags tells nothing
+// here, it gives 0 for a freed pointer as for a live one). It is looked at at
+// once, before anything else could be given the same block.
+TEST_F(OneShotStatusTest, ReleaseFreesTheStatusBufferAndTakesNull) {
     CTraceCapture trace;
     PrReleasePrinterStatus(nullptr);
     EXPECT_EQ(trace.Text(), L"");
-    PrReleasePrinterStatus(static_cast<BYTE*>(GlobalAlloc(GPTR, 8)));
+    for (int nForm = 0; nForm < 2; ++nForm) {
+        SCOPED_TRACE(nForm);
+        BYTE* p = nullptr;
+        const int n = nForm == 0 ? m_pfnA(Narrow(Printer()).c_str(), &p) : m_pfnW(Printer(), &p, nullptr);
+        ASSERT_GT(n, 0);
+        ASSERT_NE(p, nullptr);
+        ASSERT_EQ(GlobalSize(p), SIZE_T(n) + 1);
+        m_pfnRelease(p);
+        EXPECT_EQ(GlobalSize(p), SIZE_T(0));
+    }
     EXPECT_FALSE(trace.Has(L"Error : Buffer Free"));
 }
 

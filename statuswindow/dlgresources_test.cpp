@@ -13,13 +13,15 @@
 #include <string>
 #include <vector>
 
-#include "standins/resdll/entryicon_ids.h"
+#include "dialogs/entryicon_ids.h"
+#include "dialogs/inkorder_ids.h"
+#include "dialogs/inkshop_ids.h"
+#include "dialogs/prefs_ids.h"
 #include "standins/resdll/guide_ids.h"
 #include "standins/resdll/inkorder_ids.h"
-#include "standins/resdll/inkshop_ids.h"
-#include "standins/resdll/prefs_ids.h"
-#include "standins/resdll/printwait_ids.h"
 #include "statuswindow/animimage.h"
+#include "statuswindow/doublesides_ids.h"
+#include "statuswindow/guide_ids.h"
 
 namespace {
 

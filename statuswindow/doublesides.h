@@ -8,22 +8,23 @@
 
 #include "foundation/handles.h"
 #include "statuswindow/animimage.h"
+#include "statuswindow/doublesides_ids.h"
 #include "statuswindow/printwait.h"
 
 class CDoubleSidesDlg : public CPrintWaitDlg {
 public:
-    static constexpr UINT kTemplate = 105;
+    static constexpr UINT kTemplate = IDD_DOUBLE_SIDES;
     static constexpr DWORD kWaitReason = 4;
-    static constexpr UINT kTextString = 4000;
-    static constexpr UINT kPictureBitmap = 30500;
+    static constexpr UINT kTextString = IDS_DOUBLE_SIDES_TEXT;
+    static constexpr UINT kPictureBitmap = IDB_DOUBLE_SIDES_STEPS;
     static constexpr int kPictureWidth = 418, kPictureHeight = 102;   // pixels
     static constexpr int kRtlTextTop = 150;                          // pixels from the client top
     enum : int {
-        IDC_DS_STOP = 308,
-        IDC_DS_CONTINUE = 309,
-        IDC_DS_TEXT = 390,
-        IDC_DS_PICTURE = 391,
-        IDC_DS_RTL_TEXT = 3999,
+        IDC_DS_STOP = IDC_DOUBLE_SIDES_STOP,
+        IDC_DS_CONTINUE = IDC_DOUBLE_SIDES_CONTINUE,
+        IDC_DS_TEXT = IDC_DOUBLE_SIDES_TEXT,
+        IDC_DS_PICTURE = IDC_DOUBLE_SIDES_PICTURE,
+        IDC_DS_RTL_TEXT = 3999,   // made by the notice itself, not in the template
     };
 
     // hOwner: the status window, which is kept at the dialog's place while

@@ -7,18 +7,12 @@
 
 #include "statuswindow/animimage.h"
 #include "statuswindow/dialogbase.h"
+#include "statuswindow/guide_ids.h"
 #include "statuswindow/guidepages.h"
 
 class CTroubleGuideDlg : public CModalDialog {
 public:
-    static constexpr UINT kTemplate = 103;
-    enum : int {
-        IDC_GUIDE_PICTURE = 230,
-        IDC_GUIDE_TEXT = 231,
-        IDC_GUIDE_BACK = 232,
-        IDC_GUIDE_NEXT = 233,
-        IDC_GUIDE_SKIP = 234,
-    };
+    static constexpr UINT kTemplate = IDD_GUIDE;   // controls: statuswindow/guide_ids.h
     static constexpr int kPictureWidth = 160, kPictureHeight = 120;   // pixels
 
     CTroubleGuideDlg() noexcept : CModalDialog(nullptr, kTemplate) {}

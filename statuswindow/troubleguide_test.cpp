@@ -25,9 +25,9 @@ bool Shown(HWND hDlg, int nId) { return IsWindowVisible(GetDlgItem(hDlg, nId)) !
 bool Enabled(HWND hDlg, int nId) { return IsWindowEnabled(GetDlgItem(hDlg, nId)) != FALSE; }
 
 CButtons ButtonsOf(HWND hDlg) {
-    return {Shown(hDlg, CTroubleGuideDlg::IDC_GUIDE_NEXT), Enabled(hDlg, CTroubleGuideDlg::IDC_GUIDE_NEXT),
-            Shown(hDlg, IDOK), Enabled(hDlg, IDOK), Enabled(hDlg, CTroubleGuideDlg::IDC_GUIDE_BACK),
-            Shown(hDlg, CTroubleGuideDlg::IDC_GUIDE_SKIP)};
+    return {Shown(hDlg, IDC_GUIDE_NEXT), Enabled(hDlg, IDC_GUIDE_NEXT),
+            Shown(hDlg, IDOK), Enabled(hDlg, IDOK), Enabled(hDlg, IDC_GUIDE_BACK),
+            Shown(hDlg, IDC_GUIDE_SKIP)};
 }
 
 std::wstring TextOf(HWND hDlg, int nId) {
@@ -54,7 +54,7 @@ void Command(HWND hDlg, int nId) { SendMessageW(hDlg, WM_COMMAND, MAKEWPARAM(nId
 int PicturePixels(HWND hDlg) {
     CPicture pic;
     if (!CaptureWindow(hDlg, pic, true)) return -1;
-    const RECT rc = ChildRectIn(hDlg, GetDlgItem(hDlg, CTroubleGuideDlg::IDC_GUIDE_PICTURE), true);
+    const RECT rc = ChildRectIn(hDlg, GetDlgItem(hDlg, IDC_GUIDE_PICTURE), true);
     const int nAll = (rc.right - rc.left) * (rc.bottom - rc.top);
     return nAll - pic.Count(rc, GetSysColor(COLOR_BTNFACE));
 }
@@ -102,31 +102,31 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
     script.Then([&](CUiScript& s) {
         HWND h = s.Dialog();
         seen.first = ButtonsOf(h);
-        seen.sText0 = TextOf(h, CTroubleGuideDlg::IDC_GUIDE_TEXT);
+        seen.sText0 = TextOf(h, IDC_GUIDE_TEXT);
         wchar_t sz[128] = {};
         GetWindowTextW(h, sz, 128);
         seen.sCaption = sz;
         seen.nPicture0 = PicturePixels(h);
-        seen.fNextDefault0 = IsDefault(h, CTroubleGuideDlg::IDC_GUIDE_NEXT);
+        seen.fNextDefault0 = IsDefault(h, IDC_GUIDE_NEXT);
         seen.nDefault0 = DefaultId(h);
         seen.fAnimating0 = dlg.m_picture.m_uTimer != 0;
         for (UINT i = 0; i < dlg.m_picture.m_nFrames; ++i) seen.frames0.push_back(dlg.m_picture.m_pFrames[i]);
-        Command(h, CTroubleGuideDlg::IDC_GUIDE_BACK);   // nowhere to go
+        Command(h, IDC_GUIDE_BACK);   // nowhere to go
         seen.nPageAfterBackAtStart = dlg.CurrentPage();
         seen.afterBackAtStart = ButtonsOf(h);
-        Click(h, CTroubleGuideDlg::IDC_GUIDE_NEXT);
+        Click(h, IDC_GUIDE_NEXT);
         return true;
     });
     script.Wait(100);
     script.Then([&](CUiScript& s) {
         HWND h = s.Dialog();
         seen.last = ButtonsOf(h);
-        seen.sText1 = TextOf(h, CTroubleGuideDlg::IDC_GUIDE_TEXT);
-        seen.fPictureShown1 = Shown(h, CTroubleGuideDlg::IDC_GUIDE_PICTURE);
+        seen.sText1 = TextOf(h, IDC_GUIDE_TEXT);
+        seen.fPictureShown1 = Shown(h, IDC_GUIDE_PICTURE);
         seen.nPicture1 = PicturePixels(h);
         seen.fOkDefault1 = IsDefault(h, IDOK);
         seen.nDefault1 = DefaultId(h);
-        Command(h, CTroubleGuideDlg::IDC_GUIDE_NEXT);   // the last page has no next
+        Command(h, IDC_GUIDE_NEXT);   // the last page has no next
         seen.nPageAfterNextAtEnd = dlg.CurrentPage();
         seen.afterNextAtEnd = ButtonsOf(h);
         Click(h, IDOK);
@@ -148,7 +148,7 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
     EXPECT_FALSE(seen.first.fBackEnabled);
     EXPECT_FALSE(seen.first.fSkipShown);
     EXPECT_TRUE(seen.fNextDefault0);
-    EXPECT_EQ(seen.nDefault0, CTroubleGuideDlg::IDC_GUIDE_NEXT);
+    EXPECT_EQ(seen.nDefault0, IDC_GUIDE_NEXT);
     EXPECT_EQ(seen.nPageAfterBackAtStart, 0);
     EXPECT_TRUE(seen.afterBackAtStart.fNextEnabled);
 
@@ -172,11 +172,11 @@ TEST_F(TroubleGuideTest, WalksTheLibraryGuideBothWays) {
     std::vector<int> pages;
     std::vector<std::wstring> texts;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    for (int nId : {CTroubleGuideDlg::IDC_GUIDE_NEXT, CTroubleGuideDlg::IDC_GUIDE_NEXT,
-                    CTroubleGuideDlg::IDC_GUIDE_BACK, CTroubleGuideDlg::IDC_GUIDE_BACK}) {
+    for (int nId : {IDC_GUIDE_NEXT, IDC_GUIDE_NEXT,
+                    IDC_GUIDE_BACK, IDC_GUIDE_BACK}) {
         script.Then([&, nId](CUiScript& s) {
             pages.push_back(dlg.CurrentPage());
-            texts.push_back(TextOf(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_TEXT));
+            texts.push_back(TextOf(s.Dialog(), IDC_GUIDE_TEXT));
             Click(s.Dialog(), nId);
             return true;
         });
@@ -206,12 +206,12 @@ TEST_F(TroubleGuideTest, SkipButtonAndMissingText) {
     std::wstring sMissing = L"x";
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
     script.Then([&](CUiScript& s) {
-        Click(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_NEXT);
-        sMissing = TextOf(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_TEXT);
-        Command(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_BACK);
-        fSkipShown = Shown(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_SKIP);
-        fSkipEnabled = Enabled(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_SKIP);
-        Click(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_SKIP);
+        Click(s.Dialog(), IDC_GUIDE_NEXT);
+        sMissing = TextOf(s.Dialog(), IDC_GUIDE_TEXT);
+        Command(s.Dialog(), IDC_GUIDE_BACK);
+        fSkipShown = Shown(s.Dialog(), IDC_GUIDE_SKIP);
+        fSkipEnabled = Enabled(s.Dialog(), IDC_GUIDE_SKIP);
+        Click(s.Dialog(), IDC_GUIDE_SKIP);
         return true;
     });
     script.Start();

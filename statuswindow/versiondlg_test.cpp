@@ -226,6 +226,9 @@ TEST_F(VersionDialog, CommunicationVersionFollowsTheDriverKey) {
          L"Ver. 2.00 / 1.50", true},
         {"an agent without a network name", false, {{"SAgentType", "1"}}, nullptr, true},
         {"an agent without a network name, port's window", true, {{"SAgentType", "1"}}, nullptr, true},
+        {"agent type 0 is no agent", false, {{"SAgentType", "0"}}, L"Ver. 2.00", true},
+        {"agent type 0 with a network name", false, {{"SAgentType", "0"}, {"ADDNETWORK_NAME", "\"NET1\""}},
+         L"Ver. 2.00 / 1.50", true},
         {"the third library has no receiving program", true, {{"VUZID32", "\"VUZID3.DLL\""}}, L"Ver. 2.00", false},
     };
     SetVuZidInfo(L"VUZIDVersion", L"1.50");

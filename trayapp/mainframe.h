@@ -10,6 +10,7 @@
 #include <string>
 
 #include "foundation/handles.h"
+#include "trayapp/tray_ids.h"
 #include "trayapp/traytext.h"
 #include "trayapp/utycall.h"
 
@@ -31,11 +32,11 @@ inline constexpr UINT_PTR kTimerPrinterCheck = 2;
 inline constexpr UINT_PTR kTimerMaskCheck = 4;
 inline constexpr UINT kMaskCheckMs = 3000;
 
-// Menu resources of the model's resource library.
-inline constexpr int kTrayMenuId = 801;
-inline constexpr int kCmdStatus = 900;
-inline constexpr int kCmdPreferences = 901;
-inline constexpr int kTrayIconFirst = 700;   // icons 700, 701, 702
+// Menu resources of the model's resource library (trayapp/tray_ids.h).
+inline constexpr int kTrayMenuId = IDM_TRAY_MENU;
+inline constexpr int kCmdStatus = IDC_TRAY_STATUS;
+inline constexpr int kCmdPreferences = IDC_TRAY_PREFERENCES;
+inline constexpr int kTrayIconFirst = IDI_TRAY_ICON0;   // icons 700, 701, 702
 
 class CMainFrame {
 public:

@@ -1,13 +1,7 @@
-// Identifiers of the troubleshooting guide window of the resource library:
-// dialog 103, its controls and the page pictures the guide pages name.
+// The page pictures of the sample troubleshooting guide pages (160 x 120): a
+// page shows its first bitmap and the ones after it. Only the pages name
+// them; the guide window's own ids are statuswindow/guide_ids.h.
 #pragma once
-#define IDD_GUIDE 103
-#define IDC_GUIDE_PICTURE 230
-#define IDC_GUIDE_TEXT 231
-#define IDC_GUIDE_BACK 232
-#define IDC_GUIDE_NEXT 233
-#define IDC_GUIDE_SKIP 234
-// Page pictures (160 x 120): a page shows its first bitmap and the ones after it.
 #define IDB_GUIDE_COVER_CLOSED 11200
 #define IDB_GUIDE_COVER_OPEN 11201
 #define IDB_GUIDE_LIFT_1 11202

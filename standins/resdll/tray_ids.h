@@ -1,13 +1,8 @@
-// Identifiers of the tray program's range of the resource library: menu 801,
-// notification icons 700-702, extra-item strings and bitmaps 920-998.
+// The tray program's extra-item texts and bitmaps of the resource library:
+// the driver's Menu values "920".."998" name these commands. Only the
+// driver's values name them; the tray program's own ids are
+// trayapp/tray_ids.h.
 #pragma once
-#define IDM_TRAY_MENU 801
-#define IDI_TRAY_ICON0 700
-#define IDI_TRAY_ICON1 701
-#define IDI_TRAY_ICON2 702
-#define IDC_TRAY_STATUS 900
-#define IDC_TRAY_PREFERENCES 901
-// Extra items: the driver's Menu values "920".."998" name these commands.
 #define IDS_TRAY_NOZZLE 920
 #define IDS_TRAY_CLEAN 921
 #define IDS_TRAY_ALIGN 922

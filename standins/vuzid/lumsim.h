@@ -35,6 +35,8 @@
 //                      record (the status window then shows no levels)
 //       "FirstInkCode" DWORD  the first ink's code in the binary reply
 //                      (default 1; the others are 2, 3, ...)
+//       "FirstInkColor" DWORD  the first ink's colour in the binary reply
+//                      (default 0; the others are 1, 2, ...)
 //       "ChipLogo" SZ  the chip's "LOG:" text (default "NORVA"); "ChipVersion"
 //                      DWORD the "II:" format version (default 1);
 //                      "ChipMalformed" DWORD 1 = a cut-off chip reply,

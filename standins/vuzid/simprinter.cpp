@@ -310,7 +310,8 @@ std::vector<uint8_t> SimStatusBinary(const CSimPrinter& p) {
         else if (level == 254) level = 0x72;   // 'r' replace
         else if (level == 253) level = 0x69;   // 'i' chip unreadable
         const uint8_t byCode = i == 0 && p.firstInkCode ? uint8_t(*p.firstInkCode) : uint8_t(i + 1);
-        rec.insert(rec.end(), {byCode, uint8_t(i), level});
+        const uint8_t byColor = i == 0 && p.firstInkColor ? uint8_t(*p.firstInkColor) : uint8_t(i);
+        rec.insert(rec.end(), {byCode, byColor, level});
     }
     if (p.eScenario == ESimScenario::Printing) {
         static const char s_szJob[] = "Document";

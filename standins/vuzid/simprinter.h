@@ -30,6 +30,7 @@ struct CSimPrinter {
     // none: no record, which the decoder reads as mode 2 (levels not shown).
     std::optional<uint32_t> shutOffMode = 0;
     std::optional<uint32_t> firstInkCode;  // binary replies: the first ink's code (else 1)
+    std::optional<uint32_t> firstInkColor; // binary replies: the first ink's colour (else 0)
     std::string strChipLogo = "NORVA";
     uint8_t bChipVersion = 1;
     uint32_t nChipMalformed = 0;           // 1 cut off, 2 a field past the end, 3 no end mark, 4 not hex

@@ -109,6 +109,7 @@ CSimPrinter ReadPrinterNow(const std::string& strName) {
     if (auto n = ReadNumber(hKey, L"ShutOffMode")) p.shutOffMode = *n;
     else if (ReadString(hKey, L"ShutOffMode", s) && s == "none") p.shutOffMode.reset();
     if (auto n = ReadNumber(hKey, L"FirstInkCode")) p.firstInkCode = *n;
+    if (auto n = ReadNumber(hKey, L"FirstInkColor")) p.firstInkColor = *n;
     if (auto n = ReadNumber(hKey, L"ChipVersion")) p.bChipVersion = uint8_t(*n);
     if (auto n = ReadNumber(hKey, L"ChipMalformed")) p.nChipMalformed = *n;
     if (auto n = ReadNumber(hKey, L"ChipIC1")) p.wChipIC1 = uint16_t(*n);

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "dialogs/inkorder_ids.h"
 #include "monitor/monfixture.h"
 #include "standins/resdll/inkorder_ids.h"
 #include "standins/vuzid/lumsim.h"

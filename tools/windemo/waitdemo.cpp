@@ -43,8 +43,8 @@ int ShowGuide(HMODULE hRes) {
     script.Wait(250);
     script.Then([&](CUiScript& s) {
         sFirst = Capture(s.Dialog(), L"guide_page_first");
-        Click(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_NEXT);
-        Click(s.Dialog(), CTroubleGuideDlg::IDC_GUIDE_NEXT);
+        Click(s.Dialog(), IDC_GUIDE_NEXT);
+        Click(s.Dialog(), IDC_GUIDE_NEXT);
         return true;
     });
     script.Wait(250);

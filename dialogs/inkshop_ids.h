@@ -1,8 +1,10 @@
-// Identifiers of the ink-purchase popups of the resource library: the popup
-// (dialog 120, version 1; dialog 129, version 2 with the shop button), the
-// print-sample confirmation (dialog 121), their strings, the ink table and
-// the cartridge pictures.
+// Ids the ink-purchase popups expect of the driver's resource library: the
+// popup (dialog 120, version 1; dialog 129, version 2 with the shop button),
+// the print-sample confirmation (dialog 121), their controls and strings, the
+// ink table and the cartridge pictures. Plain defines: the resource compiler
+// reads this header too, and the colour table builds natively.
 #pragma once
+
 #define IDD_INKSHOP_POPUP 120
 #define IDD_INKSHOP_CONFIRM 121
 #define IDD_INKSHOP_POPUP2 129
@@ -23,10 +25,9 @@
 #define IDS_INKSHOP_CONFIRM_OK 31137
 #define IDS_INKSHOP_SHOP 31138
 #define IDS_INKSHOP_ADDRESS 31139
-// Cartridge names of the ink table: one per ink index, 31152 up.
-#define IDS_INKSHOP_INK_FIRST 31152
 #define IDR_INKSHOP_TABLE 31190
-// Cartridge pictures (96 x 96, 256 colours), by colour code.
+// Cartridge pictures (96 x 96, 256 colours) of the version-1 popup, by colour
+// code.
 #define IDB_INK_CL 31199
 #define IDB_INK_BK 31200
 #define IDB_INK_C 31201

@@ -1,7 +1,9 @@
-// Identifiers of the monitoring preferences of the resource library: the
-// two dialog variants (100, 101), the agent switch wait dialog (111), their
-// controls, pictures and strings.
+// Ids the monitoring preferences expect of the driver's resource library:
+// the two dialog variants (100, 101), the agent switch wait dialog (111),
+// their controls, pictures and strings. The tray-icon previews are
+// dialogs/entryicon_ids.h.
 #pragma once
+
 #define IDD_PREFS 100
 #define IDD_PREFS_SHOP 101
 #define IDD_PREFS_WAIT 111
