@@ -3,11 +3,19 @@
 // would then run inside our process.
 #include "foundation/libraryload.h"
 
+#include <atomic>
 #include <string>
 
 #include "foundation/tracelog.h"
 
 namespace {
+
+std::atomic<PFN_LUMLOADLIBRARYEX> g_pfnLoader{nullptr};
+
+HMODULE Load(LPCWSTR pszName, DWORD dwFlags) noexcept {
+    const PFN_LUMLOADLIBRARYEX pfn = g_pfnLoader.load();
+    return pfn ? pfn(pszName, nullptr, dwFlags) : LoadLibraryExW(pszName, nullptr, dwFlags);
+}
 
 bool IsSeparator(wchar_t ch) noexcept { return ch == L'\\' || ch == L'/'; }
 bool IsDriveLetter(wchar_t ch) noexcept { return (ch >= L'A' && ch <= L'Z') || (ch >= L'a' && ch <= L'z'); }
@@ -33,10 +41,10 @@ bool IsUncPath(LPCWSTR psz) noexcept {
 bool FlagsRefused(HMODULE h) noexcept { return !h && GetLastError() == ERROR_INVALID_PARAMETER; }
 
 HMODULE LoadFullPath(LPCWSTR pszPath) noexcept {
-    HMODULE h = LoadLibraryExW(pszPath, nullptr, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    HMODULE h = Load(pszPath, LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
     // Without the flags the altered search order is the nearest: the library's
     // own folder first for what it needs, the file itself by its full path.
-    if (FlagsRefused(h)) h = LoadLibraryExW(pszPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    if (FlagsRefused(h)) h = Load(pszPath, LOAD_WITH_ALTERED_SEARCH_PATH);
     return h;
 }
 
@@ -57,7 +65,7 @@ std::wstring SystemFolder() {
 }
 
 HMODULE LoadBareName(LPCWSTR pszName) noexcept {
-    HMODULE h = LoadLibraryExW(pszName, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    HMODULE h = Load(pszName, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!FlagsRefused(h)) return h;
     // Without the flags the two folders are tried by full path, in the same
     // order; the platform's default search is never used for a bare name.
@@ -66,7 +74,7 @@ HMODULE LoadBareName(LPCWSTR pszName) noexcept {
             if (sFolder.empty()) continue;
             const std::wstring sPath = sFolder + L"\\" + pszName;
             if (GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
-            h = LoadLibraryExW(sPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+            h = Load(sPath.c_str(), LOAD_WITH_ALTERED_SEARCH_PATH);
             if (h) return h;
         }
     } catch (...) {   // no memory for a path: nothing loads
@@ -76,6 +84,8 @@ HMODULE LoadBareName(LPCWSTR pszName) noexcept {
 }
 
 }  // namespace
+
+void LumLoadLibrarySetLoader(PFN_LUMLOADLIBRARYEX pfn) noexcept { g_pfnLoader.store(pfn); }
 
 // Only two forms are judged safe: a path that names one file on its own
 // (drive + ":\" or a UNC share) and a bare file name. Everything else

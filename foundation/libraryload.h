@@ -15,3 +15,8 @@ LumLibraryName LumClassifyLibraryName(LPCWSTR pszName) noexcept;
 // the system folders) or by bare name (only the program's folder and the
 // system folder). Any other name loads nothing: null with the last error set.
 HMODULE LumLoadLibrary(LPCWSTR pszName) noexcept;
+
+// Test seam: replaces the platform's LoadLibraryExW under the loader (nullptr
+// restores it), so that tests can play a system without the safe search flags.
+using PFN_LUMLOADLIBRARYEX = HMODULE(WINAPI*)(LPCWSTR pszName, HANDLE hFile, DWORD dwFlags);
+void LumLoadLibrarySetLoader(PFN_LUMLOADLIBRARYEX pfn) noexcept;

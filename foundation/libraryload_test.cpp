@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "foundation/handles.h"
 #include "foundation/testplant/plantmark.h"
@@ -104,6 +105,52 @@ TEST_F(PlantedLibrary, LoadsAFullPathAndBareNamesFromTheProgramAndSystemFolders)
     EXPECT_EQ(_wcsicmp(sz, ProgramFile(L"lumplant.dll").c_str()), 0);
     CLibrary hSystem(LumLoadLibrary(L"winmm.dll"));
     EXPECT_TRUE(hSystem) << "the system folder";
+}
+
+// A system before the safe search flags: the platform refuses every one of
+// them; what reaches the platform otherwise is recorded.
+struct CLoadCall {
+    std::wstring sName;
+    DWORD dwFlags;
+};
+std::vector<CLoadCall> g_calls;
+constexpr DWORD kSafeSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                   LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                                   LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+HMODULE WINAPI LoaderWithoutSafeSearch(LPCWSTR pszName, HANDLE hFile, DWORD dwFlags) {
+    if (dwFlags & kSafeSearchFlags) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    g_calls.push_back(CLoadCall{.sName = pszName, .dwFlags = dwFlags});
+    return LoadLibraryExW(pszName, hFile, dwFlags);
+}
+
+TEST_F(PlantedLibrary, WithoutTheSafeSearchFlagsOnlyFullPathsReachThePlatform) {
+    Plant(L"LUMPLANTOLD.DLL");
+    Plant(L"LUMPLANTOLDFULL.DLL");
+    g_calls.clear();
+    LumLoadLibrarySetLoader(LoaderWithoutSafeSearch);
+    CLibrary hPlanted(LumLoadLibrary(L"LUMPLANTOLD.DLL"));
+    CLibrary hProgram(LumLoadLibrary(L"lumplant.dll"));
+    CLibrary hSystem(LumLoadLibrary(L"winmm.dll"));
+    CLibrary hFull(LumLoadLibrary(PathOf(L"LUMPLANTOLDFULL.DLL").c_str()));
+    LumLoadLibrarySetLoader(nullptr);
+
+    EXPECT_FALSE(hPlanted);
+    EXPECT_FALSE(PlantWasLoaded(L"LUMPLANTOLD.DLL"));
+    EXPECT_TRUE(hProgram) << "by the full path in the program's folder";
+    EXPECT_TRUE(hSystem) << "by the full path in the system folder";
+    EXPECT_TRUE(hFull);
+    ASSERT_FALSE(g_calls.empty());
+    for (const CLoadCall& call : g_calls) {
+        EXPECT_EQ(LumClassifyLibraryName(call.sName.c_str()), LumLibraryName::FullPath)
+            << std::string(call.sName.begin(), call.sName.end());
+        EXPECT_EQ(call.dwFlags, DWORD(LOAD_WITH_ALTERED_SEARCH_PATH));
+    }
+    wchar_t sz[MAX_PATH] = {};
+    GetModuleFileNameW(hProgram.Get(), sz, MAX_PATH);
+    EXPECT_EQ(_wcsicmp(sz, ProgramFile(L"lumplant.dll").c_str()), 0);
 }
 
 TEST(LibraryLoad, RefusedNamesLoadNothingAndSetTheLastError) {
