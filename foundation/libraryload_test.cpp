@@ -9,6 +9,7 @@
 
 #include "foundation/handles.h"
 #include "foundation/testplant/plantmark.h"
+#include "tests/tracecapture.h"
 
 namespace {
 
@@ -153,12 +154,15 @@ TEST_F(PlantedLibrary, WithoutTheSafeSearchFlagsOnlyFullPathsReachThePlatform) {
     EXPECT_EQ(_wcsicmp(sz, ProgramFile(L"lumplant.dll").c_str()), 0);
 }
 
-TEST(LibraryLoad, RefusedNamesLoadNothingAndSetTheLastError) {
+TEST(LibraryLoad, RefusedNamesLoadNothingSetTheLastErrorAndAreLogged) {
+    CTraceCapture trace;
     for (const wchar_t* psz : {static_cast<const wchar_t*>(nullptr), L"", L"\\lumplant.dll", L"\\\\?\\C:\\x.dll"}) {
         SetLastError(0);
         EXPECT_EQ(LumLoadLibrary(psz), nullptr);
         EXPECT_NE(GetLastError(), 0u);
     }
+    EXPECT_NE(trace.Text().find(L"Refused:LoadLibrary(\\lumplant.dll)"), std::wstring::npos);
+    EXPECT_NE(trace.Text().find(L"Refused:LoadLibrary((null))"), std::wstring::npos);
 }
 
 }  // namespace
