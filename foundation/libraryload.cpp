@@ -48,7 +48,7 @@ HMODULE LoadFullPath(LPCWSTR pszPath) noexcept {
     return h;
 }
 
-// The folder of a module's file, without a trailing backslash; empty when unknown.
+// The program's folder, without a trailing backslash; empty when unknown.
 std::wstring ProgramFolder() {
     wchar_t sz[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameW(nullptr, sz, MAX_PATH);
