@@ -10,6 +10,7 @@
 #include "dialogs/vrexcheck.h"
 #include "foundation/drvaux.h"
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/resmodule.h"
 #include "foundation/tracelog.h"
@@ -206,8 +207,8 @@ int CCheckGenuineCartridge::ProcMain(LPCWSTR pszPrinter, GenuineResult* pResult,
     const int nModel = CheckModelID(pszPrinter, strModel);
     if (nModel < 0) return nModel;
 
-    CLibrary hResource(LoadLibraryW(info.ResourceName));
-    CLibrary hBitmap(hResource ? LoadLibraryW(info.BmpResName) : nullptr);
+    CLibrary hResource(LumLoadLibrary(info.ResourceName));
+    CLibrary hBitmap(hResource ? LumLoadLibrary(info.BmpResName) : nullptr);
     if (!hResource || !hBitmap) {
         log.Print(L"Error BaxterVREXcheck Result = %d\n", GENUINE_ERR_LIBRARY);
         return GENUINE_ERR_LIBRARY;

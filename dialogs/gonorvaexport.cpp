@@ -9,6 +9,7 @@
 #include "foundation/drvaux.h"
 #include "foundation/gonorvaurl.h"
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/registrykey.h"
 #include "foundation/resmodule.h"
 #include "foundation/tracelog.h"
@@ -155,9 +156,7 @@ int GetGoNorvaUrl(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszPort, LPCWST
     case GN_CT_BUYINK: {
         CRefString strOrder;
         if (!GetNewInkOrderURL(L"INK_OrderURL", info.DriverName, 2, strOrder)) return GNURL_EXP_NONE;
-        CLibrary hResource(info.ResourceName.IsEmpty() ? nullptr
-                                                       : LoadLibraryExW(info.ResourceName, nullptr,
-                                                                        LOAD_WITH_ALTERED_SEARCH_PATH));
+        CLibrary hResource(info.ResourceName.IsEmpty() ? nullptr : LumLoadLibrary(info.ResourceName));
         if (!hResource) {
             log.Print(L"can't load the resource library\n");
             EndDrvAuxRegistry();

@@ -11,6 +11,7 @@
 #include "dialogs/inkmeter.h"
 #include "dialogs/inkordertext.h"
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/registrykey.h"
 #include "foundation/resmodule.h"
@@ -590,7 +591,7 @@ extern "C" int ExpInkOrderDoModal(HMODULE hResource, const InkOrderExpInfo* pInf
         const CRefString strBitmap = BaseInfo().BmpResName;
         if (!strBitmap.IsEmpty()) {
             log.Print(L"BmpResName : %s\n", static_cast<LPCWSTR>(strBitmap));
-            hBitmap.Reset(LoadLibraryExW(strBitmap, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+            hBitmap.Reset(LumLoadLibrary(strBitmap));
             if (hBitmap) LumSetBitmapModule(hBitmap.Get());
         }
         CInkOrderDialog dialog(hResource);

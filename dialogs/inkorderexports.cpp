@@ -15,6 +15,7 @@
 #include "foundation/datreader.h"
 #include "foundation/drvaux.h"
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/registrykey.h"
 #include "foundation/targetkey.h"
@@ -128,7 +129,7 @@ int GetInkTankType(LPCWSTR pszValue, LPCWSTR pszPrinter, int nNameKind, CRefStri
 
 int CInkOrderDlgCall::DoModal(LPCWSTR pszResourcePath, const InkOrderExpInfo& info) noexcept {
     if (IsNoText(pszResourcePath)) return 2;
-    CLibrary hResource(LoadLibraryExW(pszResourcePath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    CLibrary hResource(LumLoadLibrary(pszResourcePath));
     if (!hResource) return 2;
     // The dialog puts the library-wide modules back before it returns; only then is the library freed.
     return ExpInkOrderDoModal(hResource.Get(), &info);

@@ -10,6 +10,7 @@
 #include "foundation/datreader.h"
 #include "foundation/drvaux.h"
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/registrykey.h"
 #include "foundation/resmodule.h"
@@ -116,7 +117,7 @@ std::wstring ProfileText(LPCWSTR pszProfile, LPCWSTR pszSection, LPCWSTR pszKey)
 }
 
 HMODULE LoadPopupLibrary(const std::wstring& sPath) noexcept {
-    return LoadLibraryExW(sPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LumLoadLibrary(sPath.c_str());
 }
 
 bool HasResource(HMODULE hModule, UINT uId, LPCWSTR pszType) noexcept {

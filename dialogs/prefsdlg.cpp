@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <new>
 
+#include "foundation/libraryload.h"
 #include "foundation/lumhelpers.h"
 #include "foundation/nvdi.h"
 #include "foundation/platform.h"
@@ -42,7 +43,7 @@ bool IsNoText(LPCWSTR psz) noexcept { return !psz || !*psz; }
 
 HMODULE LoadLibraryByPath(LPCWSTR pszPath) noexcept {
     if (IsNoText(pszPath)) return nullptr;
-    return LoadLibraryExW(pszPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LumLoadLibrary(pszPath);
 }
 
 bool FileExists(LPCWSTR pszPath) noexcept {

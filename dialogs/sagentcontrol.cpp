@@ -4,6 +4,7 @@
 #include <process.h>
 
 #include "dialogs/agentdriver.h"
+#include "foundation/libraryload.h"
 #include "foundation/tracelog.h"
 #include "monitor/sehguard.h"
 
@@ -80,7 +81,7 @@ int CSAgentControl::Bind(LPCWSTR pszDriver, LPCWSTR pszPrinter) noexcept {
         if (!m_hLibrary) {
             const std::wstring sPath = AgentControlLibraryPath(pszDriver, pszPrinter);
             if (sPath.empty()) return 0;
-            CLibrary hLib(LoadLibraryExW(sPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+            CLibrary hLib(LumLoadLibrary(sPath.c_str()));
             if (!hLib) {
                 log.Print(L"LoadLibrary(%s) failed %lu\n", sPath.c_str(), GetLastError());
                 return 0;

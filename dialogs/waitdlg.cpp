@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dialogs/sharedagent.h"
+#include "foundation/libraryload.h"
 #include "foundation/refstring.h"
 #include "foundation/tracelog.h"
 #include "monitor/launchtext.h"
@@ -60,7 +61,7 @@ CWaitDlg::CWaitDlg(LPCWSTR pszDriver, LPCWSTR pszPrinter, LPCWSTR pszResource, H
         m_sPrinter = pszPrinter ? pszPrinter : L"";
     } catch (...) {
     }
-    if (!IsNoText(pszResource)) m_hResource.Reset(LoadLibraryExW(pszResource, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    if (!IsNoText(pszResource)) m_hResource.Reset(LumLoadLibrary(pszResource));
     m_agent.Bind(m_sDriver.c_str(), m_sPrinter.c_str());
 }
 

@@ -2,6 +2,7 @@
 
 #include <shlwapi.h>
 
+#include "foundation/libraryload.h"
 #include "foundation/platform.h"
 #include "foundation/spoolinfo.h"
 
@@ -94,7 +95,7 @@ int CDrvAuxLibA::LoadFrom(const std::wstring& sDriverDir, const std::wstring& sD
     m_sPath = sDriverDir + L"\\" + sName;
     if (!FileExists(m_sPath)) return 0;
     if (!s_hModule) {
-        s_hModule = LoadLibraryExW(m_sPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        s_hModule = LumLoadLibrary(m_sPath.c_str());
         if (!s_hModule) return 0;
         m_bLoaded = true;
     } else {

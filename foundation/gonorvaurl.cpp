@@ -4,6 +4,7 @@
 #include <string>
 
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/spoolinfo.h"
 #include "foundation/tracelog.h"
 
@@ -55,7 +56,7 @@ int CGoNorvaUrl::GetGoNorvaUrl(LPWSTR pszOut, LPVOID pExtra, int nCategory, DWOR
     const CRefString strDll = GetUrlModulePath();
     log.Print(L"csGoNorvaDll = %s\n", static_cast<LPCWSTR>(strDll));
     if (strDll.IsEmpty()) return GNURL_FAILED;
-    CLibrary hModule(LoadLibraryExW(strDll, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    CLibrary hModule(LumLoadLibrary(strDll));
     if (!hModule) return GNURL_FAILED;
     const auto pfnGet =
         reinterpret_cast<PFN_GN_GetURLW>(reinterpret_cast<void*>(GetProcAddress(hModule.Get(), "GN_GetURLW")));

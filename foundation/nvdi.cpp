@@ -1,3 +1,4 @@
+#include "foundation/libraryload.h"
 #include "foundation/nvdi.h"
 
 #include <string>
@@ -25,7 +26,7 @@ CNvdi::CNvdi(LPCWSTR pszDriver, LPCWSTR pszModel, LPCWSTR pszPrinter, LPCWSTR ps
     if (!GetInstallPath(szInstall, pszDriver, pszModel, pszPrinter)) return;
     const std::wstring sPath = std::wstring(szInstall) + NVDI_MODULE_NAME;
     if (!FileExists(sPath)) return;
-    m_hModule.Reset(LoadLibraryExW(sPath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    m_hModule.Reset(LumLoadLibrary(sPath.c_str()));
     if (!m_hModule) return;
     bool bAll = true;
     for (int i = 0; i < kEntryCount; ++i) {

@@ -1,3 +1,4 @@
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 
 #include <atomic>
@@ -201,7 +202,7 @@ public:
         if (sName.empty() || sInstall.empty()) return;
         m_sModulePath = sInstall + sName;
         if (!FileExists(m_sModulePath)) return;
-        m_hModule.Reset(LoadLibraryExW(m_sModulePath.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+        m_hModule.Reset(LumLoadLibrary(m_sModulePath.c_str()));
         if (!m_hModule) return;
         m_pfnInit = Bind<PFN_LMWInitialize>("LMWInitialize");
         m_pfnUninit = Bind<PFN_LMWUnInitialize>("LMWUnInitialize");

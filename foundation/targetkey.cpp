@@ -1,3 +1,4 @@
+#include "foundation/libraryload.h"
 #include "foundation/targetkey.h"
 
 #include <winspool.h>
@@ -262,7 +263,7 @@ int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BO
     const bool fQualified = (szLibrary[0] == L'\\' && szLibrary[1] == L'\\') ||
                             (iswalpha(szLibrary[0]) && szLibrary[1] == L':' && szLibrary[2] == L'\\');
     if (!fQualified) return 4;
-    CLibrary hLibrary(LoadLibraryW(szLibrary));
+    CLibrary hLibrary(LumLoadLibrary(szLibrary));
     if (!hLibrary) return 4;
     const auto pfn = reinterpret_cast<PFN_PrSetRegDefaultValue>(
         reinterpret_cast<void*>(GetProcAddress(hLibrary.Get(), "PrSetRegDefaultValue")));

@@ -1,6 +1,7 @@
 // Real defaults of the user-interface calls. The sound and HTML Help engines
 // are loaded on first use: most callers of the library never need them, and
 // a missing engine then fails the one call instead of the library's load.
+#include "foundation/libraryload.h"
 #include "foundation/uicalls.h"
 
 #include <shellapi.h>
@@ -11,7 +12,7 @@ template <class TFn>
 TFn LoadEntry(LPCWSTR pszLibrary, LPCSTR pszEntry) noexcept {
     // Kept loaded for the life of the process: a sound may still play
     // asynchronously from the engine after the call returns.
-    HMODULE hLib = LoadLibraryW(pszLibrary);
+    HMODULE hLib = LumLoadLibrary(pszLibrary);
     return hLib ? reinterpret_cast<TFn>(reinterpret_cast<void*>(GetProcAddress(hLib, pszEntry))) : nullptr;
 }
 

@@ -8,6 +8,7 @@
 
 #include "foundation/datreader.h"
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/tracelog.h"
 #include "monitor/chiprules.h"
@@ -21,25 +22,6 @@ std::atomic<PFN_LUMGENUINEVERDICT> g_pfnVerdict{nullptr};
 constexpr wchar_t kDriverKey[] = L"Software\\NORVA\\LUM3\\Driver\\";
 constexpr DWORD kPreferred[] = {VUZID_CHANNEL_NETWORK, VUZID_CHANNEL_LOCAL, VUZID_CHANNEL_LOCAL_ALT,
                                 VUZID_CHANNEL_LOCAL_ST, VUZID_CHANNEL_SHARED};
-
-// A bare name is looked for only in the program's folder and the system
-// folders (never the current directory or PATH, where anyone could plant a
-// library of that name); a full path is loaded as it is.
-HMODULE LoadOutsideLibrary(LPCWSTR pszFile) noexcept {
-    if (wcschr(pszFile, L'\\') || wcschr(pszFile, L'/') || wcschr(pszFile, L':'))
-        return LoadLibraryExW(pszFile, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    HMODULE h = LoadLibraryExW(pszFile, nullptr, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
-    // Systems without the safe search flags refuse them outright.
-    if (!h && GetLastError() == ERROR_INVALID_PARAMETER) {
-        wchar_t szDir[MAX_PATH];
-        const UINT n = GetSystemDirectoryW(szDir, MAX_PATH);
-        if (n > 0 && n < MAX_PATH - 1) {
-            std::wstring path = std::wstring(szDir) + L"\\" + pszFile;
-            h = LoadLibraryExW(path.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-        }
-    }
-    return h;
-}
 
 // The printer name in the ANSI code page, in a zeroed buffer of twice the
 // UTF-16 length plus one byte.
@@ -127,7 +109,7 @@ HMODULE CGetPrinterStatus::LoadVuzid(LPCWSTR pszPrinter) noexcept {
         }
     }
     log.Print(L"LoadLibrary(%s)\n", strPath.GetString());
-    return LoadOutsideLibrary(strPath);
+    return LumLoadLibrary(strPath);
 }
 
 int CGetPrinterStatus::SetVuzidFunc(HMODULE hModule) noexcept {

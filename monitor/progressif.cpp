@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/tracelog.h"
 #include "monitor/progressrpc.h"
 
@@ -181,7 +182,7 @@ int CProgressIF::NVMA_Load(LPCWSTR pszInterface, LPCWSTR pszPrinter, DWORD dwSta
         }
         m_nTransport = 0;
         if (!IsPlainProgressName(pszInterface)) return 0;
-        m_hLibrary = LoadLibraryW(LibraryPath(pszInterface).c_str());
+        m_hLibrary = LumLoadLibrary(LibraryPath(pszInterface).c_str());
         return m_hLibrary ? 1 : 0;
     } catch (...) {
         return 0;

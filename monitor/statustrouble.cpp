@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/resmodule.h"
 #include "foundation/tracelog.h"
@@ -56,7 +57,7 @@ void CStatusInfo::SetTroubleDialogInfo(const StatusInfoEntry& row, TsInfo& ts) c
         const bool bPrinter = StatusPlatform().pfnGetPrinterInfo(info);
         const bool bUsable = bPrinter && StatusPlatform().pfnLocalCommandChannelUsable(info.strPrinter, info.strPort);
         CLibrary lib;
-        if (bPrinter && !info.strUtilityDll.IsEmpty()) lib.Reset(LoadLibraryW(info.strUtilityDll));
+        if (bPrinter && !info.strUtilityDll.IsEmpty()) lib.Reset(LumLoadLibrary(info.strUtilityDll));
         if (lib) {
             HMODULE h = lib.Get();
             auto pfnSupport = reinterpret_cast<PFN_UtIsSupportTypeW>(

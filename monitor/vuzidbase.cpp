@@ -6,6 +6,7 @@
 #include <new>
 
 #include "foundation/datreader.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/tracelog.h"
 #include "monitor/sehguard.h"
@@ -25,22 +26,6 @@ CRefString DefaultFileLookup() {
     if (PFN_VUZIDCURRENTPRINTER pfn = g_pfnPrinterSource.load()) pfn(strDriver, strModel, strPrinter);
     if (strDriver.IsEmpty()) return CRefString();
     return VuZidDriverLibraryFile(strDriver, strModel, strPrinter);
-}
-
-bool IsPathName(LPCWSTR psz) {
-    return wcschr(psz, L'\\') || wcschr(psz, L'/') || wcschr(psz, L':');
-}
-
-// Loads the outside library. A full path is loaded as it is (its own folder
-// first for what it needs); a bare name is looked for only in the program's
-// folder and the system folders, never in the current directory or PATH,
-// where anyone could plant a library of that name.
-HMODULE LoadOutsideLibrary(LPCWSTR pszFile) {
-    if (IsPathName(pszFile)) return LoadLibraryExW(pszFile, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
-    HMODULE h = LoadLibraryExW(pszFile, nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    // Systems without the safe search flags refuse them outright.
-    if (!h && GetLastError() == ERROR_INVALID_PARAMETER) h = LoadLibraryW(pszFile);
-    return h;
 }
 
 // The name as the library takes it: ANSI, zero-filled, in a buffer of at
@@ -133,11 +118,11 @@ void CVuZidBase::LoadLibraryFile() noexcept {
     if (!strFile.IsEmpty()) {
         log.Print(L"Before:LoadLibrary(%s)\n", static_cast<LPCWSTR>(strFile));
         log.Print(L"strVuzidFileName = %s\n", static_cast<LPCWSTR>(strFile));
-        m_hModule = LoadOutsideLibrary(strFile);
+        m_hModule = LumLoadLibrary(strFile);
     }
     if (!m_hModule) {
         log.Print(L"Before:[2nd]LoadLibrary(VUZID.DLL)\n");
-        m_hModule = LoadOutsideLibrary(L"VUZID.DLL");
+        m_hModule = LumLoadLibrary(L"VUZID.DLL");
     }
 }
 

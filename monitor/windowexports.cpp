@@ -13,6 +13,7 @@
 #include "dialogs/entryicondlg.h"
 #include "foundation/drvaux.h"
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/lumhelpers.h"
 #include "foundation/platform.h"
 #include "foundation/registrykey.h"
@@ -72,7 +73,7 @@ private:
 
 HMODULE LoadResourceLibrary(LPCWSTR pszPath) noexcept {
     if (IsNoText(pszPath)) return nullptr;
-    return LoadLibraryExW(pszPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+    return LumLoadLibrary(pszPath);
 }
 
 }  // namespace

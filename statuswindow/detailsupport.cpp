@@ -11,6 +11,7 @@
 #include "dialogs/inkorderrules.h"
 #include "dialogs/iourl.h"
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/lumhelpers.h"
 #include "foundation/nvdi.h"
 #include "foundation/profile.h"
@@ -403,7 +404,7 @@ void RunTroubleUtility(DWORD dwType, LPCWSTR pszLibrary, LPCWSTR pszPrinter, LPC
     using PFN_Utility = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR);
     using PFN_UtilityValue = int(WINAPI*)(LPCWSTR, LPCWSTR, LPCWSTR, LPCWSTR, WORD);
     if (!pszLibrary || !*pszLibrary) return;
-    CLibrary hLib(LoadLibraryW(pszLibrary));
+    CLibrary hLib(LumLoadLibrary(pszLibrary));
     if (!hLib) return;
     const char* pszEntry = nullptr;
     switch (dwType) {

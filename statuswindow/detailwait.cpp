@@ -2,6 +2,7 @@
 // print-time chip check or a print-wait dialog in its place, one wait reason
 // after the other, and takes the job's notices back afterwards.
 #include "dialogs/vrexwait.h"
+#include "foundation/libraryload.h"
 #include "foundation/tracelog.h"
 #include "monitor/cmdchannel.h"
 #include "monitor/printerstatus.h"
@@ -114,7 +115,7 @@ int CDetail::RunPrintWaitDialog(DWORD dwReason, DWORD dwJobId) noexcept {
     CDoubleSidesDlg dlg(m_hWnd);
     dlg.m_hOwner = m_hWnd;
     // The text control's class comes with the rich-edit library; the dialog keeps it loaded.
-    dlg.m_richEdit.Reset(LoadLibraryW(L"RichEd32.Dll"));
+    dlg.m_richEdit.Reset(LumLoadLibrary(L"RichEd32.Dll"));
     const int nKind = m_fByPort ? 0 : 1;
     const int nResult = dlg.DoModal(dwReason, &m_progress, nKind, m_fByPort ? m_strPort : m_strPrinter, dwJobId);
     // A dialog that cannot run counts as a wait that is over.

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "foundation/handles.h"
+#include "foundation/libraryload.h"
 #include "foundation/lumhelpers.h"
 #include "foundation/resmodule.h"
 #include "foundation/tracelog.h"
@@ -62,13 +63,13 @@ int StartView(int nViewType, LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszP
                                          nullptr) < 0)
         return 1;
     if (!pszResource || !*pszResource) return 1;
-    CLibrary hResource(LoadLibraryW(pszResource));
+    CLibrary hResource(LumLoadLibrary(pszResource));
     if (!hResource) {
         log.Print(L"resource library not loaded : %s\n", pszResource);
         return 1;
     }
     CLibrary hBitmap;
-    if (!BaseInfo().BmpResName.IsEmpty()) hBitmap.Reset(LoadLibraryW(BaseInfo().BmpResName));
+    if (!BaseInfo().BmpResName.IsEmpty()) hBitmap.Reset(LumLoadLibrary(BaseInfo().BmpResName));
 
     {
         // Declared after the libraries: given back before they are freed.

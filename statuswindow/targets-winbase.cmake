@@ -1,8 +1,8 @@
 # Tests of the window foundation: real dialogs under Xvfb, driven by the
 # window test harness, captured and probed.
 if(LUM_WINDOWS)
-    # The environment-note test changes where the process finds libraries:
-    # it runs in a process of its own.
+    # The environment-note test loads a library named like the communication
+    # library before the dialog asks for it: it runs in a process of its own.
     lum_gtest(winbase_test WINDOW OWN VersionDialog.EnvironmentNoteOnlyForALibraryWithoutItsEntry
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/dialogbase_test.cpp ${CMAKE_CURRENT_LIST_DIR}/controls_test.cpp
                 ${CMAKE_CURRENT_LIST_DIR}/versiondlg_test.cpp ${CMAKE_CURRENT_LIST_DIR}/resources_test.cpp

@@ -4,6 +4,7 @@
 #include <cwchar>
 
 #include "foundation/datreader.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/registrykey.h"
 
@@ -130,7 +131,7 @@ BOOL CVersionDlg::OnInitDialog() noexcept {
 
     bool fLacksEnvEntry = false;
     if (strLibrary.CompareNoCase(L"VUZID.DLL") == 0) {
-        if (HMODULE hLib = LoadLibraryW(strLibrary)) {
+        if (HMODULE hLib = LumLoadLibrary(strLibrary)) {
             fLacksEnvEntry = GetProcAddress(hLib, "NBGetEnvInfo") == nullptr;
             FreeLibrary(hLib);
         }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/handles.h"
 #include "foundation/profile.h"
 #include "foundation/uicalls.h"
 #include "statuswindow/soundres.h"
@@ -256,18 +257,20 @@ TEST_F(VersionDialog, EnvironmentNoteOnlyForALibraryWithoutItsEntry) {
     EXPECT_FALSE(shown.fVisible[5]) << "the stand-in library has the entry";
     EXPECT_FALSE(shown.fVisible[6]);
 
-    // A library of that name without the entry. The platform finds the name
-    // in the program's folder first, where the stand-in lies: this test runs
-    // in a process of its own, which searches only the copy's folder.
+    // A library of that name without the entry. The dialog looks for the
+    // name only in the program's folder, where the stand-in lies, and the
+    // system folder; a module of that name already in the process is taken
+    // first, so this test (in a process of its own, where the stand-in is
+    // not loaded yet) loads the copy by its full path beforehand.
     wchar_t szTemp[MAX_PATH] = {};
     GetTempPathW(MAX_PATH, szTemp);
     const std::wstring sDir = std::wstring(szTemp) + L"lum_envnote";
     const std::wstring sLibrary = sDir + L"\\VUZID.DLL";
     CreateDirectoryW(sDir.c_str(), nullptr);
     ASSERT_TRUE(CopyFileW(BinFile(L"lumres.dll").c_str(), sLibrary.c_str(), FALSE));
-    ASSERT_TRUE(SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32));
-    const DLL_DIRECTORY_COOKIE cookie = AddDllDirectory(sDir.c_str());
-    ASSERT_NE(cookie, nullptr);
+    ASSERT_EQ(GetModuleHandleW(L"VUZID.DLL"), nullptr) << "the stand-in must not be loaded yet";
+    CLibrary hCopy(LoadLibraryW(sLibrary.c_str()));
+    ASSERT_TRUE(hCopy);
     shown = Run();
     EXPECT_TRUE(shown.fVisible[5]);
     EXPECT_TRUE(shown.fVisible[6]);
@@ -277,8 +280,7 @@ TEST_F(VersionDialog, EnvironmentNoteOnlyForALibraryWithoutItsEntry) {
     EXPECT_FALSE(shown.fVisible[5]) << "another library is not asked";
     EXPECT_FALSE(shown.fVisible[6]);
 
-    RemoveDllDirectory(cookie);
-    SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    hCopy.Reset();
     DeleteFileW(sLibrary.c_str());
     RemoveDirectoryW(sDir.c_str());
 }

@@ -5,6 +5,7 @@
 #include <cwchar>
 #include <new>
 
+#include "foundation/libraryload.h"
 #include "foundation/lumhelpers.h"
 #include "foundation/profile.h"
 #include "foundation/registrykey.h"
@@ -255,7 +256,7 @@ int CMainFrame::LoadRegSet() {
 int CMainFrame::LoadResDll(LPCWSTR pszPath) {
     // Only a full path: a bare name would be looked up along the search path.
     m_hResDll = pszPath && *pszPath && !PathIsRelativeW(pszPath)
-                    ? LoadLibraryExW(pszPath, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH)
+                    ? LumLoadLibrary(pszPath)
                     : nullptr;
     if (!m_hResDll) {
         MessageBoxRtl(m_hWnd, kTrayNoFile, kTrayCaption, MB_OK);
@@ -265,7 +266,7 @@ int CMainFrame::LoadResDll(LPCWSTR pszPath) {
     wchar_t szBmp[LUM_PATH_UNITS] = {};
     if (GetBmpDllPath(szBmp, LUM_PATH_UNITS, m_sDriver.c_str(), m_sModel.c_str(), m_sPrinter.c_str()) && szBmp[0] &&
         !PathIsRelativeW(szBmp))
-        m_hBmpDll = LoadLibraryExW(szBmp, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH);
+        m_hBmpDll = LumLoadLibrary(szBmp);
     m_fBmpOwn = m_hBmpDll != nullptr;
     if (!m_hBmpDll) m_hBmpDll = m_hResDll;   // the resource library stands in
     return 1;

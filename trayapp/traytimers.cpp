@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/datreader.h"
+#include "foundation/libraryload.h"
 #include "foundation/lumhelpers.h"
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
@@ -70,7 +71,7 @@ void CMainFrame::RemovePrinterTraces() {
         CDatReader().GetPrivateRegStringByDriver(m_sDriver.c_str(), DriverKey().c_str(), L"SMRT_TAVRIM");
     // The ink-shop module is loaded by full path only, never searched for.
     if (sLib.IsEmpty() || PathIsRelativeW(sLib)) return;
-    CLibrary lib(LoadLibraryExW(sLib, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    CLibrary lib(LumLoadLibrary(sLib));
     if (!lib) return;
     const auto pfn = reinterpret_cast<PFN_TavrimClose>(
         reinterpret_cast<void*>(GetProcAddress(lib.Get(), "FY07TavrimCloseExW")));

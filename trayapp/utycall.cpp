@@ -7,6 +7,7 @@
 #include <string>
 
 #include "foundation/datreader.h"
+#include "foundation/libraryload.h"
 #include "foundation/profile.h"
 #include "foundation/tracelog.h"
 #include "trayapp/traytext.h"
@@ -80,7 +81,7 @@ void CUtyCall::UtyCallMain() noexcept {
         ReleaseSemaphoreOnce();
         return;
     }
-    CLibrary lib(LoadLibraryExW(m_szLibrary, nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
+    CLibrary lib(LumLoadLibrary(m_szLibrary));
     if (!lib) {
         ReleaseSemaphoreOnce();
         return;

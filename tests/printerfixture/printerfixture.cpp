@@ -105,7 +105,17 @@ std::wstring CPrinterFixture::InstallDirFor(const std::wstring& sDriverName) {
     return TempDir() + L"lumfixture\\" + Slug(sDriverName);
 }
 
+namespace {
+std::wstring& ProgramDirOverride() {
+    static std::wstring s_sDir;
+    return s_sDir;
+}
+}  // namespace
+
+void CPrinterFixture::SetProgramDir(const std::wstring& sDir) { ProgramDirOverride() = sDir; }
+
 std::wstring CPrinterFixture::ProgramDir() {
+    if (!ProgramDirOverride().empty()) return ProgramDirOverride();
     wchar_t sz[MAX_PATH] = {};
     const DWORD n = GetModuleFileNameW(nullptr, sz, MAX_PATH);
     std::wstring s(sz, n < MAX_PATH ? n : 0);

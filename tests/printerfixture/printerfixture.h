@@ -73,6 +73,8 @@ public:
     static std::wstring InstallDirFor(const std::wstring& sDriverName);
     // Folder of the running program (where the stand-in DLLs are built).
     static std::wstring ProgramDir();
+    // For a program built one folder below the built files: where they lie.
+    static void SetProgramDir(const std::wstring& sDir);
 
     // Removes leftovers of the same names, then installs driver and printer.
     bool Install(const CPrinterFixtureSpec& spec);

@@ -1,0 +1,168 @@
+// The one library loader: which names it takes, and that a library planted in
+// the current directory or on PATH under the looked-for name is never loaded.
+#include "foundation/libraryload.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "foundation/handles.h"
+#include "foundation/testplant/plantmark.h"
+#include "tests/tracecapture.h"
+
+namespace {
+
+std::wstring ProgramFile(const wchar_t* pszName) {
+    wchar_t sz[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(nullptr, sz, MAX_PATH);
+    std::wstring s(sz, n);
+    return s.substr(0, s.rfind(L'\\') + 1) + pszName;
+}
+
+struct CNameCase {
+    const wchar_t* pszName;
+    LumLibraryName kind;
+    const char* pszWhy;
+};
+
+class LibraryNameTest : public ::testing::TestWithParam<CNameCase> {};
+
+TEST_P(LibraryNameTest, Classifies) {
+    const CNameCase& c = GetParam();
+    EXPECT_EQ(LumClassifyLibraryName(c.pszName), c.kind) << c.pszWhy;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, LibraryNameTest,
+    ::testing::Values(
+        CNameCase{L"C:\\Drivers\\VUZID4.DLL", LumLibraryName::FullPath, "drive and root"},
+        CNameCase{L"z:/lib/x.dll", LumLibraryName::FullPath, "forward slashes are separators too"},
+        CNameCase{L"C:\\dir\\..\\x.dll", LumLibraryName::FullPath, "still one file whatever the current directory"},
+        CNameCase{L"\\\\server\\share\\x.dll", LumLibraryName::FullPath, "a share"},
+        CNameCase{L"VUZID.DLL", LumLibraryName::BareName, "a bare name"},
+        CNameCase{L"hhctrl.ocx", LumLibraryName::BareName, "a system library"},
+        CNameCase{nullptr, LumLibraryName::Refused, "no name"},
+        CNameCase{L"", LumLibraryName::Refused, "an empty name"},
+        CNameCase{L"sub\\VUZID4.DLL", LumLibraryName::Refused, "relative to the current directory"},
+        CNameCase{L"sub/VUZID4.DLL", LumLibraryName::Refused, "relative with a forward slash"},
+        CNameCase{L".\\x.dll", LumLibraryName::Refused, "the current directory itself"},
+        CNameCase{L"..\\x.dll", LumLibraryName::Refused, "the parent of the current directory"},
+        CNameCase{L"C:VUZID4.DLL", LumLibraryName::Refused, "drive-relative: the drive's current directory"},
+        CNameCase{L"C:sub\\x.dll", LumLibraryName::Refused, "drive-relative with a folder"},
+        CNameCase{L"C:\\", LumLibraryName::Refused, "a root names no file"},
+        CNameCase{L"\\x.dll", LumLibraryName::Refused, "rooted on the current drive"},
+        CNameCase{L"\\\\?\\C:\\x.dll", LumLibraryName::Refused, "device form, not judged"},
+        CNameCase{L"\\\\.\\C:\\x.dll", LumLibraryName::Refused, "device form, not judged"},
+        CNameCase{L"\\\\server\\x.dll", LumLibraryName::Refused, "a share without a file"},
+        CNameCase{L"\\\\server\\share\\", LumLibraryName::Refused, "a share without a file"},
+        CNameCase{L"x.dll:stream", LumLibraryName::Refused, "a stream of a file in the current directory"}));
+
+// The planted library in a folder that is the current directory and first on
+// PATH, under names the program's folder does not hold (else the program's own
+// copy would be found first and the test would prove nothing).
+class PlantedLibrary : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_folder.IsReady()); }
+    void Plant(const wchar_t* pszName) {
+        ASSERT_EQ(GetFileAttributesW(ProgramFile(pszName).c_str()), INVALID_FILE_ATTRIBUTES) << "not in the program's folder";
+        ASSERT_TRUE(m_folder.Plant(pszName));
+    }
+    std::wstring PathOf(const wchar_t* pszName) const { return m_folder.Path() + L"\\" + pszName; }
+
+    CPlantFolder m_folder{ProgramFile(L"lumplant.dll")};
+};
+
+TEST_F(PlantedLibrary, IsObservableWhenTheDefaultSearchFindsIt) {
+    Plant(L"LUMPLANTSEEN.DLL");
+    CLibrary h(LoadLibraryW(L"LUMPLANTSEEN.DLL"));
+    ASSERT_TRUE(h) << "the platform's default search reaches the current directory";
+    EXPECT_TRUE(PlantWasLoaded(L"LUMPLANTSEEN.DLL")) << "the planted library marks its load";
+}
+
+TEST_F(PlantedLibrary, NeverLoadsFromTheCurrentDirectoryOrPath) {
+    Plant(L"LUMPLANTED.DLL");
+    const std::wstring sDriveRelative = PathOf(L"").substr(0, 2) + L"LUMPLANTED.DLL";
+    for (const std::wstring& s : {std::wstring(L"LUMPLANTED.DLL"), std::wstring(L"sub\\LUMPLANTED.DLL"),
+                                  std::wstring(L"sub/LUMPLANTED.DLL"), std::wstring(L".\\LUMPLANTED.DLL"),
+                                  sDriveRelative}) {
+        SetLastError(0);
+        CLibrary h(LumLoadLibrary(s.c_str()));
+        EXPECT_FALSE(h) << std::string(s.begin(), s.end());
+        EXPECT_NE(GetLastError(), 0u) << "a failed load says why";
+    }
+    EXPECT_FALSE(PlantWasLoaded(L"LUMPLANTED.DLL"));
+}
+
+TEST_F(PlantedLibrary, LoadsAFullPathAndBareNamesFromTheProgramAndSystemFolders) {
+    Plant(L"LUMPLANTFULL.DLL");
+    CLibrary hFull(LumLoadLibrary(PathOf(L"LUMPLANTFULL.DLL").c_str()));
+    EXPECT_TRUE(hFull);
+    EXPECT_TRUE(PlantWasLoaded(L"LUMPLANTFULL.DLL"));
+    CLibrary hProgram(LumLoadLibrary(L"lumplant.dll"));
+    ASSERT_TRUE(hProgram) << "the program's folder";
+    wchar_t sz[MAX_PATH] = {};
+    GetModuleFileNameW(hProgram.Get(), sz, MAX_PATH);
+    EXPECT_EQ(_wcsicmp(sz, ProgramFile(L"lumplant.dll").c_str()), 0);
+    CLibrary hSystem(LumLoadLibrary(L"winmm.dll"));
+    EXPECT_TRUE(hSystem) << "the system folder";
+}
+
+// A system before the safe search flags: the platform refuses every one of
+// them; what reaches the platform otherwise is recorded.
+struct CLoadCall {
+    std::wstring sName;
+    DWORD dwFlags;
+};
+std::vector<CLoadCall> g_calls;
+constexpr DWORD kSafeSearchFlags = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_APPLICATION_DIR |
+                                   LOAD_LIBRARY_SEARCH_USER_DIRS | LOAD_LIBRARY_SEARCH_SYSTEM32 |
+                                   LOAD_LIBRARY_SEARCH_DEFAULT_DIRS;
+HMODULE WINAPI LoaderWithoutSafeSearch(LPCWSTR pszName, HANDLE hFile, DWORD dwFlags) {
+    if (dwFlags & kSafeSearchFlags) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+    }
+    g_calls.push_back(CLoadCall{.sName = pszName, .dwFlags = dwFlags});
+    return LoadLibraryExW(pszName, hFile, dwFlags);
+}
+
+TEST_F(PlantedLibrary, WithoutTheSafeSearchFlagsOnlyFullPathsReachThePlatform) {
+    Plant(L"LUMPLANTOLD.DLL");
+    Plant(L"LUMPLANTOLDFULL.DLL");
+    g_calls.clear();
+    LumLoadLibrarySetLoader(LoaderWithoutSafeSearch);
+    CLibrary hPlanted(LumLoadLibrary(L"LUMPLANTOLD.DLL"));
+    CLibrary hProgram(LumLoadLibrary(L"lumplant.dll"));
+    CLibrary hSystem(LumLoadLibrary(L"winmm.dll"));
+    CLibrary hFull(LumLoadLibrary(PathOf(L"LUMPLANTOLDFULL.DLL").c_str()));
+    LumLoadLibrarySetLoader(nullptr);
+
+    EXPECT_FALSE(hPlanted);
+    EXPECT_FALSE(PlantWasLoaded(L"LUMPLANTOLD.DLL"));
+    EXPECT_TRUE(hProgram) << "by the full path in the program's folder";
+    EXPECT_TRUE(hSystem) << "by the full path in the system folder";
+    EXPECT_TRUE(hFull);
+    ASSERT_FALSE(g_calls.empty());
+    for (const CLoadCall& call : g_calls) {
+        EXPECT_EQ(LumClassifyLibraryName(call.sName.c_str()), LumLibraryName::FullPath)
+            << std::string(call.sName.begin(), call.sName.end());
+        EXPECT_EQ(call.dwFlags, DWORD(LOAD_WITH_ALTERED_SEARCH_PATH));
+    }
+    wchar_t sz[MAX_PATH] = {};
+    GetModuleFileNameW(hProgram.Get(), sz, MAX_PATH);
+    EXPECT_EQ(_wcsicmp(sz, ProgramFile(L"lumplant.dll").c_str()), 0);
+}
+
+TEST(LibraryLoad, RefusedNamesLoadNothingSetTheLastErrorAndAreLogged) {
+    CTraceCapture trace;
+    for (const wchar_t* psz : {static_cast<const wchar_t*>(nullptr), L"", L"\\lumplant.dll", L"\\\\?\\C:\\x.dll"}) {
+        SetLastError(0);
+        EXPECT_EQ(LumLoadLibrary(psz), nullptr);
+        EXPECT_NE(GetLastError(), 0u);
+    }
+    EXPECT_NE(trace.Text().find(L"Refused:LoadLibrary(\\lumplant.dll)"), std::wstring::npos);
+    EXPECT_NE(trace.Text().find(L"Refused:LoadLibrary((null))"), std::wstring::npos);
+}
+
+}  // namespace
