@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -362,6 +363,79 @@ TEST_F(CLumTrayRunTest, NetworkPortIconRunsByDriverAndPort) {
     EXPECT_TRUE(tray.WaitEnd(kEndWaitMs));
     EXPECT_FALSE(portTarget().empty()) << "closing keeps the port's settings";
     dropTarget();
+}
+
+// How many targets under the root carry the name ("Name" compared without case).
+int TargetsNamed(const std::wstring& sName, BOOL fNetwork) {
+    HKEY hRoot = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, fNetwork ? kNetworkTargetRoot : kLocalTargetRoot, 0, KEY_READ, &hRoot) !=
+        ERROR_SUCCESS)
+        return 0;
+    int n = 0;
+    wchar_t szSub[260];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 260;
+        if (RegEnumKeyExW(hRoot, i, szSub, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        wchar_t szName[260] = {};
+        DWORD cb = sizeof szName - sizeof(wchar_t);
+        if (RegGetValueW(hRoot, szSub, L"Name", RRF_RT_REG_SZ, nullptr, szName, &cb) == ERROR_SUCCESS &&
+            CompareStringOrdinal(szName, -1, sName.c_str(), -1, TRUE) == CSTR_EQUAL)
+            ++n;
+    }
+    RegCloseKey(hRoot);
+    return n;
+}
+
+// At logon the icons of all monitored printers start at once, each making
+// its target (after purging stale ones): every target survives, one per
+// printer or port, with the defaults its program started with.
+TEST_F(CLumTrayRunTest, IconsStartingTogetherKeepEveryTarget) {
+    constexpr int kPrinters = 3, kRounds = 3;
+    std::vector<std::unique_ptr<CTrayTestPrinter>> crowd;
+    for (int i = 0; i < kPrinters; ++i) {
+        crowd.push_back(std::make_unique<CTrayTestPrinter>());
+        CTrayTestOptions opt;
+        opt.sBase = L"Lumen Tray Crowd " + std::to_wstring(i);
+        ASSERT_TRUE(crowd.back()->Install(opt));
+    }
+    const std::wstring sPort = L"LUMNET_Crowd";
+    auto dropPortTargets = [&] {
+        wchar_t sz[kTargetPathUnits] = {};
+        while (GetTargetPrnKey(sPort.c_str(), TRUE, sz, kTargetPathUnits) == 0 && DeleteHkcuKeyTree(sz) == 0) {
+        }
+    };
+    for (int nRound = 0; nRound < kRounds; ++nRound) {
+        SCOPED_TRACE(nRound);
+        P().ClearTraces();
+        for (auto& p : crowd) p->ClearTraces();
+        dropPortTargets();
+        std::vector<std::wstring> args = {PrinterArgs(), Counted(L"/D", P().Driver()) + L" " + Counted(L"/O", sPort) +
+                                                             L" " + Counted(L"/M", P().Model())};
+        for (auto& p : crowd) args.push_back(Counted(L"/P", p->Printer()) + L" " + Counted(L"/M", p->Model()));
+        std::vector<std::unique_ptr<CTrayProcess>> trays;
+        for (const std::wstring& s : args) {
+            trays.push_back(std::make_unique<CTrayProcess>());
+            ASSERT_TRUE(trays.back()->Start(s));
+        }
+        for (auto& t : trays) EXPECT_TRUE(t->WaitStarted()) << "every icon runs";
+        std::vector<std::wstring> names = {P().Printer()};
+        for (auto& p : crowd) names.push_back(p->Printer());
+        for (const std::wstring& sName : names) {
+            const std::string sWhat(sName.begin(), sName.end());
+            EXPECT_EQ(TargetsNamed(sName, FALSE), 1) << sWhat;
+            EXPECT_EQ(TargetDword(sName, L"TrayIconEnable"), 1u) << sWhat << ": its defaults";
+            EXPECT_EQ(TargetDword(sName, L"Timer"), 10u) << sWhat;
+        }
+        EXPECT_EQ(TargetsNamed(sPort, TRUE), 1);
+        wchar_t szPort[kTargetPathUnits] = {};
+        DWORD dw = 0, cb = sizeof dw;
+        ASSERT_EQ(GetTargetPrnKey(sPort.c_str(), TRUE, szPort, kTargetPathUnits), 0);
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, szPort, L"TrayIconEnable", RRF_RT_DWORD, nullptr, &dw, &cb),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(dw, 1u) << "the port's defaults";
+        trays.clear();   // each closes as its own checks would
+    }
+    dropPortTargets();
 }
 
 // The driver's extra items: what each kind of Menu value starts.
