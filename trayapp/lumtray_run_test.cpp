@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "foundation/handles.h"
+#include "foundation/logfolder.h"
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/traywindow.h"
@@ -43,6 +44,7 @@ public:
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
+        m_nLogFrom = TrayLogSize();
         if (!CreateProcessW(nullptr, sCmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
             return false;
         CloseHandle(pi.hThread);
@@ -59,7 +61,7 @@ public:
     bool WaitStarted(DWORD dwMs = kWindowWaitMs) {
         if (!WaitWindow(dwMs)) return false;
         return WaitUntil(
-            [&] { return TrayLogOf(m_dwPid).find("MainFrame.StartUp() : Result : 1") != std::string::npos; }, dwMs);
+            [&] { return Log().find("MainFrame.StartUp() : Result : 1") != std::string::npos; }, dwMs);
     }
     bool HasEnded() const { return WaitForSingleObject(m_hProcess, 0) == WAIT_OBJECT_0; }
     bool WaitEnd(DWORD dwMs, DWORD* pdwCode = nullptr) {
@@ -80,6 +82,8 @@ public:
         m_hProcess = nullptr;
     }
     DWORD Pid() const noexcept { return m_dwPid; }
+    // This process's lines of the line log (none of an earlier process with the same id).
+    std::string Log() const { return TrayLogOf(m_dwPid, m_nLogFrom); }
     HWND Window() const noexcept { return m_hWnd; }
 
 private:
@@ -105,6 +109,7 @@ private:
     HANDLE m_hProcess = nullptr;
     DWORD m_dwPid = 0;
     HWND m_hWnd = nullptr;
+    unsigned long long m_nLogFrom = 0;   // the line log's size just before the start (bytes)
 };
 
 // The tray window recorded for the name in the shared table; null when the
@@ -130,10 +135,25 @@ std::wstring Counted(const wchar_t* pszSwitch, const std::wstring& s) {
     return pszSwitch + std::to_wstring(s.size()) + L" " + Quoted(s);
 }
 
+// Process ids come round again, and the line log keeps what earlier runs
+// wrote: lines of finished programs under every id a new program may get
+// (Wine gives small multiples of 4), as a long run leaves them, so that a
+// wait that believed another program's lines would end early every time.
+void AppendEarlierProgramsLines() {
+    const CRefString sPath = LumLogFilePath(L"lumtrlog.LOG");
+    FILE* f = _wfopen(sPath, L"ab");
+    if (!f) return;
+    for (unsigned n = 4; n < 0x2000; n += 4)
+        fprintf(f, "%04X;   00:00.000; MainFrame.StartUp() : Result : 1\r\n%04X;   00:00.000; CMainFrame::OnReloadIcon : "
+                   "TrayIconSelected : 2\r\n", n, n);
+    fclose(f);
+}
+
 class CLumTrayRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         EnableTrayLineLog();
+        AppendEarlierProgramsLines();
         s_pPrinter = new CTrayTestPrinter();
         CTrayTestOptions opt;
         opt.sBase = L"Lumen Tray Run";
@@ -253,7 +273,7 @@ TEST_F(CLumTrayRunTest, ArgumentFileIsDeletedUnlessStartedFromTheLogonEntry) {
         // The bare name is found in the temporary directory.
         ASSERT_TRUE(StartRunning(tray, L"/FU " + Quoted(sName) + (fFromRun ? L" /EF \"HKCU\"" : L"")));
         EXPECT_EQ(FileExistsW(sFile), fFromRun);
-        const std::string sLog = TrayLogOf(tray.Pid());
+        const std::string sLog = tray.Log();
         EXPECT_NE(sLog.find("cmdInfo.m_fIconInstall : 1"), std::string::npos) << sLog;
         EXPECT_NE(sLog.find(fFromRun ? "cmdInfo.m_IconFrom : 1" : "cmdInfo.m_IconFrom : 0"), std::string::npos);
         tray.Stop();
@@ -282,7 +302,7 @@ TEST_F(CLumTrayRunTest, SecondStartReloadsAndRemoveCloses) {
     EXPECT_EQ(dwCode, 0u);
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return TrayLogOf(first.Pid()).find("CMainFrame::OnReloadIcon : TrayIconSelected : 2") != std::string::npos;
+            return first.Log().find("CMainFrame::OnReloadIcon : TrayIconSelected : 2") != std::string::npos;
         },
         5000));
     EXPECT_FALSE(first.HasEnded());
@@ -511,7 +531,7 @@ TEST_F(CLumTrayRunTest, UtilitiesRunOneAtATimeAndCloseWaits) {
     ASSERT_TRUE(WaitUntil([&] { return log().find("UtCleanHeadW;" + sPrn + ";0") != std::string::npos; }, 10000));
     ASSERT_TRUE(tray.Post(WM_COMMAND, 922));
     EXPECT_TRUE(WaitUntil(
-        [&] { return TrayLogOf(tray.Pid()).find("CUtyCall::StartUtyCall : busy") != std::string::npos; }, 5000));
+        [&] { return tray.Log().find("CUtyCall::StartUtyCall : busy") != std::string::npos; }, 5000));
     EXPECT_EQ(log().find("UtAlignGapW"), std::string::npos);
 
     ASSERT_TRUE(tray.Post(WM_CLOSE));
