@@ -21,6 +21,11 @@ using PFN_PrSetRegDefaultValue = int(__cdecl*)(LPCWSTR pszPrinter, LPCWSTR pszDr
 constexpr DWORD kNameUnits = 260;           // "Name" values and sub-key names: 259 units and a zero
 constexpr int kMaxTargetNumber = 2147483646;
 constexpr DWORD kPrinterInfoMax = 1u << 20;  // a level-2 block is a few kilobytes
+// How long a purge or an addition waits for the target-key lock (ms): far
+// longer than an honest holder needs (a purge asks the spooler once per local
+// target), yet a holder stuck in a spooler call must not stop every other
+// program for good.
+constexpr DWORD kLockWaitMs = 10000;
 
 CTargetKeyHooks g_hooks;
 
@@ -179,7 +184,10 @@ int GetTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath)
     }
 }
 
-int AddTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath) {
+namespace {
+
+// AddTargetPrnKey with the target-key lock already held (or not to be had).
+int AddTargetKeyLocked(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath) {
     if (pszPath && cchPath > 0) pszPath[0] = 0;
     CRegKey hRoot;
     if (RegCreateKeyExW(HKEY_CURRENT_USER, RootOf(fNetwork), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
@@ -215,8 +223,8 @@ int AddTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath)
     return 3;
 }
 
-int PurgeTargetPrnKeys() {
-    CTraceLog log(L"PurgeTargetPrnKeys");
+// PurgeTargetPrnKeys with the target-key lock held.
+int PurgeTargetKeysLocked() {
     CRegKey hLocal;
     if (RegOpenKeyExW(HKEY_CURRENT_USER, kLocalTargetRoot, 0, KEY_ALL_ACCESS, hLocal.Put()) != ERROR_SUCCESS) return -1;
     PurgePass(hLocal.Get(), kLocalTargetRoot, true);
@@ -225,6 +233,49 @@ int PurgeTargetPrnKeys() {
         return -1;
     PurgePass(hNetwork.Get(), kNetworkTargetRoot, false);
     return 0;
+}
+
+}  // namespace
+
+CTargetKeyLock::CTargetKeyLock() noexcept {
+    // Made first and then waited on: whether another process made it and
+    // whether it is free both come from our own handle, never from a test
+    // for the name followed by a create.
+    m_hMutex.Reset(CreateMutexW(nullptr, FALSE, kTargetKeyLockName));
+    // A lock made by a process with other rights (an elevated one) may refuse
+    // full access; waiting and releasing need no more than SYNCHRONIZE.
+    if (!m_hMutex && GetLastError() == ERROR_ACCESS_DENIED)
+        m_hMutex.Reset(OpenMutexW(SYNCHRONIZE, FALSE, kTargetKeyLockName));
+    if (!m_hMutex) return;
+    const DWORD dwWait = WaitForSingleObject(m_hMutex.Get(), g_hooks.dwLockWaitMs ? g_hooks.dwLockWaitMs : kLockWaitMs);
+    // An abandoned lock is ours: its holder died, and what it can have left
+    // (a key not yet named) is stale anyway.
+    m_fHeld = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
+}
+
+CTargetKeyLock::~CTargetKeyLock() {
+    if (m_fHeld) ReleaseMutex(m_hMutex.Get());
+}
+
+int AddTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath) {
+    // Without the lock the key is still added: adding alone removes nothing
+    // of anyone's, and a printer without its target would lose its settings
+    // for this run. Only a purge can remove keys, and purges run under the lock.
+    const CTargetKeyLock lock;
+    return AddTargetKeyLocked(pszName, fNetwork, pszPath, cchPath);
+}
+
+int PurgeTargetPrnKeys() {
+    CTraceLog log(L"PurgeTargetPrnKeys");
+    // Without the lock another process may be between creating its key and
+    // naming it, and the nameless key would look stale: leave the purge to a
+    // later creation rather than remove a key that is still being made.
+    const CTargetKeyLock lock;
+    if (!lock.IsHeld()) {
+        log.Print(L"target-key lock not taken: no purge\n");
+        return -1;
+    }
+    return PurgeTargetKeysLocked();
 }
 
 int DeleteHkcuKeyTree(LPCWSTR pszPath) {
@@ -245,8 +296,14 @@ int DeleteHkcuKeyTree(LPCWSTR pszPath) {
 int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BOOL fNetwork, LPWSTR pszPath,
                        LPCWSTR pszDriver) {
     CTraceLog log(L"CreateTargetPrnKey");
-    PurgeTargetPrnKeys();
-    if (AddTargetPrnKey(fNetwork ? pszPort : pszPrinter, fNetwork, pszPath, kTargetPathUnits) != 0) return 1;
+    {
+        // The purge and the new key's creation and naming under one hold, so
+        // that no purge of another program sees the key before it has its name
+        // (see PurgeTargetPrnKeys and AddTargetPrnKey for the lock that cannot be had).
+        const CTargetKeyLock lock;
+        if (lock.IsHeld()) PurgeTargetPrnKeys();   // the lock is recursive: taken again at once
+        if (AddTargetKeyLocked(fNetwork ? pszPort : pszPrinter, fNetwork, pszPath, kTargetPathUnits) != 0) return 1;
+    }
 
     // A port has no spooler entry to ask for its driver: the caller's driver
     // stands in, and every lookup below then goes by driver.

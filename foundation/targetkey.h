@@ -5,6 +5,8 @@
 #pragma once
 #include <windows.h>
 
+#include "foundation/handles.h"
+
 inline constexpr wchar_t kLocalTargetRoot[] = L"Software\\NORVA\\LUM3\\LUMData\\NVLTarget";
 inline constexpr wchar_t kNetworkTargetRoot[] = L"Software\\NORVA\\LUM3\\LUMData\\NVNTarget";
 inline constexpr int kTargetPathUnits = 260;
@@ -27,10 +29,30 @@ int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BO
 // written; 5 path does not fit; 1 "Setting" does not read back as 0.
 int AddTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath);
 // Removes local targets whose printer is gone and network targets without a
-// name. 0 after both passes, -1 when a root cannot be opened.
+// name. 0 after both passes, -1 when a root cannot be opened (or when the
+// target-key lock could not be taken: then nothing is purged).
 int PurgeTargetPrnKeys();
 // 0 when the key and all its sub-keys were deleted, -1 otherwise.
 int DeleteHkcuKeyTree(LPCWSTR pszPath);
+
+// The current session's lock on the target keys, held while they are purged
+// or a new one is added and named: a purge must never see another process's
+// key between its creation and its "Name". Recursive within a thread.
+class CTargetKeyLock {
+public:
+    CTargetKeyLock() noexcept;
+    ~CTargetKeyLock();
+    CTargetKeyLock(const CTargetKeyLock&) = delete;
+    CTargetKeyLock& operator=(const CTargetKeyLock&) = delete;
+    // False when the lock could not be made or taken in time.
+    bool IsHeld() const noexcept { return m_fHeld; }
+
+private:
+    CKernelHandle m_hMutex;
+    bool m_fHeld = false;
+};
+// The lock's kernel-object name: a plain name, so one lock per session.
+inline constexpr wchar_t kTargetKeyLockName[] = L"NORVA LUM3 TargetPrnKeys";
 
 // What the spooler says about a target's printer.
 enum class EPrinterPresence {
@@ -53,6 +75,8 @@ struct CTargetKeyHooks {
     // Path of the model's monitor library (as GetPrnDllPath answers); 0 when none.
     int (*pfnMonitorLibrary)(LPWSTR pszOut, int cchOut, LPCWSTR pszDriver, LPCWSTR pszModel,
                              LPCWSTR pszPrinter) = nullptr;
+    // How long CTargetKeyLock waits for another holder (ms); 0 keeps the normal bound.
+    DWORD dwLockWaitMs = 0;
 };
 // Tests only: replaces the hooks until called again with null.
 void SetTargetKeyHooks(const CTargetKeyHooks* pHooks) noexcept;

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/keys_printer.h"
@@ -187,6 +189,127 @@ TEST_F(CTargetKeyTest, DeleteTreeRemovesAllLevels) {
     EXPECT_TRUE(KeyExists(kLocal));
     EXPECT_EQ(DeleteHkcuKeyTree(Local(L"P0000000000000000").c_str()), -1);
     EXPECT_EQ(DeleteHkcuKeyTree(L""), -1);
+}
+
+// ------------------------------------------------------------ the target-key lock
+
+size_t SubKeyCount(const std::wstring& sRoot) {
+    HKEY h = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, sRoot.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return 0;
+    DWORD n = 0;
+    RegQueryInfoKeyW(h, nullptr, nullptr, nullptr, &n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    RegCloseKey(h);
+    return n;
+}
+
+void SetName(const std::wstring& sPath, const wchar_t* pszName) {
+    RegSetKeyValueW(HKEY_CURRENT_USER, sPath.c_str(), L"Name", REG_SZ, pszName, DWORD((wcslen(pszName) + 1) * 2));
+}
+
+int MissingLibraryPath(LPWSTR, int, LPCWSTR, LPCWSTR, LPCWSTR) { return 0; }
+
+// Every path that purges or adds target keys, run on a thread of its own
+// while "another program" holds the lock in the middle of making its keys.
+struct CLockedPathCase {
+    const char* pszWhy;
+    int (*pfnRun)();
+    int nResult;          // what the path returns once the lock is free
+    size_t nLocalAfter;   // local targets at the end (the other program's one included)
+    size_t nNetAfter;
+};
+
+const CLockedPathCase kLockedPaths[] = {
+    {"purge", [] { return PurgeTargetPrnKeys(); }, 0, 1, 1},
+    {"add", [] {
+         wchar_t sz[kTargetPathUnits];
+         return AddTargetPrnKey(L"Mine", FALSE, sz, kTargetPathUnits);
+     }, 0, 2, 1},
+    {"create", [] {
+         wchar_t sz[kTargetPathUnits];
+         return CreateTargetPrnKey(L"Mine", L"FILE:", L"MX", FALSE, sz);
+     }, 4, 2, 1},
+    {"create for a port", [] {
+         wchar_t sz[kTargetPathUnits];
+         return CreateTargetPrnKey(L"", L"IP_10.0.0.9", L"MX", TRUE, sz);
+     }, 4, 1, 2},
+};
+
+class CTargetLockTest : public CTargetKeyTest, public ::testing::WithParamInterface<CLockedPathCase> {
+protected:
+    void SetUp() override {
+        CTargetKeyTest::SetUp();
+        CTargetKeyHooks hooks;
+        hooks.pfnPrinterPresence = ScriptPresence;
+        hooks.pfnDeleteTree = ScriptDelete;
+        hooks.pfnMonitorLibrary = MissingLibraryPath;
+        SetTargetKeyHooks(&hooks);
+        m_script.printers = {{L"Other", EPrinterPresence::Present}, {L"Mine", EPrinterPresence::Present}};
+    }
+};
+
+// A key is nameless between its creation and its "Name", and a nameless key
+// is what a purge removes: while another program holds the lock, no path
+// may purge nor add; once it lets go with its keys named, they all survive.
+TEST_P(CTargetLockTest, WaitsWhileAnotherProgramMakesItsKeys) {
+    const CLockedPathCase& c = GetParam();
+    const std::wstring sOtherLocal = Local(L"P0000000000000000"), sOtherNet = Net(L"P0000000000000000");
+    int nResult = -99;
+    std::thread worker;
+    {
+        const CTargetKeyLock lock;
+        ASSERT_TRUE(lock.IsHeld());
+        MakeKey(sOtherLocal, nullptr);   // created, not yet named
+        MakeKey(sOtherNet, nullptr);
+        worker = std::thread([&] { nResult = c.pfnRun(); });
+        Sleep(500);
+        EXPECT_TRUE(KeyExists(sOtherLocal)) << c.pszWhy << ": the other program's new local key";
+        EXPECT_TRUE(KeyExists(sOtherNet)) << c.pszWhy << ": the other program's new network key";
+        EXPECT_EQ(SubKeyCount(kLocal), 1u) << c.pszWhy << ": nothing added meanwhile";
+        EXPECT_EQ(SubKeyCount(kNet), 1u) << c.pszWhy << ": nothing added meanwhile";
+        SetName(sOtherLocal, L"Other");
+        SetName(sOtherNet, L"IP_10.0.0.8");
+    }
+    worker.join();
+    EXPECT_EQ(nResult, c.nResult) << c.pszWhy;
+    EXPECT_EQ(ReadText(sOtherLocal, L"Name"), L"Other") << c.pszWhy;
+    EXPECT_EQ(ReadText(sOtherNet, L"Name"), L"IP_10.0.0.8") << c.pszWhy;
+    EXPECT_EQ(SubKeyCount(kLocal), c.nLocalAfter) << c.pszWhy;
+    EXPECT_EQ(SubKeyCount(kNet), c.nNetAfter) << c.pszWhy;
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CTargetLockTest, ::testing::ValuesIn(kLockedPaths), [](const auto& info) {
+    std::string s = info.param.pszWhy;
+    for (char& ch : s)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return s;
+});
+
+// A lock that stays taken past the wait: the purge is left out (it could
+// remove a key still being made), the new key is made all the same.
+TEST_F(CTargetKeyTest, LockNeverFreedSkipsThePurgeButStillAdds) {
+    CTargetKeyHooks hooks;
+    hooks.pfnPrinterPresence = ScriptPresence;
+    hooks.pfnDeleteTree = ScriptDelete;
+    hooks.pfnMonitorLibrary = MissingLibraryPath;
+    hooks.dwLockWaitMs = 200;
+    SetTargetKeyHooks(&hooks);
+    m_script.printers = {{L"Mine", EPrinterPresence::Present}};
+    MakeKey(Local(L"P0000000000000000"), nullptr);
+    MakeKey(Net(L"P0000000000000000"), nullptr);
+    const CTargetKeyLock lock;
+    ASSERT_TRUE(lock.IsHeld());
+    int nPurge = 0, nCreate = 0;
+    wchar_t szPath[kTargetPathUnits] = {};
+    std::thread([&] {
+        nPurge = PurgeTargetPrnKeys();
+        nCreate = CreateTargetPrnKey(L"Mine", L"FILE:", L"MX", FALSE, szPath);
+    }).join();
+    EXPECT_EQ(nPurge, -1) << "purge not done";
+    EXPECT_TRUE(KeyExists(Local(L"P0000000000000000")));
+    EXPECT_TRUE(KeyExists(Net(L"P0000000000000000")));
+    EXPECT_EQ(nCreate, 4) << "added; only the monitor library is missing";
+    EXPECT_EQ(std::wstring(szPath), Local(L"P0000000000000001"));
+    EXPECT_EQ(ReadText(szPath, L"Name"), L"Mine");
 }
 
 struct CClassifyCase {

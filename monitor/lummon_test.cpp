@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/config_testutil.h"
@@ -289,6 +290,37 @@ TEST_F(PrinterValuesTest, MonitoringRegReusesAndAddsTargets) {
     CRegistryKey second(HKEY_CURRENT_USER, sz, FALSE, KEY_READ);
     EXPECT_STREQ(static_cast<LPCWSTR>(second.QueryString(L"Name", L"")), sLong.c_str());
     EXPECT_EQ(CreateMonitoringReg(L"", sz), -1);
+}
+
+// Another program holds the target-key lock while its new key has no name
+// yet: the set-up neither purges that key nor makes its own meanwhile.
+TEST_F(PrinterValuesTest, DefaultRegistryWaitsForTheTargetKeyLock) {
+    CTargetKeyHooks hooks;
+    hooks.pfnPrinterPresence = [](LPCWSTR) { return EPrinterPresence::Present; };
+    SetTargetKeyHooks(&hooks);
+    const std::wstring sOther = std::wstring(kLocalTargetRoot) + L"\\P0000000000000007";
+    wchar_t sz[kTargetPathUnits] = {};
+    int nResult = -99;
+    std::thread worker;
+    {
+        const CTargetKeyLock lock;
+        ASSERT_TRUE(lock.IsHeld());
+        CRegistryKey other(HKEY_CURRENT_USER, sOther.c_str(), TRUE);   // created, not yet named
+        ASSERT_TRUE(other.IsOpen());
+        worker = std::thread(
+            [&] { nResult = CreateDefaultRegistry(L"Lumen Lock", L"No Such Driver", L"LUMTEST", L"FILE:"); });
+        Sleep(500);
+        CRegistryKey probe(HKEY_CURRENT_USER, sOther.c_str(), FALSE, KEY_READ);
+        EXPECT_TRUE(probe.IsOpen()) << "the other program's nameless key stays";
+        EXPECT_EQ(GetTargetPrnKey(L"Lumen Lock", FALSE, sz, kTargetPathUnits), 1) << "nothing made meanwhile";
+        other.SetString(L"Name", L"Other");
+    }
+    worker.join();
+    SetTargetKeyHooks(nullptr);
+    EXPECT_EQ(nResult, 0) << "made, but the driver has no profile";
+    EXPECT_EQ(GetTargetPrnKey(L"Other", FALSE, sz, kTargetPathUnits), 0);
+    EXPECT_EQ(std::wstring(sz), sOther);
+    EXPECT_EQ(GetTargetPrnKey(L"Lumen Lock", FALSE, sz, kTargetPathUnits), 0);
 }
 
 TEST_F(PrinterValuesTest, DefaultsNeedAnOpenKey) {

@@ -84,6 +84,11 @@ int CreateMonitoringReg(LPCWSTR pszPrinter, LPWSTR pszOut) noexcept {
     if (pszOut) pszOut[0] = L'\0';
     if (IsNoText(pszPrinter) || !pszOut) return -1;
     try {
+        // A new key is nameless from its creation until "Name" is written: the
+        // lock keeps every purge away meanwhile, and keeps two programs from
+        // both finding the same number free. Without the lock the key is made
+        // all the same (see AddTargetPrnKey).
+        const CTargetKeyLock lock;
         // Every level of the root, from the second one on.
         const std::wstring sRoot = kLocalTargetRoot;
         for (size_t nPos = sRoot.find(L'\\'); ; nPos = sRoot.find(L'\\', nPos + 1)) {
@@ -131,11 +136,16 @@ int CreateMonitoringReg(LPCWSTR pszPrinter, LPWSTR pszOut) noexcept {
 
 int CreateDefaultRegistry(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszModel, LPCWSTR pszPort) noexcept {
     CTraceLog log(L"CreateDefaultRegistry");
-    PurgeTargetPrnKeys();
     wchar_t szKey[kTargetPathUnits] = {};
-    if (CreateMonitoringReg(pszPrinter, szKey) == -1) {
-        log.Print(L"failed CreateMonitoringReg().\n");
-        return 0;
+    {
+        // The purge and the creation under one hold of the target-key lock
+        // (recursive: both take it again at once); without it, no purge.
+        const CTargetKeyLock lock;
+        if (lock.IsHeld()) PurgeTargetPrnKeys();
+        if (CreateMonitoringReg(pszPrinter, szKey) == -1) {
+            log.Print(L"failed CreateMonitoringReg().\n");
+            return 0;
+        }
     }
     wchar_t szProfile[LUM_PATH_UNITS] = {};
     if (!GetProfilePath(szProfile, LUM_PATH_UNITS, pszDriver, pszModel, pszPrinter) || !szProfile[0]) return 0;

@@ -394,6 +394,24 @@ struct CChipCase {
 
 class ChipCheckTest : public StatusPathsTest, public ::testing::WithParamInterface<CChipCase> {};
 
+// Reads "job display allowed" as the window asks itself for the progress
+// update that ends the wait (source 2): the job follower sets it back once
+// the cancelled job is gone, so a later look would see that instead.
+struct CChipWaitEndSpy {
+    static inline WNDPROC s_pfnOld = nullptr;
+    static inline int s_nAllowed = -1;
+    static LRESULT CALLBACK Proc(HWND h, UINT u, WPARAM w, LPARAM l) {
+        if (u == WM_PROGRESSIF_STATUS && w == 2 && Window() && s_nAllowed == -1)
+            s_nAllowed = Window()->m_fJobDisplayAllowed;
+        return CallWindowProcW(s_pfnOld, h, u, w, l);
+    }
+    static void Attach(HWND h) {
+        s_nAllowed = -1;
+        s_pfnOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    static void Detach(HWND h) { SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnOld)); }
+};
+
 TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
     const CChipCase& c = GetParam();
     struct {
@@ -418,6 +436,7 @@ TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
             for (HWND h : s.Watch().Created())
                 if (IsWindow(h) && IsWindowVisible(h) && GetDlgItem(h, IDC_VREX_OK)) {
                     seen.fWarning = true;
+                    CChipWaitEndSpy::Attach(Window()->m_hWnd);
                     Click(h, IDCANCEL);
                     return true;
                 }
@@ -430,7 +449,10 @@ TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
             seen.cancel.Read();
             if (p->m_bDispWaitDlg || (c.fStopped ? seen.cancel.sCommands.empty() : !Received('e', 'x'))) return false;
             seen.fEx = Received('e', 'x');
-            seen.nAllowed = p->m_fJobDisplayAllowed;
+            if (c.fStopped) {
+                seen.nAllowed = CChipWaitEndSpy::s_nAllowed;
+                CChipWaitEndSpy::Detach(p->m_hWnd);
+            }
             return true;
         });
     ASSERT_TRUE(RunThenClose(script)) << c.pszName;
@@ -440,7 +462,7 @@ TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
         // The stop button's cancel, not the wait dialog's.
         EXPECT_EQ(seen.cancel.sCommands, L"3@42");
         EXPECT_EQ(seen.cancel.dwReason, 0x10000u);
-        EXPECT_EQ(seen.nAllowed, 0) << "the stopped job is no longer shown";
+        EXPECT_EQ(seen.nAllowed, 0) << "the stopped job is no longer shown as the wait ends";
     } else {
         EXPECT_EQ(seen.cancel.sCommands, L"") << "the job goes on";
     }

@@ -9,10 +9,12 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "foundation/handles.h"
+#include "foundation/logfolder.h"
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/traywindow.h"
@@ -42,6 +44,7 @@ public:
         STARTUPINFOW si{};
         si.cb = sizeof si;
         PROCESS_INFORMATION pi{};
+        m_nLogFrom = TrayLogSize();
         if (!CreateProcessW(nullptr, sCmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
             return false;
         CloseHandle(pi.hThread);
@@ -58,7 +61,7 @@ public:
     bool WaitStarted(DWORD dwMs = kWindowWaitMs) {
         if (!WaitWindow(dwMs)) return false;
         return WaitUntil(
-            [&] { return TrayLogOf(m_dwPid).find("MainFrame.StartUp() : Result : 1") != std::string::npos; }, dwMs);
+            [&] { return Log().find("MainFrame.StartUp() : Result : 1") != std::string::npos; }, dwMs);
     }
     bool HasEnded() const { return WaitForSingleObject(m_hProcess, 0) == WAIT_OBJECT_0; }
     bool WaitEnd(DWORD dwMs, DWORD* pdwCode = nullptr) {
@@ -79,6 +82,8 @@ public:
         m_hProcess = nullptr;
     }
     DWORD Pid() const noexcept { return m_dwPid; }
+    // This process's lines of the line log (none of an earlier process with the same id).
+    std::string Log() const { return TrayLogOf(m_dwPid, m_nLogFrom); }
     HWND Window() const noexcept { return m_hWnd; }
 
 private:
@@ -104,6 +109,7 @@ private:
     HANDLE m_hProcess = nullptr;
     DWORD m_dwPid = 0;
     HWND m_hWnd = nullptr;
+    unsigned long long m_nLogFrom = 0;   // the line log's size just before the start (bytes)
 };
 
 // The tray window recorded for the name in the shared table; null when the
@@ -129,10 +135,25 @@ std::wstring Counted(const wchar_t* pszSwitch, const std::wstring& s) {
     return pszSwitch + std::to_wstring(s.size()) + L" " + Quoted(s);
 }
 
+// Process ids come round again, and the line log keeps what earlier runs
+// wrote: lines of finished programs under every id a new program may get
+// (Wine gives small multiples of 4), as a long run leaves them, so that a
+// wait that believed another program's lines would end early every time.
+void AppendEarlierProgramsLines() {
+    const CRefString sPath = LumLogFilePath(L"lumtrlog.LOG");
+    FILE* f = _wfopen(sPath, L"ab");
+    if (!f) return;
+    for (unsigned n = 4; n < 0x2000; n += 4)
+        fprintf(f, "%04X;   00:00.000; MainFrame.StartUp() : Result : 1\r\n%04X;   00:00.000; CMainFrame::OnReloadIcon : "
+                   "TrayIconSelected : 2\r\n", n, n);
+    fclose(f);
+}
+
 class CLumTrayRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         EnableTrayLineLog();
+        AppendEarlierProgramsLines();
         s_pPrinter = new CTrayTestPrinter();
         CTrayTestOptions opt;
         opt.sBase = L"Lumen Tray Run";
@@ -252,7 +273,7 @@ TEST_F(CLumTrayRunTest, ArgumentFileIsDeletedUnlessStartedFromTheLogonEntry) {
         // The bare name is found in the temporary directory.
         ASSERT_TRUE(StartRunning(tray, L"/FU " + Quoted(sName) + (fFromRun ? L" /EF \"HKCU\"" : L"")));
         EXPECT_EQ(FileExistsW(sFile), fFromRun);
-        const std::string sLog = TrayLogOf(tray.Pid());
+        const std::string sLog = tray.Log();
         EXPECT_NE(sLog.find("cmdInfo.m_fIconInstall : 1"), std::string::npos) << sLog;
         EXPECT_NE(sLog.find(fFromRun ? "cmdInfo.m_IconFrom : 1" : "cmdInfo.m_IconFrom : 0"), std::string::npos);
         tray.Stop();
@@ -281,7 +302,7 @@ TEST_F(CLumTrayRunTest, SecondStartReloadsAndRemoveCloses) {
     EXPECT_EQ(dwCode, 0u);
     EXPECT_TRUE(WaitUntil(
         [&] {
-            return TrayLogOf(first.Pid()).find("CMainFrame::OnReloadIcon : TrayIconSelected : 2") != std::string::npos;
+            return first.Log().find("CMainFrame::OnReloadIcon : TrayIconSelected : 2") != std::string::npos;
         },
         5000));
     EXPECT_FALSE(first.HasEnded());
@@ -364,6 +385,79 @@ TEST_F(CLumTrayRunTest, NetworkPortIconRunsByDriverAndPort) {
     dropTarget();
 }
 
+// How many targets under the root carry the name ("Name" compared without case).
+int TargetsNamed(const std::wstring& sName, BOOL fNetwork) {
+    HKEY hRoot = nullptr;
+    if (RegOpenKeyExW(HKEY_CURRENT_USER, fNetwork ? kNetworkTargetRoot : kLocalTargetRoot, 0, KEY_READ, &hRoot) !=
+        ERROR_SUCCESS)
+        return 0;
+    int n = 0;
+    wchar_t szSub[260];
+    for (DWORD i = 0;; ++i) {
+        DWORD cch = 260;
+        if (RegEnumKeyExW(hRoot, i, szSub, &cch, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        wchar_t szName[260] = {};
+        DWORD cb = sizeof szName - sizeof(wchar_t);
+        if (RegGetValueW(hRoot, szSub, L"Name", RRF_RT_REG_SZ, nullptr, szName, &cb) == ERROR_SUCCESS &&
+            CompareStringOrdinal(szName, -1, sName.c_str(), -1, TRUE) == CSTR_EQUAL)
+            ++n;
+    }
+    RegCloseKey(hRoot);
+    return n;
+}
+
+// At logon the icons of all monitored printers start at once, each making
+// its target (after purging stale ones): every target survives, one per
+// printer or port, with the defaults its program started with.
+TEST_F(CLumTrayRunTest, IconsStartingTogetherKeepEveryTarget) {
+    constexpr int kPrinters = 3, kRounds = 3;
+    std::vector<std::unique_ptr<CTrayTestPrinter>> crowd;
+    for (int i = 0; i < kPrinters; ++i) {
+        crowd.push_back(std::make_unique<CTrayTestPrinter>());
+        CTrayTestOptions opt;
+        opt.sBase = L"Lumen Tray Crowd " + std::to_wstring(i);
+        ASSERT_TRUE(crowd.back()->Install(opt));
+    }
+    const std::wstring sPort = L"LUMNET_Crowd";
+    auto dropPortTargets = [&] {
+        wchar_t sz[kTargetPathUnits] = {};
+        while (GetTargetPrnKey(sPort.c_str(), TRUE, sz, kTargetPathUnits) == 0 && DeleteHkcuKeyTree(sz) == 0) {
+        }
+    };
+    for (int nRound = 0; nRound < kRounds; ++nRound) {
+        SCOPED_TRACE(nRound);
+        P().ClearTraces();
+        for (auto& p : crowd) p->ClearTraces();
+        dropPortTargets();
+        std::vector<std::wstring> args = {PrinterArgs(), Counted(L"/D", P().Driver()) + L" " + Counted(L"/O", sPort) +
+                                                             L" " + Counted(L"/M", P().Model())};
+        for (auto& p : crowd) args.push_back(Counted(L"/P", p->Printer()) + L" " + Counted(L"/M", p->Model()));
+        std::vector<std::unique_ptr<CTrayProcess>> trays;
+        for (const std::wstring& s : args) {
+            trays.push_back(std::make_unique<CTrayProcess>());
+            ASSERT_TRUE(trays.back()->Start(s));
+        }
+        for (auto& t : trays) EXPECT_TRUE(t->WaitStarted()) << "every icon runs";
+        std::vector<std::wstring> names = {P().Printer()};
+        for (auto& p : crowd) names.push_back(p->Printer());
+        for (const std::wstring& sName : names) {
+            const std::string sWhat(sName.begin(), sName.end());
+            EXPECT_EQ(TargetsNamed(sName, FALSE), 1) << sWhat;
+            EXPECT_EQ(TargetDword(sName, L"TrayIconEnable"), 1u) << sWhat << ": its defaults";
+            EXPECT_EQ(TargetDword(sName, L"Timer"), 10u) << sWhat;
+        }
+        EXPECT_EQ(TargetsNamed(sPort, TRUE), 1);
+        wchar_t szPort[kTargetPathUnits] = {};
+        DWORD dw = 0, cb = sizeof dw;
+        ASSERT_EQ(GetTargetPrnKey(sPort.c_str(), TRUE, szPort, kTargetPathUnits), 0);
+        EXPECT_EQ(RegGetValueW(HKEY_CURRENT_USER, szPort, L"TrayIconEnable", RRF_RT_DWORD, nullptr, &dw, &cb),
+                  ERROR_SUCCESS);
+        EXPECT_EQ(dw, 1u) << "the port's defaults";
+        trays.clear();   // each closes as its own checks would
+    }
+    dropPortTargets();
+}
+
 // The driver's extra items: what each kind of Menu value starts.
 TEST_F(CLumTrayRunTest, ExtraItemsStartTheirPrograms) {
     ASSERT_EQ(P().Dir().find(L' '), std::wstring::npos) << "the fixture's folder must hold no blank";
@@ -437,7 +531,7 @@ TEST_F(CLumTrayRunTest, UtilitiesRunOneAtATimeAndCloseWaits) {
     ASSERT_TRUE(WaitUntil([&] { return log().find("UtCleanHeadW;" + sPrn + ";0") != std::string::npos; }, 10000));
     ASSERT_TRUE(tray.Post(WM_COMMAND, 922));
     EXPECT_TRUE(WaitUntil(
-        [&] { return TrayLogOf(tray.Pid()).find("CUtyCall::StartUtyCall : busy") != std::string::npos; }, 5000));
+        [&] { return tray.Log().find("CUtyCall::StartUtyCall : busy") != std::string::npos; }, 5000));
     EXPECT_EQ(log().find("UtAlignGapW"), std::string::npos);
 
     ASSERT_TRUE(tray.Post(WM_CLOSE));

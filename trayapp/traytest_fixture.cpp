@@ -244,10 +244,18 @@ void EnableTrayLineLog() {
     RegSetKeyValueW(HKEY_CURRENT_USER, L"SOFTWARE\\NORVA\\LUM3", L"LumTrLogOn", REG_DWORD, &dwOn, sizeof dwOn);
 }
 
-std::string TrayLogOf(DWORD dwProcessId) {
+unsigned long long TrayLogSize() {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!GetFileAttributesExW(LumLogFilePath(L"lumtrlog.LOG"), GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+std::string TrayLogOf(DWORD dwProcessId, unsigned long long nFrom) {
     const CRefString sPath = LumLogFilePath(L"lumtrlog.LOG");
     std::string sAll;
     if (FILE* f = _wfopen(sPath, L"rb")) {
+        // Lines written before the process started belong to others.
+        if (nFrom) _fseeki64(f, static_cast<long long>(nFrom), SEEK_SET);
         char buf[8192];
         size_t n;
         while ((n = fread(buf, 1, sizeof buf, f)) > 0) sAll.append(buf, n);

@@ -93,5 +93,9 @@ std::string ReadFileText(const std::wstring& sPath);
 bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs);
 
 // The tray program's line log: switched on for the tests; lines of one process.
+// Process ids come round again within a run and the log is kept across runs:
+// a caller that started the process passes the log's size from just before
+// the start, so that an earlier process's lines under the same id never count.
 void EnableTrayLineLog();
-std::string TrayLogOf(DWORD dwProcessId);
+unsigned long long TrayLogSize();
+std::string TrayLogOf(DWORD dwProcessId, unsigned long long nFrom = 0);

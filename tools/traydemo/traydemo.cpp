@@ -141,6 +141,7 @@ int main() {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi{};
+    const unsigned long long nLogFrom = TrayLogSize();   // an earlier program's lines under a reused id do not count
     if (!CreateProcessW(nullptr, sCmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         std::printf("lumtray64.exe did not start\n");
         return 1;
@@ -149,7 +150,7 @@ int main() {
     HWND hTray = nullptr;
     WaitUntil([&] {
         hTray = FindTrayOf(pi.dwProcessId);
-        return hTray && TrayLogOf(pi.dwProcessId).find("StartUp() : Result : 1") != std::string::npos;
+        return hTray && TrayLogOf(pi.dwProcessId, nLogFrom).find("StartUp() : Result : 1") != std::string::npos;
     }, 20000);
     std::printf("lumtray64.exe runs (process %lu, window %s)\n", pi.dwProcessId, hTray ? "found" : "missing");
     Sleep(500);   // let the notification area draw the new icon
