@@ -40,6 +40,7 @@ constexpr DWORD kJob = 42;
 constexpr int IDC_PRNSTOP = 308, IDC_PRNPAUSE = 309, IDC_SUB = 325;
 
 using detailtest::g_fInstalled;
+using detailtest::CWaitEndSpy;
 using detailtest::g_pPrinter;
 using detailtest::Printer;
 const auto* const g_pEnvironment =
@@ -300,24 +301,6 @@ struct CWaitCase {
     DWORD dwAcked;          // wait flags acknowledged to the interface
     const wchar_t* pszCommands;
     int nAllowed;           // "job display allowed" as the wait ends
-};
-
-// Reads "job display allowed" as the window asks itself for the progress
-// update that ends the first wait (source 2), before that update can reset
-// it (a notice repeated during the wait runs the loop once more).
-struct CWaitEndSpy {
-    static inline WNDPROC s_pfnOld = nullptr;
-    static inline int s_nAllowed = -1;
-    static LRESULT CALLBACK Proc(HWND h, UINT u, WPARAM w, LPARAM l) {
-        if (u == WM_PROGRESSIF_STATUS && w == 2 && Window() && s_nAllowed == -1)
-            s_nAllowed = Window()->m_fJobDisplayAllowed;
-        return CallWindowProcW(s_pfnOld, h, u, w, l);
-    }
-    static void Attach(HWND h) {
-        s_nAllowed = -1;
-        s_pfnOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
-    }
-    static void Detach(HWND h) { SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnOld)); }
 };
 
 class WaitForUserTest : public JobControlTest, public ::testing::WithParamInterface<CWaitCase> {};

@@ -42,6 +42,7 @@ using namespace winharness;
 namespace {
 
 using detailtest::g_fInstalled;
+using detailtest::CWaitEndSpy;
 using detailtest::g_pPrinter;
 using detailtest::Printer;
 
@@ -394,24 +395,6 @@ struct CChipCase {
 
 class ChipCheckTest : public StatusPathsTest, public ::testing::WithParamInterface<CChipCase> {};
 
-// Reads "job display allowed" as the window asks itself for the progress
-// update that ends the wait (source 2): the job follower sets it back once
-// the cancelled job is gone, so a later look would see that instead.
-struct CChipWaitEndSpy {
-    static inline WNDPROC s_pfnOld = nullptr;
-    static inline int s_nAllowed = -1;
-    static LRESULT CALLBACK Proc(HWND h, UINT u, WPARAM w, LPARAM l) {
-        if (u == WM_PROGRESSIF_STATUS && w == 2 && Window() && s_nAllowed == -1)
-            s_nAllowed = Window()->m_fJobDisplayAllowed;
-        return CallWindowProcW(s_pfnOld, h, u, w, l);
-    }
-    static void Attach(HWND h) {
-        s_nAllowed = -1;
-        s_pfnOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
-    }
-    static void Detach(HWND h) { SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnOld)); }
-};
-
 TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
     const CChipCase& c = GetParam();
     struct {
@@ -436,7 +419,7 @@ TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
             for (HWND h : s.Watch().Created())
                 if (IsWindow(h) && IsWindowVisible(h) && GetDlgItem(h, IDC_VREX_OK)) {
                     seen.fWarning = true;
-                    CChipWaitEndSpy::Attach(Window()->m_hWnd);
+                    CWaitEndSpy::Attach(Window()->m_hWnd);
                     Click(h, IDCANCEL);
                     return true;
                 }
@@ -450,8 +433,8 @@ TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
             if (p->m_bDispWaitDlg || (c.fStopped ? seen.cancel.sCommands.empty() : !Received('e', 'x'))) return false;
             seen.fEx = Received('e', 'x');
             if (c.fStopped) {
-                seen.nAllowed = CChipWaitEndSpy::s_nAllowed;
-                CChipWaitEndSpy::Detach(p->m_hWnd);
+                seen.nAllowed = CWaitEndSpy::s_nAllowed;
+                CWaitEndSpy::Detach(p->m_hWnd);
             }
             return true;
         });

@@ -9,8 +9,10 @@
 #include "monitor/monfixture.h"
 #include "monitor/progressmeter.h"
 #include "monitor/statuschannel.h"
+#include "monitor/windowmsgs.h"
 #include "standins/progress/progsim.h"
 #include "standins/vuzid/lumsim.h"
+#include "statuswindow/detail.h"
 #include "statuswindow/detailtest_env.h"
 
 namespace detailtest {
@@ -52,6 +54,25 @@ private:
     }
 
     bool m_fOk = false;
+};
+
+// Reads "job display allowed" as the window asks itself for the progress
+// update that ends a wait (source 2), before that update or the job follower
+// can set it back; a later look would see their value instead. The first
+// such update counts (a notice repeated during a wait runs the loop again).
+struct CWaitEndSpy {
+    static inline WNDPROC s_pfnOld = nullptr;
+    static inline int s_nAllowed = -1;
+    static LRESULT CALLBACK Proc(HWND h, UINT u, WPARAM w, LPARAM l) {
+        CDetail* pDetail = LumRunningDetail();
+        if (u == WM_PROGRESSIF_STATUS && w == 2 && pDetail && s_nAllowed == -1) s_nAllowed = pDetail->m_fJobDisplayAllowed;
+        return CallWindowProcW(s_pfnOld, h, u, w, l);
+    }
+    static void Attach(HWND h) {
+        s_nAllowed = -1;
+        s_pfnOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    static void Detach(HWND h) { SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnOld)); }
 };
 
 }  // namespace detailtest
