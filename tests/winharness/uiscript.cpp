@@ -49,7 +49,7 @@ HWND CDialogWatch::Latest() const noexcept {
 
 // ------------------------------------------------------------ script
 
-CUiScript::CUiScript(UINT uPeriodMs, UINT uLimitMs) : m_uPeriod(uPeriodMs), m_uLimit(uLimitMs) {}
+CUiScript::CUiScript(lumtest::Ms nLimitMs, CPeriod period) : m_uPeriod(period.uMs), m_nLimit(nLimitMs) {}
 
 CUiScript::~CUiScript() {
     StopTimer();
@@ -61,7 +61,7 @@ CUiScript& CUiScript::Then(Step step) {
     return *this;
 }
 
-CUiScript& CUiScript::Wait(UINT uMs) {
+CUiScript& CUiScript::Wait(lumtest::Ms nMs) {
     // The start is kept apart from its "taken" mark: a start made odd to
     // stand for "taken" could lie one tick ahead of the clock, and the
     // unsigned difference would then end the wait at once.
@@ -70,12 +70,12 @@ CUiScript& CUiScript::Wait(UINT uMs) {
         DWORD dwTick = 0;
     };
     auto pStart = std::make_shared<CStart>();
-    return Then([pStart, uMs](CUiScript&) {
+    return Then([pStart, nMs](CUiScript&) {
         if (!pStart->fTaken) {
             pStart->fTaken = true;
             pStart->dwTick = GetTickCount();
         }
-        return GetTickCount() - pStart->dwTick >= uMs;
+        return GetTickCount() - pStart->dwTick >= nMs;
     });
 }
 
@@ -97,7 +97,7 @@ void CUiScript::Tick() {
     // inside it; they must not re-enter the step that is still running.
     if (m_fInStep) return;
     ++m_nTicks;
-    const bool fLate = GetTickCount() - m_dwStart > m_uLimit;
+    const bool fLate = GetTickCount() - m_dwStart > m_nLimit;
     if (!Finished()) {
         if (fLate) {
             m_fTimedOut = true;

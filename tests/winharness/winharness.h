@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/waitbudget.h"
+
 namespace winharness {
 
 // ------------------------------------------------------------ pictures
@@ -86,15 +88,21 @@ class CUiScript {
 public:
     static constexpr int kTimedOut = -77;
     using Step = std::function<bool(CUiScript&)>;
+    // The timer's period, where a script needs another than the usual one.
+    struct CPeriod {
+        UINT uMs;
+    };
 
-    explicit CUiScript(UINT uPeriodMs = 30, UINT uLimitMs = 15000);
+    // The limit is a budget of tests/waitbudget.h.
+    explicit CUiScript(lumtest::Ms nLimitMs = lumtest::WindowMs(), CPeriod period = {lumtest::kTickMs});
     ~CUiScript();
     CUiScript(const CUiScript&) = delete;
     CUiScript& operator=(const CUiScript&) = delete;
 
     CUiScript& Then(Step step);
-    // A step that waits until ms have passed since it began.
-    CUiScript& Wait(UINT uMs);
+    // A step that waits until ms have passed since it began: a time the
+    // system defines, or a quiet watch (lumtest::QuietMs), never a budget.
+    CUiScript& Wait(lumtest::Ms nMs);
     void Start();
 
     bool Finished() const noexcept { return m_nNext >= m_steps.size(); }
@@ -113,7 +121,8 @@ private:
     std::vector<HWND> m_outliving;   // windows still open when the last step was done
     std::vector<Step> m_steps;
     size_t m_nNext = 0;
-    UINT m_uPeriod, m_uLimit;
+    UINT m_uPeriod;
+    lumtest::Ms m_nLimit;
     DWORD m_dwStart = 0;
     UINT_PTR m_uTimer = 0;
     bool m_fTimedOut = false;
