@@ -12,6 +12,18 @@ out="${LUM_BUILD_ROOT:-$root/build}"
 "$root/scripts/build.sh" native x64 x86
 jobs="$(nproc)"
 status=0 passed=0 failed=0
+# Test waits end when their condition holds; their budgets (tests/waitbudget.h)
+# scale with LUM_TEST_TIME_SCALE, which a slow machine may raise. The emulated
+# i386 programs start and compute several times slower: their run takes three
+# times the factor.
+scale="${LUM_TEST_TIME_SCALE:-1}"
+if ! awk -v s="$scale" 'BEGIN { exit !(s + 0 >= 1) }'; then
+    echo "LUM_TEST_TIME_SCALE must be a number of 1 or more (is \"$scale\")" >&2
+    exit 2
+fi
+scale_x86="$(awk -v s="$scale" 'BEGIN { print s * 3 }')"
+# ctest's own limit per test grows with the factor too.
+timeout="$(awk -v s="$scale" 'BEGIN { printf "%d", 900 * s }')"
 # The i386 programs get a prefix of their own and the emulator registered for
 # their child processes only while they run; both go when the script ends.
 start_i386_env() {
@@ -37,7 +49,7 @@ run_ctest() {   # run_ctest <build kind> [ctest args]
 run_ctest native
 eval "$("$root/scripts/wine-env.sh" start "$out/x64/wineprefix")"
 trap '"$root/scripts/wine-env.sh" stop "$out/x64/wineprefix"' EXIT
-run_ctest x64 --timeout 900
-run_ctest x86 --timeout 900
+LUM_TEST_TIME_SCALE="$scale" run_ctest x64 --timeout "$timeout"
+LUM_TEST_TIME_SCALE="$scale_x86" run_ctest x86 --timeout "$timeout"
 echo "summary: $passed passed, $failed failed"
 exit $status

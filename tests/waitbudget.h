@@ -35,7 +35,7 @@ inline double TimeScale() noexcept {
         if (!psz || !*psz) return 1.0;
         char* pEnd = nullptr;
         const double d = std::strtod(psz, &pEnd);
-        return pEnd && *pEnd == '\0' && d >= 1.0 && d <= 100.0 ? d : 1.0;
+        return pEnd && *pEnd == '\0' && d >= 1.0 && d <= 1000.0 ? d : 1.0;
     }();
     return s_dScale;
 }
@@ -74,6 +74,9 @@ inline Ms WithSlack(Ms nExactMs, Ms nSlackBaseMs) noexcept { return nExactMs + S
 // How often a poll looks again, and the period of a window script's timer.
 constexpr Ms kPollMs = 20;
 constexpr Ms kTickMs = 40;
+// The demo's pictures only: a shown window's first paints and animation
+// frames land before it is captured. Tests wait for conditions instead.
+constexpr Ms kPictureSettleMs = 250;
 
 inline void Pause(Ms nMs) {
 #ifdef _WIN32

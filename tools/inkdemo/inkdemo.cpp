@@ -134,7 +134,8 @@ int main() {
         }
         const DWORD nBefore = recorder.Calls();
         HANDLE hDialogOpen = nullptr;
-        CUiScript script(50, 60000);
+        constexpr lumtest::Ms kNextPollMs = 1500;
+        CUiScript script(lumtest::WalkMs());
         script
             .Then([&](CUiScript& s) {
                 if (!s.Dialog() || recorder.Calls() <= nBefore) return false;
@@ -156,7 +157,8 @@ int main() {
                 hDialogOpen = CreateMutexW(nullptr, FALSE, (L"/P " + sKeyPart + L"/M lum inkorder.exe").c_str());
                 return true;
             })
-            .Wait(800)
+            // A second start would follow within a poll or two: none may come.
+            .Wait(lumtest::QuietMs())
             .Then([&](CUiScript& s) {
                 HWND h = s.Dialog();
                 if (!h || !Shown(h, IDC_BUTTON_INKORDER)) return false;
@@ -181,7 +183,8 @@ int main() {
                 LumSimSetString(pszPrinter, L"Scenario", L"ready");
                 return true;
             })
-            .Wait(1500)
+            // The window takes in the ready printer at its next read (once a second).
+            .Wait(kNextPollMs)
             .Then([](CUiScript& s) {
                 SendMessageW(s.Dialog(), WM_COMMAND, IDOK, 0);
                 return true;

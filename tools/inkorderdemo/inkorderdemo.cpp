@@ -51,7 +51,7 @@ int ShowOne(PFN_PrTavrimPopUp pfn, const CLumMonPrinter& printer, const CShot& s
     std::wstring sPath;
     CUiScript script;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); })
-        .Wait(500)
+        .Wait(lumtest::kPictureSettleMs)
         .Then([&](CUiScript& s) {
             CPicture pic;
             if (CaptureWindow(s.Dialog(), pic)) sPath = SavePicture(pic, shot.pszPicture);

@@ -14,6 +14,7 @@
 #include "monitor/progressmeter.h"
 #include "monitor/windowmsgs.h"
 #include "standins/progress/progsim.h"
+#include "tests/waitbudget.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ bool FollowJob(const wchar_t* pszPrinter, const wchar_t* pszSim, DWORD dwJob) {
     meter.AddPMJob(dwJob, 1);
     bool fPaused = false, fResumed = false;
     DWORD dwLastStatus = 0, dwLastDone = DWORD(-1);
-    const ULONGLONG ullEnd = GetTickCount64() + 60000;
+    const ULONGLONG ullEnd = GetTickCount64() + lumtest::WalkMs();
     while (meter.GetPMJobCount() > 0 && GetTickCount64() < ullEnd) {
         MSG msg;
         if (!PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -132,7 +133,7 @@ int main() {
     if (CreateProcessW(sSvc.c_str(), sCmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
         CloseHandle(pi.hThread);
         const HANDLE ah[2] = {hReady, pi.hProcess};
-        if (WaitForMultipleObjects(2, ah, FALSE, 30000) == WAIT_OBJECT_0) {
+        if (WaitForMultipleObjects(2, ah, FALSE, lumtest::WindowMs()) == WAIT_OBJECT_0) {
             ProgressSetTransportFactsForTest(EmfFacts);
             fService = FollowJob((L"\\\\.\\" + sSim).c_str(), sSim.c_str(), 102);
             ProgressSetTransportFactsForTest(nullptr);
@@ -140,7 +141,7 @@ int main() {
             std::printf("  the service did not start\n");
         }
         SetEvent(hStop);
-        WaitForSingleObject(pi.hProcess, 30000);
+        WaitForSingleObject(pi.hProcess, lumtest::WindowMs());
         CloseHandle(pi.hProcess);
     }
     CloseHandle(hReady);

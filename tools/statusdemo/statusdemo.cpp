@@ -146,7 +146,10 @@ int main() {
              }},
         };
         // Each state: enter it, wait until the window shows it, let it paint, take its picture.
-        CUiScript script(50, 120000);
+        // After a state is entered the window keeps the last one until its
+        // status thread reads again (once a second): only then can "shows" tell.
+        constexpr lumtest::Ms kNextPollMs = 1500;
+        CUiScript script(2 * lumtest::WalkMs());
         for (size_t i = 0; i < states.size(); ++i) {
             CState* pState = &states[i];
             const size_t nIndex = i + 1;
@@ -155,12 +158,12 @@ int main() {
                       pState->enter(s.Dialog());
                       return true;
                   })
-                .Wait(1500)
+                .Wait(kNextPollMs)
                 .Then([pState](CUiScript& s) {
                     HWND h = s.Dialog();
                     return h && pState->shows(h);
                 })
-                .Wait(500)
+                .Wait(lumtest::kPictureSettleMs)
                 .Then([pState, nIndex](CUiScript& s) {
                     HWND h = s.Dialog();
                     const char* pszType = !IsWindowVisible(h)           ? "hidden progress (4)"

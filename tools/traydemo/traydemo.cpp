@@ -12,6 +12,7 @@
 
 #include "foundation/traywindow.h"
 #include "trayapp/mainframe.h"
+#include "tests/waitbudget.h"
 #include "trayapp/traytest_fixture.h"
 
 namespace {
@@ -148,19 +149,19 @@ int main() {
     }
     CloseHandle(pi.hThread);
     HWND hTray = nullptr;
-    WaitUntil([&] {
+    lumtest::WaitUntil([&] {
         hTray = FindTrayOf(pi.dwProcessId);
         return hTray && TrayLogOf(pi.dwProcessId, nLogFrom).find("StartUp() : Result : 1") != std::string::npos;
-    }, 20000);
+    }, lumtest::WindowMs());
     std::printf("lumtray64.exe runs (process %lu, window %s)\n", pi.dwProcessId, hTray ? "found" : "missing");
-    Sleep(500);   // let the notification area draw the new icon
+    lumtest::Pause(lumtest::kPictureSettleMs);   // let the notification area draw the new icon
     if (!CaptureTrayArea(CPrinterFixture::ProgramDir() + L"\\lumtray_area.bmp"))
         std::printf("  (no notification area to capture)\n");
 
     if (hTray) {
         PostMessageW(hTray, WM_COMMAND, 900, 0);
         CHostRecCall call;
-        if (WaitUntil([] { return HostRecCalls() >= 1; }, 10000) && HostRecCall(1, call)) {
+        if (lumtest::WaitUntil([] { return HostRecCalls() >= 1; }, lumtest::WindowMs()) && HostRecCall(1, call)) {
             std::printf("menu \"%s\" started the status window host program:\n  %s\n  argument file: %s\n",
                         Narrow(printer.Printer()).c_str(), Narrow(call.sCommandLine).c_str(),
                         Narrow(std::wstring(reinterpret_cast<const wchar_t*>(call.argFile.data()),
@@ -169,7 +170,7 @@ int main() {
             DeleteFileW(call.sArgFileName.c_str());
         }
         PostMessageW(hTray, WM_COMMAND, 932, 0);
-        if (WaitUntil([] { return HostRecCalls() >= 2; }, 10000) && HostRecCall(2, call)) {
+        if (lumtest::WaitUntil([] { return HostRecCalls() >= 2; }, lumtest::WindowMs()) && HostRecCall(2, call)) {
             std::printf("menu \"Photo Companion\" started a dependent program:\n  %s\n  argument file: %s\n",
                         Narrow(call.sCommandLine).c_str(),
                         Narrow(std::wstring(reinterpret_cast<const wchar_t*>(call.argFile.data()),
@@ -181,7 +182,7 @@ int main() {
     std::printf("deleting the printer...\n");
     const ULONGLONG t0 = GetTickCount64();
     printer.Fixture().DeletePrinterOnly();
-    const bool fEnded = WaitForSingleObject(pi.hProcess, 15000) == WAIT_OBJECT_0;
+    const bool fEnded = WaitForSingleObject(pi.hProcess, lumtest::WindowMs()) == WAIT_OBJECT_0;
     if (!fEnded) TerminateProcess(pi.hProcess, 1);
     CloseHandle(pi.hProcess);
     std::wstring sCalled;

@@ -51,12 +51,12 @@ void Report(const char* pszWhat, const std::wstring& sPath) {
 
 int ShowInkInfo(LPCWSTR pszPrinter, const std::wstring& sProfile) {
     CInkInfoDlg dlg;
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     std::wstring sPath;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
     // The fields fill once the chip has answered.
     script.Then([](CUiScript& s) { return GetWindowTextLengthW(GetDlgItem(s.Dialog(), IDC_INKINFO_BRAND)) > 0; });
-    script.Wait(150);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         CPicture pic;
         if (CaptureWindow(s.Dialog(), pic)) sPath = SavePicture(pic, L"ink_info_dialog");
@@ -89,14 +89,14 @@ int ShowPrintTimeCheck(const std::wstring& sProfile) {
     if (meter.Initialize(sPrinter.c_str(), L"LPT1:") != 1) return 1;
     meter.SetParam(1, reinterpret_cast<LONG_PTR>(notice.Handle()));
     meter.AddPMJob(42, 1);
-    if (!notice.PumpUntil([&] { return notice.Count(WM_PROGRESSIF_WAIT) > 0; }, 30000)) {
+    if (!notice.PumpUntil([&] { return notice.Count(WM_PROGRESSIF_WAIT) > 0; }, lumtest::WindowMs())) {
         std::printf("%-28s the job did not wait\n", "print-time chip check");
         meter.Destroy();
         return 1;
     }
 
     CVrexWaitDialog dlg;
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WindowMs());
     std::wstring sWait, sWarning;
     script.Then([&](CUiScript& s) {
         HWND h = s.Dialog();
@@ -106,7 +106,7 @@ int ShowPrintTimeCheck(const std::wstring& sProfile) {
         return true;
     });
     script.Then([](CUiScript& s) { return s.Dialog() && GetDlgItem(s.Dialog(), IDC_VREX_OK) && IsWindowVisible(s.Dialog()); });
-    script.Wait(200);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         CPicture pic;
         if (CaptureWindow(s.Dialog(), pic)) sWarning = SavePicture(pic, L"chip_wait_warning");

@@ -26,10 +26,10 @@ int Report(const char* pszWhat, const std::wstring& sPath) {
 int ShowEntryQuestion(HMODULE hRes) {
     const UINT frames[] = {501, 500};
     CEntryIconDlg dlg(hRes, CEntryIconDlg::kTemplate, 2, frames);
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     std::wstring sPath;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(200);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         CPicture pic;
         if (CaptureWindow(s.Dialog(), pic)) sPath = SavePicture(pic, L"tray_icon_entry");
@@ -51,10 +51,10 @@ int ShowSharingWait(const std::wstring& sInstallDir, LPCWSTR pszDriver, LPCWSTR 
     opt.m_sResource = sInstallDir + L"\\lumres.dll";
     opt.m_nSharedInitial = 0;
     opt.m_nShared = 1;
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     std::wstring sPath;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(200);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         CPicture pic;
         if (CaptureWindow(s.Dialog(), pic)) sPath = SavePicture(pic, L"sharing_wait");

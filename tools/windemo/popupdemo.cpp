@@ -34,11 +34,11 @@ void SetCartridge(const std::wstring& sTarget, const wchar_t* pszColor) {
 // and cancelled.
 int ShowPopup(CPrinterFixture& fx, const std::wstring& sModel, const wchar_t* pszStatus, const wchar_t* pszName,
               const char* pszWhat, bool fConfirm) {
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     std::wstring sPath, sConfirmPath;
     HWND hPopup = nullptr;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(200);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         hPopup = s.Dialog();
         CPicture pic;

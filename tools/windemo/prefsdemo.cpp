@@ -19,10 +19,10 @@ void SetDword(const std::wstring& sKey, LPCWSTR pszName, DWORD dw) {
 
 int Capture(const wchar_t* pszName, const char* pszWhat, LPCWSTR pszDriver, LPCWSTR pszPrinter, LPCWSTR pszModel,
             LPCWSTR pszProfile, const std::wstring& sResource) {
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     std::wstring sPath;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(300);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         // The icon selector with the focus shows its whole selection frame.
         SetFocus(GetDlgItem(s.Dialog(), 205));

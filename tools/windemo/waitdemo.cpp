@@ -37,17 +37,17 @@ std::wstring Capture(HWND hWnd, const wchar_t* pszName) {
 int ShowGuide(HMODULE hRes) {
     const HRSRC hPages = FindResourceW(hRes, MAKEINTRESOURCEW(kPaperJamGuide), RT_RCDATA);
     CTroubleGuideDlg dlg;
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     std::wstring sFirst, sLast;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(250);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         sFirst = Capture(s.Dialog(), L"guide_page_first");
         Click(s.Dialog(), IDC_GUIDE_NEXT);
         Click(s.Dialog(), IDC_GUIDE_NEXT);
         return true;
     });
-    script.Wait(250);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         sLast = Capture(s.Dialog(), L"guide_page_last");
         Click(s.Dialog(), IDOK);
@@ -73,10 +73,10 @@ int ShowDoubleSides(CProgressMeter& meter, const std::wstring& sPrinter, HMODULE
     CDoubleSidesDlg dlg(hOwner);
     dlg.m_hModule = hTemplates;
     dlg.m_richEdit.Reset(LoadLibraryW(L"RichEd32.Dll"));
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     std::wstring sPath;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(250);
+    script.Wait(lumtest::kPictureSettleMs);
     script.Then([&](CUiScript& s) {
         sPath = Capture(s.Dialog(), pszName);
         Click(s.Dialog(), CDoubleSidesDlg::IDC_DS_CONTINUE);
@@ -106,7 +106,7 @@ int ShowDoubleSidesBoth(HMODULE hRes) {
     if (meter.Initialize(sPrinter.c_str(), L"LPT1:") != 1) return 2;
     meter.SetParam(1, reinterpret_cast<LONG_PTR>(notice.Handle()));
     meter.AddPMJob(kDemoJob, 1);
-    if (!notice.PumpUntil([&] { return notice.Count(WM_PROGRESSIF_WAIT) > 0; }, 30000)) {
+    if (!notice.PumpUntil([&] { return notice.Count(WM_PROGRESSIF_WAIT) > 0; }, lumtest::WindowMs())) {
         std::printf("%-28s the job did not wait\n", "double-sided notice");
         meter.Destroy();
         return 2;

@@ -120,13 +120,13 @@ private:
 };
 
 // Shows a window through run(), captures it once it has painted (after
-// uSettleMs), saves it as <name>.png, prints the path and closes it.
+// nSettleMs), saves it as <name>.png, prints the path and closes it.
 template <class TRun>
-int ShowAndCapture(const wchar_t* pszName, const char* pszWhat, UINT uSettleMs, TRun run) {
-    CUiScript script(30, 20000);
+int ShowAndCapture(const wchar_t* pszName, const char* pszWhat, lumtest::Ms nSettleMs, TRun run) {
+    CUiScript script(lumtest::WindowMs());
     std::wstring sPath;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(uSettleMs);
+    script.Wait(nSettleMs);
     script.Then([&](CUiScript& s) {
         CPicture pic;
         if (CaptureWindow(s.Dialog(), pic)) sPath = SavePicture(pic, pszName);
@@ -310,11 +310,13 @@ int wmain() {
     LumSetDialogModule(hRes);
 
     int nFailed = 0;
-    nFailed += ShowAndCapture(L"status_parts", "status pane controls", 1300, [&] {
+    // The animated printer shows its next frame only after its first period.
+    constexpr lumtest::Ms kAnimationFrameMs = 1300;
+    nFailed += ShowAndCapture(L"status_parts", "status pane controls", kAnimationFrameMs, [&] {
         CStatusParts parts(hRes);
         return parts.DoModal();
     });
-    nFailed += ShowAndCapture(L"version_dialog", "version dialog", 200, [&] {
+    nFailed += ShowAndCapture(L"version_dialog", "version dialog", lumtest::kPictureSettleMs, [&] {
         CVersionDlg dlg;
         return dlg.DoModal();
     });
@@ -324,10 +326,10 @@ int wmain() {
     nFailed += ShowStatusWindows(hRes, fx.PrinterName());
     // The chip warnings, one picture per design; Continue closes each.
     for (int nDesign = 0; nDesign <= 3; ++nDesign) {
-        CUiScript script(30, 20000);
+        CUiScript script(lumtest::WindowMs());
         std::wstring sPath;
         script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-        script.Wait(200);
+        script.Wait(lumtest::kPictureSettleMs);
         script.Then([&](CUiScript& s) {
             CPicture pic;
             if (CaptureWindow(s.Dialog(), pic)) sPath = SavePicture(pic, L"chip_warning_design" + std::to_wstring(nDesign));
