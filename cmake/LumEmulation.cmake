@@ -1,8 +1,8 @@
 # i386 test programs on an x86-64 host that cannot run 32-bit code itself:
 # qemu user-mode emulation runs Wine's 32-bit loader, served by the 64-bit
 # wineserver of the build's prefix (scripts/i386-env.sh prepares that prefix).
-# Sets LUM_RUN_WINDOWS_TESTS and LUM_WINE_LAUNCH (the command that runs a
-# program) when everything needed is here, else says what is missing.
+# Sets LUM_RUN_WINDOWS_TESTS, LUM_EMULATED and LUM_WINE_LAUNCH (the command
+# that runs a program) when everything needed is here, else says what is missing.
 #
 # qemu before 10 cannot: Debian 12's 7.2 spends ~47 s per process in failed
 # mappings and then fails to map Wine's shared user data.
@@ -46,6 +46,7 @@ if(_lum_emul_missing)
 endif()
 
 set(LUM_RUN_WINDOWS_TESTS ON)
+set(LUM_EMULATED ON)
 add_custom_command(OUTPUT ${LUM_TRAPNO_SHIM}
     COMMAND ${LUM_HOST_CC} -m32 -O2 -Wall -Wextra -shared -fPIC -o ${LUM_TRAPNO_SHIM} ${_lum_emul_shim_src} -ldl
     DEPENDS ${_lum_emul_shim_src}

@@ -76,9 +76,12 @@ endfunction()
 # (lum_add_alone_tests): tests of the focus, the capture or the cursor, which
 # another window program on the display would take from them. OWN takes them
 # into <name>_own, a process of their own: tests that need a library's
-# process-wide state as a fresh process has it.
+# process-wide state as a fresh process has it. EMULATION_HEAVY marks a
+# program whose entries keep a core busy for minutes when emulated: in the
+# emulated build they share lanes (lum_emulation_lane), so that the window and
+# program tests run beside them keep cores of their own.
 function(lum_gtest name)
-    cmake_parse_arguments(T "WINDOW" "SHARDS;ALONE;OWN" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(T "WINDOW;EMULATION_HEAVY" "SHARDS;ALONE;OWN" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
     if(LUM_NATIVE AND LUM_SANITIZE)
         lum_instrumented_libs(T_LIBS san ${T_LIBS})
@@ -133,8 +136,34 @@ function(lum_gtest name)
                 "GTEST_TOTAL_SHARDS=${T_SHARDS}" "GTEST_SHARD_INDEX=${k}")
         endif()
         set_property(TEST ${test} APPEND PROPERTY LABELS ${LUM_TARGET})
+        if(T_EMULATION_HEAVY)
+            lum_emulation_lane(${test})
+        endif()
         math(EXPR k "${k} + 1")
     endforeach()
+endfunction()
+
+# lum_emulation_lane(<test>): in the emulated i386 build, gives the test one of
+# half as many lanes as the host has cores (a RESOURCE_LOCK each, handed out
+# in turn), so that at most that many such tests run at once whatever ctest's
+# -j. Longer budgets would only hide the starved tests beside them.
+function(lum_emulation_lane test)
+    if(NOT LUM_EMULATED)
+        return()
+    endif()
+    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
+    math(EXPR lanes "${cores} / 2")
+    if(lanes LESS 1)
+        set(lanes 1)
+    endif()
+    get_property(next GLOBAL PROPERTY LUM_EMULATION_LANE_NEXT)
+    if(NOT next)
+        set(next 0)
+    endif()
+    math(EXPR lane "${next} % ${lanes}")
+    math(EXPR next "${next} + 1")
+    set_property(GLOBAL PROPERTY LUM_EMULATION_LANE_NEXT ${next})
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK lum_emulation_lane_${lane})
 endfunction()
 
 # The <name>_alone entries of lum_gtest(... ALONE ...), each after every window

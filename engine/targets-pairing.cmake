@@ -1,5 +1,5 @@
 # Paired-plane pages through the exports, read back by the virtual printer.
-lum_gtest(page_pair_test SHARDS 4
+lum_gtest(page_pair_test SHARDS 4 EMULATION_HEAVY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_pair_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/vprinter.cpp
             ${CMAKE_CURRENT_LIST_DIR}/test_host.cpp

@@ -2,7 +2,7 @@
 lum_gtest(passtable_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/passtable_test.cpp LIBS koltcore)
 
 # Whole pages through the exports, read back by the test-only virtual printer.
-lum_gtest(page_test SHARDS 6
+lum_gtest(page_test SHARDS 6 EMULATION_HEAVY
     SOURCES ${CMAKE_CURRENT_LIST_DIR}/page_test.cpp
             ${CMAKE_CURRENT_LIST_DIR}/vprinter.cpp
             ${CMAKE_CURRENT_LIST_DIR}/test_host.cpp
