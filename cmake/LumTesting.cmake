@@ -78,8 +78,8 @@ endfunction()
 # into <name>_own, a process of their own: tests that need a library's
 # process-wide state as a fresh process has it. EMULATION_HEAVY marks a
 # program whose entries keep a core busy for minutes when emulated: in the
-# emulated build they share lanes (lum_emulation_lane), so that the window and
-# program tests run beside them keep cores of their own.
+# emulated build they share a few slots (lum_emulation_lane), so that the
+# window and program tests run beside them keep cores of their own.
 function(lum_gtest name)
     cmake_parse_arguments(T "WINDOW;EMULATION_HEAVY" "SHARDS;ALONE;OWN" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${T_SOURCES})
@@ -143,28 +143,31 @@ function(lum_gtest name)
     endforeach()
 endfunction()
 
-# lum_emulation_lane(<test>): in the emulated i386 build, gives the test one of
-# half as many lanes as the host has cores (a RESOURCE_LOCK each, handed out
-# in turn), so that at most that many such tests run at once whatever ctest's
-# -j. Longer budgets would only hide the starved tests beside them.
+# lum_emulation_lane(<test>): in the emulated i386 build the test takes one
+# slot of the resource "emulation", of which the build offers half as many as
+# the host has cores (build/<kind>/emulation-resources.json; the test command
+# hands it to ctest), so that at most that many such tests run at once
+# whatever ctest's -j, each starting as soon as a slot is free. Longer budgets
+# would only hide the starved tests beside them. Without the file (a plain
+# ctest run) the slots are not counted.
 function(lum_emulation_lane test)
     if(NOT LUM_EMULATED)
         return()
     endif()
-    cmake_host_system_information(RESULT cores QUERY NUMBER_OF_LOGICAL_CORES)
-    math(EXPR lanes "${cores} / 2")
-    if(lanes LESS 1)
-        set(lanes 1)
-    endif()
-    get_property(next GLOBAL PROPERTY LUM_EMULATION_LANE_NEXT)
-    if(NOT next)
-        set(next 0)
-    endif()
-    math(EXPR lane "${next} % ${lanes}")
-    math(EXPR next "${next} + 1")
-    set_property(GLOBAL PROPERTY LUM_EMULATION_LANE_NEXT ${next})
-    set_property(TEST ${test} APPEND PROPERTY RESOURCE_LOCK lum_emulation_lane_${lane})
+    set_property(TEST ${test} PROPERTY RESOURCE_GROUPS "emulation:1")
+    # They are the longest entries: started first, they end with the rest.
+    set_property(TEST ${test} PROPERTY COST 1000)
 endfunction()
+if(LUM_EMULATED)
+    cmake_host_system_information(RESULT _lum_cores QUERY NUMBER_OF_LOGICAL_CORES)
+    math(EXPR _lum_lanes "${_lum_cores} / 2")
+    if(_lum_lanes LESS 1)
+        set(_lum_lanes 1)
+    endif()
+    file(WRITE ${CMAKE_BINARY_DIR}/emulation-resources.json
+        "{\"version\": {\"major\": 1, \"minor\": 0},\n"
+        " \"local\": [{\"emulation\": [{\"id\": \"0\", \"slots\": ${_lum_lanes}}]}]}\n")
+endif()
 
 # The <name>_alone entries of lum_gtest(... ALONE ...), each after every window
 # test of the build; called once, after all folders have added their tests.
