@@ -83,6 +83,21 @@ HMODULE LoadBareName(LPCWSTR pszName) noexcept {
     return nullptr;
 }
 
+// Each program writes the refusal into the trace it switches on: lummon its
+// scope log, lumtray its line log (lumtray never switches the scope log on,
+// so a line there would be lost).
+void LogRefusal(LPCWSTR pszName) noexcept {
+#if LUM_BUILD_TRAY
+    if (!LineLogIsOn()) return;
+    CRefString strLine;
+    strLine.Format(L"Refused:LoadLibrary(%s)", pszName);
+    LogLine(strLine);
+#else
+    CTraceLog log(L"LumLoadLibrary");
+    log.Print(L"Refused:LoadLibrary(%s)\n", pszName);
+#endif
+}
+
 }  // namespace
 
 void LumLoadLibrarySetLoader(PFN_LUMLOADLIBRARYEX pfn) noexcept { g_pfnLoader.store(pfn); }
@@ -110,8 +125,7 @@ HMODULE LumLoadLibrary(LPCWSTR pszName) noexcept {
     case LumLibraryName::Refused:
         break;
     }
-    CTraceLog log(L"LumLoadLibrary");
-    log.Print(L"Refused:LoadLibrary(%s)\n", pszName ? pszName : L"(null)");
+    LogRefusal(pszName ? pszName : L"(null)");
     // The caller sees an ordinary failed load and takes its own path for it.
     SetLastError(pszName && *pszName ? ERROR_BAD_PATHNAME : ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -154,8 +154,16 @@ TEST_F(PlantedLibrary, WithoutTheSafeSearchFlagsOnlyFullPathsReachThePlatform) {
     EXPECT_EQ(_wcsicmp(sz, ProgramFile(L"lumplant.dll").c_str()), 0);
 }
 
+// Each build of the foundation logs a refusal in the trace its program
+// switches on: lummon's scope log, lumtray's line log.
+#if LUM_BUILD_TRAY
+using CProgramTrace = CLineLogCapture;
+#else
+using CProgramTrace = CTraceCapture;
+#endif
+
 TEST(LibraryLoad, RefusedNamesLoadNothingSetTheLastErrorAndAreLogged) {
-    CTraceCapture trace;
+    CProgramTrace trace;
     for (const wchar_t* psz : {static_cast<const wchar_t*>(nullptr), L"", L"\\lumplant.dll", L"\\\\?\\C:\\x.dll"}) {
         SetLastError(0);
         EXPECT_EQ(LumLoadLibrary(psz), nullptr);
