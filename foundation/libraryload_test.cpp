@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "foundation/coretest_util.h"
 #include "foundation/handles.h"
 #include "foundation/testplant/plantmark.h"
 #include "tests/tracecapture.h"
@@ -19,6 +20,12 @@ std::wstring ProgramFile(const wchar_t* pszName) {
     const DWORD n = GetModuleFileNameW(nullptr, sz, MAX_PATH);
     std::wstring s(sz, n);
     return s.substr(0, s.rfind(L'\\') + 1) + pszName;
+}
+
+std::wstring ModulePath(HMODULE h) {
+    wchar_t sz[MAX_PATH] = {};
+    const DWORD n = GetModuleFileNameW(h, sz, MAX_PATH);
+    return std::wstring(sz, n < MAX_PATH ? n : 0);
 }
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
@@ -116,6 +123,43 @@ TEST_F(PlantedLibrary, LoadsAFullPathAndBareNamesFromTheProgramAndSystemFolders)
     EXPECT_EQ(hNoExtension.Get(), hProgram.Get());
     CLibrary hTrailingPoint(LumLoadLibrary(L"lumplant."));
     EXPECT_FALSE(hTrailingPoint) << "the file \"lumplant\" without an extension is nowhere";
+}
+
+// What a library loaded by full path imports is looked for in its own folder
+// and the system folders, never in the current directory or on PATH.
+// lumplantimp.dll imports lumplantdep.dll (see foundation/testplant), which
+// the program's folder does not hold; the dependency is planted in a folder
+// that is the current directory and first on PATH.
+TEST(LibraryLoad, ALibrarysDependenciesComeFromItsOwnFolderNeverTheCurrentDirectory) {
+    const std::wstring sImporter = ProgramFile(L"lumplantimp.dll");
+    const std::wstring sDependency = ProgramFile(L"plantdep\\lumplantdep.dll");
+    ASSERT_EQ(GetFileAttributesW(ProgramFile(L"lumplantdep.dll").c_str()), INVALID_FILE_ATTRIBUTES)
+        << "the program's folder must not hold the dependency, or the test proves nothing";
+    CPlantFolder current(sDependency);
+    ASSERT_TRUE(current.IsReady());
+    ASSERT_TRUE(current.Plant(L"lumplantdep.dll"));
+    CScratchFolder alone;
+    ASSERT_TRUE(CopyFileW(sImporter.c_str(), alone.File(L"lumplantimp.dll").c_str(), FALSE));
+    CScratchFolder together;
+    ASSERT_TRUE(CopyFileW(sImporter.c_str(), together.File(L"lumplantimp.dll").c_str(), FALSE));
+    ASSERT_TRUE(CopyFileW(sDependency.c_str(), together.File(L"lumplantdep.dll").c_str(), FALSE));
+
+    // First, while no copy of the dependency has ever been loaded (its mark
+    // outlives an unload): only the current directory and PATH hold it.
+    {
+        SetLastError(0);
+        CLibrary h(LumLoadLibrary(alone.File(L"lumplantimp.dll").c_str()));
+        EXPECT_FALSE(h) << "the importer loaded: its dependency came from the current directory or PATH";
+        EXPECT_NE(GetLastError(), 0u);
+        EXPECT_FALSE(PlantWasLoaded(L"lumplantdep.dll"));
+    }
+    // The same importer beside its dependency loads it from there.
+    CLibrary h(LumLoadLibrary(together.File(L"lumplantimp.dll").c_str()));
+    ASSERT_TRUE(h) << "the importer's own folder is looked in for what it imports";
+    const HMODULE hDependency = GetModuleHandleW(L"lumplantdep.dll");
+    ASSERT_TRUE(hDependency);
+    EXPECT_EQ(_wcsicmp(ModulePath(hDependency).c_str(), together.File(L"lumplantdep.dll").c_str()), 0)
+        << Narrow(ModulePath(hDependency));
 }
 
 // A system before the safe search flags: the platform refuses every one of
