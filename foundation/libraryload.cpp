@@ -64,16 +64,28 @@ std::wstring SystemFolder() {
     return n > 0 && n < MAX_PATH ? std::wstring(sz, n) : std::wstring();
 }
 
+// The file a bare name stands for, read as the platform reads a name it
+// searches for: a name without any point gets ".dll"; a name with one is
+// taken as it is, so a trailing point ("x.") keeps its meaning "no
+// extension" when it ends a full path too.
+std::wstring BareFileName(LPCWSTR pszName) {
+    std::wstring s(pszName);
+    if (s.find(L'.') == std::wstring::npos) s += L".dll";
+    return s;
+}
+
 HMODULE LoadBareName(LPCWSTR pszName) noexcept {
     HMODULE h = Load(pszName, LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32);
     if (!FlagsRefused(h)) return h;
     // Without the flags the two folders are tried by full path, in the same
-    // order; the platform's default search is never used for a bare name.
+    // order; the platform's default search is never used for a bare name. A
+    // full path that names no file fails on its own (the platform looks
+    // nowhere else for it), so each folder is simply asked in turn.
     try {
+        const std::wstring sFile = BareFileName(pszName);
         for (const std::wstring& sFolder : {ProgramFolder(), SystemFolder()}) {
             if (sFolder.empty()) continue;
-            const std::wstring sPath = sFolder + L"\\" + pszName;
-            if (GetFileAttributesW(sPath.c_str()) == INVALID_FILE_ATTRIBUTES) continue;
+            const std::wstring sPath = sFolder + L"\\" + sFile;
             h = Load(sPath.c_str(), LOAD_WITH_ALTERED_SEARCH_PATH);
             if (h) return h;
         }
@@ -81,6 +93,21 @@ HMODULE LoadBareName(LPCWSTR pszName) noexcept {
     }
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
+}
+
+// Each program writes the refusal into the trace it switches on: lummon its
+// scope log, lumtray its line log (lumtray never switches the scope log on,
+// so a line there would be lost).
+void LogRefusal(LPCWSTR pszName) noexcept {
+#if LUM_BUILD_TRAY
+    if (!LineLogIsOn()) return;
+    CRefString strLine;
+    strLine.Format(L"Refused:LoadLibrary(%s)", pszName);
+    LogLine(strLine);
+#else
+    CTraceLog log(L"LumLoadLibrary");
+    log.Print(L"Refused:LoadLibrary(%s)\n", pszName);
+#endif
 }
 
 }  // namespace
@@ -110,8 +137,7 @@ HMODULE LumLoadLibrary(LPCWSTR pszName) noexcept {
     case LumLibraryName::Refused:
         break;
     }
-    CTraceLog log(L"LumLoadLibrary");
-    log.Print(L"Refused:LoadLibrary(%s)\n", pszName ? pszName : L"(null)");
+    LogRefusal(pszName ? pszName : L"(null)");
     // The caller sees an ordinary failed load and takes its own path for it.
     SetLastError(pszName && *pszName ? ERROR_BAD_PATHNAME : ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -1,7 +1,10 @@
 // One table over the product's callers of the library loader: each caller is
 // given a library name whose file is planted in the current directory (and a
 // folder below it, which is also first on PATH), and must neither load the
-// planted file nor report anything but its own "did not load" result.
+// planted file nor report anything but its own "did not load" result. A name
+// that depends on the current directory and reaches the loader is refused
+// there, which says so in the trace the program switches on (lummon's scope
+// log, lumtray's line log).
 //
 // The programs of this table live one folder below the built files, so that
 // the program's folder holds no library of the looked-for names (the built
@@ -33,6 +36,7 @@ struct CLoadCallerCase {
     ENameForm eForm;
     const wchar_t* pszFile;   // planted file name; the caller is given it in the form above
     int nDidNotLoad;          // the caller's result when its library did not load
+    bool fLoaderRefuses;      // the name reaches the loader, which refuses and logs it
     const char* pszWhy;
 };
 

@@ -1,6 +1,7 @@
-// Test helper (ships in no DLL): switches the scope log of the code linked
-// into the test program on, into a folder of its own, for the helper's
-// lifetime, and reads back what was written.
+// Test helpers (ship in no DLL): switch the scope log (CTraceCapture) or the
+// line log (CLineLogCapture) of the code linked into the test program on,
+// into a folder of their own, for the helper's lifetime, and read back what
+// was written.
 #pragma once
 #include <windows.h>
 
@@ -50,5 +51,48 @@ private:
         return std::wstring(szTemp) + L"lumtrace" + std::to_wstring(GetCurrentProcessId());
     }
     std::wstring File() const { return m_sFolder + L"\\LUM4.LOG"; }
+    std::wstring m_sFolder;
+};
+
+// The line log: only lumtray's build of the foundation writes it. Do not
+// hold it together with a CTraceCapture: both logs move with one folder seam.
+class CLineLogCapture {
+public:
+    CLineLogCapture() : m_sFolder(DefaultFolder()) {
+        CreateDirectoryW(m_sFolder.c_str(), nullptr);
+        DeleteFileW(File().c_str());
+        TraceLogOverrideFolder(m_sFolder.c_str());
+        LineLogSetSwitch(true);
+    }
+    ~CLineLogCapture() {
+        LineLogSetSwitch(false);
+        TraceLogOverrideFolder(nullptr);
+        DeleteFileW(File().c_str());
+        RemoveDirectoryW(m_sFolder.c_str());
+    }
+    CLineLogCapture(const CLineLogCapture&) = delete;
+    CLineLogCapture& operator=(const CLineLogCapture&) = delete;
+
+    // The lines written so far, each byte widened (the lines the tests look
+    // for are ASCII); empty when none.
+    std::wstring Text() const {
+        CFileHandle h(CreateFileW(File().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr));
+        if (!h) return {};
+        std::string bytes(GetFileSize(h.Get(), nullptr), '\0');
+        DWORD cb = 0;
+        if (!ReadFile(h.Get(), bytes.data(), DWORD(bytes.size()), &cb, nullptr)) cb = 0;
+        bytes.resize(cb);
+        return std::wstring(bytes.begin(), bytes.end());
+    }
+    bool Has(const wchar_t* pszLine) const { return Text().find(pszLine) != std::wstring::npos; }
+
+private:
+    static std::wstring DefaultFolder() {
+        wchar_t szTemp[MAX_PATH] = {};
+        GetTempPathW(MAX_PATH, szTemp);
+        return std::wstring(szTemp) + L"lumlinelog" + std::to_wstring(GetCurrentProcessId());
+    }
+    std::wstring File() const { return m_sFolder + L"\\lumtrlog.LOG"; }
     std::wstring m_sFolder;
 };

@@ -1,10 +1,14 @@
 // A library that announces every load: its start-up code creates the named
 // event "LumPlanted_<process id>_<file name>" and keeps it for the life of the
 // process. Tests plant it where no library may be loaded from and check that
-// the event never appears.
+// the event never appears. Built twice: as lumplant.dll, and as
+// lumplantdep.dll, the library that lumplantimp.dll (importer.cpp) imports.
 #include <windows.h>
 
 #include <cwchar>
+
+// What an importer names, so that loading the importer loads this library.
+extern "C" __declspec(dllexport) int LumPlantTouch() { return 1; }
 
 extern "C" BOOL WINAPI DllMain(HINSTANCE hInstance, DWORD dwReason, LPVOID) {
     if (dwReason != DLL_PROCESS_ATTACH) return TRUE;
