@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_testutil.h"
 #include "dialogs/inkmeter.h"
 #include "dialogs/inkorder_ids.h"
 #include "dialogs/inkorderexports.h"
@@ -29,6 +30,7 @@
 #include "monitor/printerstatus.h"
 #include "standins/resdll/inkorder_ids.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -233,10 +235,9 @@ DWORD RecordedCalls() {
     return key.IsOpen() ? key.QueryDWORD(L"Calls", 0) : 0;
 }
 
-// Waits for record n (the limit is a hang guard only).
+// Waits for record n: the started recorder is up and has written it.
 bool WaitForCommandLine(DWORD n, std::wstring& sCommand) {
-    for (int i = 0; i < 6000 && RecordedCalls() < n; ++i) Sleep(10);
-    if (RecordedCalls() < n) return false;
+    if (!lumtest::WaitUntil([n] { return RecordedCalls() >= n; }, lumtest::WindowMs())) return false;
     CRegistryKey key(HKEY_CURRENT_USER, (std::wstring(kRecKey) + L"\\" + std::to_wstring(n)).c_str(), FALSE,
                      KEY_READ);
     if (!key.IsOpen()) return false;
@@ -337,7 +338,8 @@ TEST_F(SameDriversTest, APrinterNameWithAQuoteIsNotStarted) {
     std::wstring s;
     ASSERT_TRUE(WaitForCommandLine(dwBefore + 1, s));
     EXPECT_EQ(s, Expected(g_pPrinter->Printer()));
-    Sleep(300);
+    // The quoted printer's program would show as a second record.
+    EXPECT_FALSE(lumtest::WaitUntil([&] { return RecordedCalls() > dwBefore + 1; }, lumtest::QuietMs()));
     EXPECT_FALSE(RecorderRunning());
     EXPECT_EQ(RecordedCalls(), dwBefore + 1);
 }
@@ -485,8 +487,7 @@ protected:
     bool RunWithRecord(const TavrimPopUpRecord& rec, const std::function<void(HWND)>& fnLook, int nEndWith) {
         bool fSeen = false;
         CUiScript script;
-        script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); })
-            .Wait(400)
+        script.Then(dialogtest::ShownAndPainted)
             .Then([&](CUiScript& s) {
                 fSeen = true;
                 fnLook(s.Dialog());
