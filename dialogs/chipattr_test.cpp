@@ -8,7 +8,9 @@
 #include <string>
 
 #include "dialogs/chipwarning.h"
+#include "dialogs/dialog_testutil.h"
 #include "monitor/globalinfo.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
@@ -54,10 +56,9 @@ TEST(ChipWarningAttributes, StringsGiveBackgroundIconFontAndColour) {
     CTestModuleScope modules;
     CVrexFY06WrDlg dlg;
     dlg.m_nHelp = 1;   // the help name here is a path: refused, Help stays hidden
-    CUiScript script(30, 15000);
+    CUiScript script(lumtest::WindowMs());
     bool fProbed = false;
-    script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(150);
+    script.Then(dialogtest::ShownAndPainted);
     script.Then([&](CUiScript& s) {
         HWND h = s.Dialog();
         CPicture pic;
@@ -110,7 +111,7 @@ TEST(ChipWarningAttributes, BrushesAndFontsGoWithTheDialog) {
     const long nBefore = counter.Live();
     for (int i = 0; i < 3; ++i) {
         CVrexFY06WrDlg dlg;
-        CUiScript script(30, 15000);
+        CUiScript script(lumtest::WindowMs());
         script.Then([](CUiScript& s) {
             if (!s.Dialog() || !IsWindowVisible(s.Dialog())) return false;
             InvalidateRect(s.Dialog(), nullptr, TRUE);

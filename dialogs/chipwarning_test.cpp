@@ -7,11 +7,13 @@
 #include <string>
 
 #include "dialogs/chipwarning.h"
+#include "dialogs/dialog_testutil.h"
 #include "foundation/webaddress.h"
 #include "foundation/handles.h"
 #include "monitor/globalinfo.h"
 #include "standins/vuzid/lumsim.h"
 #include "tests/tracecapture.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
@@ -44,11 +46,10 @@ TEST_F(ChipWarningTest, EachDesignCapturedAndProbed) {
     for (int nDesign = 0; nDesign <= 3; ++nDesign) {
         SCOPED_TRACE(nDesign);
         CUiCallRecorder recorder;
-        CUiScript script(30, 15000);
+        CUiScript script(lumtest::WindowMs());
         bool fProbed = false;
         std::wstring sPicture;
-        script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-        script.Wait(150);
+        script.Then(dialogtest::ShownAndPainted);
         script.Then([&](CUiScript& s) {
             HWND h = s.Dialog();
             wchar_t sz[256] = {};
@@ -106,7 +107,7 @@ TEST_F(ChipWarningTest, EachDesignCapturedAndProbed) {
 
 TEST_F(ChipWarningTest, RunChipWarningFallsBackToDesignZero) {
     // No module holds templates 133-135: design 0 (template 132) runs.
-    CUiScript script(30, 15000);
+    CUiScript script(lumtest::WindowMs());
     int nTemplateSeen = -1;
     script.Then([&](CUiScript& s) {
         if (!s.Dialog() || !IsWindowVisible(s.Dialog())) return false;

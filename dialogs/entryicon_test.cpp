@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +21,7 @@
 #include "monitor/windowexports.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/tracecapture.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -32,20 +32,10 @@ namespace {
 const bool g_fCrashFilter = winharness::EndProcessOnCrash();
 
 constexpr wchar_t kRecKey[] = L"Software\\NORVA\\LUM3Standin\\HostRec";
-constexpr DWORD kStartWaitMs = 20000;
 
 std::wstring Built(const wchar_t* pszName) { return CPrinterFixture::ProgramDir() + L"\\" + pszName; }
 
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
-bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs) {
-    const ULONGLONG tEnd = GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        if (fnCheck()) return true;
-        if (GetTickCount64() >= tEnd) return false;
-        Sleep(50);
-    }
-}
 
 std::wstring RegText(HKEY hRoot, const std::wstring& sKey, const wchar_t* pszName, bool* pfFound = nullptr) {
     wchar_t sz[2048] = {};
@@ -178,7 +168,7 @@ protected:
     // export's result.
     int AnswerEntryQuestion(int nButton, CPicture* pFirst = nullptr, CPicture* pLater = nullptr,
                             RECT* prcPicture = nullptr, std::wstring* psText = nullptr, int* pnSecond = nullptr) {
-        CUiScript script(30, 20000);
+        CUiScript script(lumtest::WindowMs());
         script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
         script.Then([&](CUiScript& s) {
             const HWND h = s.Dialog();
@@ -256,7 +246,7 @@ TEST_F(CEntryIconTest, OkWritesTheExactRunEntryAndStartsTheTrayProgramWithTheExa
     EXPECT_EQ(FileText(sRunFile), ArgFileText());
 
     // The tray program: started on the bare name of a second argument file.
-    ASSERT_TRUE(WaitUntil([] { return RecordedStarts() >= 1; }, kStartWaitMs));
+    ASSERT_TRUE(lumtest::WaitUntil([] { return RecordedStarts() >= 1; }, lumtest::WindowMs()));
     EXPECT_EQ(RecordedStarts(), 1u);
     const std::wstring sCmd = RecordedCommandLine(1);
     const std::wstring sHead = L"\"" + s_sTray + L"\" /FU \"";
@@ -277,15 +267,15 @@ TEST_F(CEntryIconTest, CancelSwitchesTheIconOffAndLeavesTheRunEntryAndStartsNoth
     ASSERT_EQ(AnswerEntryQuestion(IDCANCEL), 0);
     EXPECT_EQ(TargetDword(Printer(), L"TrayIconEnable"), 0u);
     EXPECT_EQ(RunValue(Printer()), L"keep");
-    Sleep(300);
-    EXPECT_EQ(RecordedStarts(), 0u);
+    EXPECT_FALSE(lumtest::WaitUntil([] { return RecordedStarts() > 0; }, lumtest::QuietMs()))
+        << "Cancel starts no tray program";
     RegDeleteKeyValueW(HKEY_CURRENT_USER, kLogonRunKey, Printer().c_str());
 }
 
 TEST_F(CEntryIconTest, TheQuestionHoldsItsMutexOnlyWhileItIsOpen) {
     EXPECT_EQ(CEntryIconDlg::MultiEntryIconDlgCheck(Printer().c_str()), 0);
     int nOpen = -1;
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
     script.Then([&](CUiScript& s) {
         nOpen = CEntryIconDlg::MultiEntryIconDlgCheck(Printer().c_str());
@@ -345,7 +335,7 @@ TEST_F(CEntryIconTest, DisablingDeletesTheRunEntryWithItsFileAndTellsTheTrayProg
     EXPECT_EQ(GetFileAttributesW(sOldFile.c_str()), INVALID_FILE_ATTRIBUTES);
 
     EXPECT_EQ(StartTrayIconExe(0, Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str()), 1);
-    ASSERT_TRUE(WaitUntil([] { return RecordedStarts() >= 1; }, kStartWaitMs));
+    ASSERT_TRUE(lumtest::WaitUntil([] { return RecordedStarts() >= 1; }, lumtest::WindowMs()));
     const std::wstring sCmd = RecordedCommandLine(1);
     const std::wstring sHead = L"\"" + s_sTray + L"\" /FU \"";
     ASSERT_EQ(sCmd.rfind(sHead, 0), 0u) << Narrow(sCmd);
@@ -380,7 +370,7 @@ TEST_F(CEntryIconTest, WithoutAnArgumentFileTheRequestGoesOnTheCommandLine) {
         SetEnvironmentVariableW(L"TMP", szTmp[0] ? szTmp : nullptr);
         SetEnvironmentVariableW(L"TEMP", szTemp[0] ? szTemp : nullptr);
         EXPECT_EQ(nStarted, 1) << c.pszWhy;
-        ASSERT_TRUE(WaitUntil([] { return RecordedStarts() >= 1; }, kStartWaitMs)) << c.pszWhy;
+        ASSERT_TRUE(lumtest::WaitUntil([] { return RecordedStarts() >= 1; }, lumtest::WindowMs())) << c.pszWhy;
         EXPECT_EQ(RecordedCommandLine(1), L"\"" + s_sTray + L"\" " + Counted(L"/P", Printer()) + L" " +
                                               Counted(L"/O", Port()) + L" /M \"" + Model() + L"\" " + c.pszTail)
             << c.pszWhy;
@@ -442,7 +432,7 @@ TEST_F(CLongTrayPathTest, AnEntryTooLongToRunLeavesTheOldEntryWithItsFileAndTheT
     EXPECT_NE(sTrace.find(L"logon entry not written"), std::wstring::npos) << Narrow(sTrace);
 
     EXPECT_EQ(StartTrayIconExe(1, Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str()), 1);
-    ASSERT_TRUE(WaitUntil([] { return RecordedStarts() >= 1; }, kStartWaitMs));
+    ASSERT_TRUE(lumtest::WaitUntil([] { return RecordedStarts() >= 1; }, lumtest::WindowMs()));
     const std::wstring sCmd = RecordedCommandLine(1);
     const std::wstring sHead = L"\"" + s_sTray + L"\" /FU \"";
     ASSERT_EQ(sCmd.rfind(sHead, 0), 0u) << Narrow(sCmd);

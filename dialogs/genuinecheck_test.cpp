@@ -13,6 +13,7 @@
 #include "foundation/handles.h"
 #include "monitor/monfixture.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -162,7 +163,8 @@ TEST_F(GenuineTest, RecordAndDetailOfEachChipState) {
         bool fWarned = false;
         std::unique_ptr<CUiScript> script;
         if (c.nButton) {
-            script = std::make_unique<CUiScript>(30, 30000);
+            // The wait window, then the warning.
+            script = std::make_unique<CUiScript>(lumtest::WalkMs());
             script->Then([&](CUiScript& s) {
                 HWND h = s.Dialog();
                 if (!h || !GetDlgItem(h, 32102) || !IsWindowVisible(h)) return false;
@@ -231,7 +233,7 @@ private:
 // logo error still gives the record (1, 1) with no warning shown.
 TEST_F(GenuineTest, NoWaitWindowDecidesWithoutAWarning) {
     SetPrinter({{L"ChipState", L"nongenuine", 0}});
-    CUiScript script(30, 30000);   // answers a warning, should one wrongly appear
+    CUiScript script(lumtest::WalkMs());   // answers a warning, should one wrongly appear
     script.Then([](CUiScript& s) {
         if (!s.Dialog() || !IsWindowVisible(s.Dialog())) return false;
         Click(s.Dialog(), IDCANCEL);
@@ -279,7 +281,7 @@ TEST_F(GenuineTest, CountryDesignNamesTheCartridgeAndFindsTheHelpFile) {
         }
         std::wstring sText2, sText1;
         bool fHelpShown = false, fHowToBuy = false, fSixth = false;
-        CUiScript script(30, 30000);
+        CUiScript script(lumtest::WalkMs());   // the wait window, then the warning
         script.Then([&](CUiScript& s) {
             HWND h = s.Dialog();
             if (!h || !GetDlgItem(h, 32102) || !IsWindowVisible(h)) return false;

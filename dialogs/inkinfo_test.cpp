@@ -13,6 +13,7 @@
 #include "monitor/globalinfo.h"
 #include "monitor/vuzidbase.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/stringmodule.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
@@ -199,7 +200,7 @@ std::vector<std::wstring> RunInkInfoDialog(const std::wstring& sProfile, bool fC
     std::vector<std::wstring> texts(4);
     CVuZidBase base;   // a fresh wrapper: it keeps what it learnt of a printer
     CInkInfoDlg dlg(&base);
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     INT_PTR nSecond = -5;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
     // The four fields are filled once the reply (or the failure) is in.

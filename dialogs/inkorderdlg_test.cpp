@@ -12,10 +12,12 @@
 #include <functional>
 #include <array>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_testutil.h"
 #include "dialogs/inkmeter.h"
 #include "dialogs/inkorder_ids.h"
 #include "dialogs/inkorderexports.h"
@@ -29,6 +31,7 @@
 #include "monitor/printerstatus.h"
 #include "standins/resdll/inkorder_ids.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -233,10 +236,9 @@ DWORD RecordedCalls() {
     return key.IsOpen() ? key.QueryDWORD(L"Calls", 0) : 0;
 }
 
-// Waits for record n (the limit is a hang guard only).
+// Waits for record n: the started recorder is up and has written it.
 bool WaitForCommandLine(DWORD n, std::wstring& sCommand) {
-    for (int i = 0; i < 6000 && RecordedCalls() < n; ++i) Sleep(10);
-    if (RecordedCalls() < n) return false;
+    if (!lumtest::WaitUntil([n] { return RecordedCalls() >= n; }, lumtest::WindowMs())) return false;
     CRegistryKey key(HKEY_CURRENT_USER, (std::wstring(kRecKey) + L"\\" + std::to_wstring(n)).c_str(), FALSE,
                      KEY_READ);
     if (!key.IsOpen()) return false;
@@ -337,7 +339,8 @@ TEST_F(SameDriversTest, APrinterNameWithAQuoteIsNotStarted) {
     std::wstring s;
     ASSERT_TRUE(WaitForCommandLine(dwBefore + 1, s));
     EXPECT_EQ(s, Expected(g_pPrinter->Printer()));
-    Sleep(300);
+    // The quoted printer's program would show as a second record.
+    EXPECT_FALSE(lumtest::WaitUntil([&] { return RecordedCalls() > dwBefore + 1; }, lumtest::QuietMs()));
     EXPECT_FALSE(RecorderRunning());
     EXPECT_EQ(RecordedCalls(), dwBefore + 1);
 }
@@ -485,8 +488,7 @@ protected:
     bool RunWithRecord(const TavrimPopUpRecord& rec, const std::function<void(HWND)>& fnLook, int nEndWith) {
         bool fSeen = false;
         CUiScript script;
-        script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); })
-            .Wait(400)
+        script.Then(dialogtest::ShownAndPainted)
             .Then([&](CUiScript& s) {
                 fSeen = true;
                 fnLook(s.Dialog());
@@ -572,38 +574,78 @@ TEST_F(InkOrderDialogTest, ShutOffLayoutShowsTheBarAndCancelSwitchesThePopupOff)
 
 // The fill colours of the resource library's state icons: low 15110, out 15111.
 constexpr COLORREF kLowIconFill = RGB(255, 200, 0), kOutIconFill = RGB(210, 30, 30);
+// The colours of the same icons in the test's bitmap library (testres/inkorder_bmp.rc).
+constexpr COLORREF kBitmapLowFill = RGB(40, 80, 220), kBitmapOutFill = RGB(150, 40, 200);
+constexpr wchar_t kBitmapLibrary[] = L"inkorder_bmp.dll";
+
+// The model's bitmap library ("BmpDll" of its profile) while it lives: the
+// test's own, copied into the install folder.
+class CBitmapLibrary {
+public:
+    CBitmapLibrary()
+        : m_fSet(g_pPrinter->Fixture().WriteInstallFile(CFixtureFile::Copy(
+                     kBitmapLibrary, CPrinterFixture::ProgramDir() + L"\\" + kBitmapLibrary)) &&
+                 SetProfileKey(kBitmapLibrary)) {}
+    ~CBitmapLibrary() {
+        SetProfileKey(nullptr);
+        g_pPrinter->Fixture().RemoveInstallFile(kBitmapLibrary);
+    }
+    CBitmapLibrary(const CBitmapLibrary&) = delete;
+    CBitmapLibrary& operator=(const CBitmapLibrary&) = delete;
+    bool IsSet() const noexcept { return m_fSet; }
+
+private:
+    static bool SetProfileKey(const wchar_t* pszValue) {
+        const std::wstring sProfile = g_pPrinter->Profile();
+        const bool fOk = WritePrivateProfileStringW(kLumMonModel, L"BmpDll", pszValue, sProfile.c_str()) != FALSE;
+        WritePrivateProfileStringW(nullptr, nullptr, nullptr, sProfile.c_str());   // to the file now
+        return fOk;
+    }
+    bool m_fSet;
+};
 
 struct CBarIconCase {
     const wchar_t* pszInk;
-    COLORREF crIcon;   // the fill of the icon the bar shows; 0: none
+    bool fBitmapLibrary;   // the model names a bitmap library
+    COLORREF crIcon;       // the fill of the icon the bar shows; 0: none
     const char* pszWhy;
 };
 
 const CBarIconCase kBarIconCases[] = {
-    {L"60,15,40,80", kLowIconFill, "a colour low: the low icon"},
-    {L"60,0,40,80", kOutIconFill, "a colour out: the out icon"},
-    {L"60,NA,40,80", kOutIconFill, "a cartridge error: the out icon"},
-    {L"60,CI,40,80", 0, "a cartridge that cannot be read: no icon"},
-    {L"60,55,40,80", 0, "no colour low: no icon"},
+    {L"60,15,40,80", false, kLowIconFill, "a colour low: the low icon"},
+    {L"60,0,40,80", false, kOutIconFill, "a colour out: the out icon"},
+    {L"60,NA,40,80", false, kOutIconFill, "a cartridge error: the out icon"},
+    {L"60,CI,40,80", false, 0, "a cartridge that cannot be read: no icon"},
+    {L"60,55,40,80", false, 0, "no colour low: no icon"},
+    {L"60,15,40,80", true, kBitmapLowFill, "a colour low with a bitmap library: its low icon"},
+    {L"60,0,40,80", true, kBitmapOutFill, "a colour out with a bitmap library: its out icon"},
 };
 
-// Without a bitmap library the icon comes from the dialog's resource
-// library; it lies in the bar's rows 140 to 171 and nowhere else.
+// The icon comes from the bitmap library when the model has one, else from
+// the dialog's resource library; it lies in the bar's rows 140 to 171 and
+// nowhere else.
 TEST_F(InkOrderDialogTest, ShutOffBarShowsItsStateIcon140PixelsFromItsTop) {
     for (const CBarIconCase& c : kBarIconCases) {
         SCOPED_TRACE(c.pszWhy);
         SetPrinter(c.pszInk, 1);
+        std::optional<CBitmapLibrary> bitmaps;
+        if (c.fBitmapLibrary) {
+            bitmaps.emplace();
+            ASSERT_TRUE(bitmaps->IsSet());
+        }
         ASSERT_TRUE(Run(L"MENU", 0, [&](HWND hDlg) {
             HWND hBar = GetDlgItem(hDlg, IDC_INKORDER_BAR);
             ASSERT_TRUE(IsWindowVisible(hBar));
             CPicture pic;
             ASSERT_TRUE(CaptureWindow(hBar, pic, true));
-            if (c.pszInk == kBarIconCases[0].pszInk) SavePicture(pic, L"ink_order_bar_low_icon");
+            if (&c == &kBarIconCases[0]) SavePicture(pic, L"ink_order_bar_low_icon");
+            if (c.crIcon == kBitmapLowFill) SavePicture(pic, L"ink_order_bar_bitmap_library_low_icon");
             ASSERT_GE(pic.Height(), 140 + 32) << "the bar holds the icon";
             const RECT rcAbove{0, 0, pic.Width(), 140}, rcIcon{0, 140, pic.Width(), 140 + 32},
                 rcBelow{0, 140 + 32, pic.Width(), pic.Height()};
-            const struct { COLORREF cr; const char* pszName; } icons[] = {{kLowIconFill, "low icon"},
-                                                                          {kOutIconFill, "out icon"}};
+            const struct { COLORREF cr; const char* pszName; } icons[] = {
+                {kLowIconFill, "resource library's low icon"}, {kOutIconFill, "resource library's out icon"},
+                {kBitmapLowFill, "bitmap library's low icon"}, {kBitmapOutFill, "bitmap library's out icon"}};
             for (const auto& icon : icons) {
                 EXPECT_EQ(pic.Count(rcAbove, icon.cr), 0) << icon.pszName << " above row 140";
                 EXPECT_EQ(pic.Count(rcBelow, icon.cr), 0) << icon.pszName << " below row 172";

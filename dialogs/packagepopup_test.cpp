@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogs/dialog_testutil.h"
 #include "dialogs/inkshop.h"
 #include "dialogs/packagepopup.h"
 #include "foundation/handles.h"
@@ -23,6 +24,7 @@
 #include "foundation/targetkey.h"
 #include "monitor/lumexports.h"
 #include "tests/printerfixture/lumenfixture.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -175,9 +177,9 @@ protected:
     // closes it or returns false to have it closed with the close button).
     int Show(const wchar_t* pszStatus, CSeen& seen, const std::vector<CUiScript::Step>& acts = {},
              bool fSecond = false, const std::wstring& sCallerModel = Model()) {
-        CUiScript script(30, 30000);
-        script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-        script.Wait(150);
+        // The popup, and the confirmation and sample print a step may open.
+        CUiScript script(lumtest::WalkMs());
+        script.Then(dialogtest::ShownAndPainted);
         script.Then([&](CUiScript& s) {
             const HWND h = s.Dialog();
             seen.fShown = true;
@@ -320,7 +322,8 @@ TEST_F(CPackagePopupTest, NothingIsShownWithoutTheCartridgeSwitchesOrWhenDisable
             RegSetKeyValueW(HKEY_CURRENT_USER, (m_sKey + L"\\IC_JP").c_str(), L"Disable", REG_DWORD, &dw, sizeof dw);
         }
         if (c.fCartridge) SetCartridge(L"BK");
-        CUiScript script(30, 3000);
+        // A popup wrongly shown is closed after the budget.
+        CUiScript script(lumtest::QuickMs());
         script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
         script.Start();
         const int n = PrPackagePopUp(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), kInk, L"L");
@@ -454,7 +457,7 @@ TEST_F(CPackagePopupTest, AHeldPopupMutexKeepsASecondPopupAway) {
     // Another process's popup of the same printer and cartridge.
     CKernelHandle hOther(CreateMutexW(nullptr, TRUE, PackagePopupMutexName(Printer(), kInk).c_str()));
     ASSERT_TRUE(hOther.IsValid());
-    CUiScript script(30, 2000);
+    CUiScript script(lumtest::QuickMs());   // a popup wrongly shown is closed after the budget
     script.Then([](CUiScript& s) { return s.Dialog() != nullptr; });
     script.Start();
     EXPECT_EQ(PrPackagePopUp(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), kInk, L"L"), 1);

@@ -18,6 +18,7 @@
 #include "foundation/resmodule.h"
 #include "monitor/launchtext.h"
 #include "dialogs/prefs_ids.h"
+#include "tests/waitbudget.h"
 
 using namespace winharness;
 using namespace prefstest;
@@ -102,8 +103,8 @@ TEST_F(CPrefsTest, OpeningWritesTheDefaultsEvenWhenCancelled) {
     bool fRun = true;
     F::RunValue(&fRun);
     EXPECT_FALSE(fRun);
-    Sleep(300);
-    EXPECT_EQ(RecordedStarts(), nStarts);   // Cancel starts nothing
+    EXPECT_FALSE(lumtest::WaitUntil([&] { return RecordedStarts() != nStarts; }, lumtest::QuietMs()))
+        << "Cancel starts nothing";
 }
 
 TEST_F(CPrefsTest, MissingOrMistypedValuesTakeTheProfileDefaultsAndAreWrittenAtOnce) {
@@ -356,9 +357,9 @@ TEST_F(CPrefsTest, RowsToggleOnTheirTextAndBySpaceOnlyAndNothingIsWrittenBeforeO
             ClickAt(hList, POINT{rc.left + 4, (rc.top + rc.bottom) / 2});
             return true;
         })
-        .Wait(300)
+        // The click on the text has arrived once the row shows its other state.
+        .Then([&](CUiScript&) { return (nAfterLabel = ListRowImage(hList, 0)) != nBefore; })
         .Then([&](CUiScript&) {
-            nAfterLabel = ListRowImage(hList, 0);
             sStateText = ListText(hList, 0, 1);
             // The empty part of the row, right of the state text.
             RECT rc{};
@@ -368,7 +369,8 @@ TEST_F(CPrefsTest, RowsToggleOnTheirTextAndBySpaceOnlyAndNothingIsWrittenBeforeO
             ClickAt(hList, POINT{rc.right - 3, (rcRow.top + rcRow.bottom) / 2});
             return true;
         })
-        .Wait(300)
+        // A click beside the text must change nothing: watched for a quiet while.
+        .Wait(lumtest::QuietMs())
         .Then([&](CUiScript& s) {
             nAfterEmpty = ListRowImage(hList, 0);
             SendMessageW(GetDlgItem(s.Dialog(), IDC_PREFS_SELECTOR), WM_KEYDOWN, VK_SPACE, 0);
@@ -479,7 +481,7 @@ TEST_F(CPrefsTest, CheckingTheSharedBoxSwitchesTheAgentOnAtOkBehindTheWaitDialog
     HWND hPrefs = nullptr, hWait = nullptr, hWaitOwner = nullptr;
     bool fShown = false, fEnabled = false, fCheckedFirst = true, fCheckedThen = false;
     std::wstring sWaitCaption;
-    CUiScript script(30, 30000);
+    CUiScript script(lumtest::WalkMs());   // the preferences, then the wait dialog over them
     Opened(script)
         .Then([&](CUiScript& s) {
             hPrefs = s.Dialog();

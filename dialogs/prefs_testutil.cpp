@@ -95,13 +95,8 @@ CStartRecord RecordedStart(int n) {
                         ReadText(HKEY_CURRENT_USER, sKey, L"CommandLine")};
 }
 
-bool WaitForStarts(int nAtLeast, DWORD dwTimeoutMs) {
-    const ULONGLONG tEnd = GetTickCount64() + dwTimeoutMs;
-    while (RecordedStarts() < nAtLeast) {
-        if (GetTickCount64() >= tEnd) return false;
-        Sleep(50);
-    }
-    return true;
+bool WaitForStarts(int nAtLeast, lumtest::Ms nBudgetMs) {
+    return lumtest::WaitUntil([nAtLeast] { return RecordedStarts() >= nAtLeast; }, nBudgetMs);
 }
 
 bool CPrefsFixture::Install() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "tests/printerfixture/lumenfixture.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 
 namespace prefstest {
@@ -23,7 +24,8 @@ struct CStartRecord {
 };
 int RecordedStarts();
 CStartRecord RecordedStart(int n);
-bool WaitForStarts(int nAtLeast, DWORD dwTimeoutMs = 15000);
+// Waits until the recorder has written at least n records (started programs up).
+bool WaitForStarts(int nAtLeast, lumtest::Ms nBudgetMs = lumtest::WindowMs());
 
 class CPrefsFixture {
 public:

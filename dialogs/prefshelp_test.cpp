@@ -294,7 +294,7 @@ TEST_F(CPrefsTest, ARightClickOnAGroupOffersTheMenuAndThenOpensItsTopic) {
         HWND hMenu = FindWindowW(L"#32768", nullptr);
         return hMenu && IsWindowVisible(hMenu);
     };
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     Opened(script)
         .Then(rightClickInTrayGroup)
         .Then(menuOpen)
@@ -307,8 +307,10 @@ TEST_F(CPrefsTest, ARightClickOnAGroupOffersTheMenuAndThenOpensItsTopic) {
             PressKey(VK_RETURN);
             return true;
         })
+        // The menu returns its choice to the handler, which asks for help
+        // before the dialog's loop runs again: once the menu is gone, the
+        // calls are all made.
         .Then([&](CUiScript&) { return !rec.CallsOf(L"HtmlHelp").empty() || FindWindowW(L"#32768", nullptr) == nullptr; })
-        .Wait(200)
         .Then([&](CUiScript& s) {
             chosen = rec.Calls();
             return rightClickInTrayGroup(s);
@@ -316,7 +318,6 @@ TEST_F(CPrefsTest, ARightClickOnAGroupOffersTheMenuAndThenOpensItsTopic) {
         .Then(menuOpen)
         .Then([&](CUiScript&) { return PressKey(VK_ESCAPE), true; })
         .Then([&](CUiScript&) { return !IsWindowVisible(FindWindowW(L"#32768", nullptr)); })
-        .Wait(200)
         .Then([&](CUiScript& s) {
             dismissed = rec.Calls();
             Click(s.Dialog(), IDCANCEL);

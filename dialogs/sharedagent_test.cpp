@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <thread>
@@ -21,6 +22,7 @@
 #include "foundation/resmodule.h"
 #include "tests/printerfixture/lumenfixture.h"
 #include "tests/tracecapture.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -36,19 +38,9 @@ constexpr wchar_t kNbPrinterKey[] = L"Software\\NORVA\\NBPrinter";
 constexpr wchar_t kNbPrinter4Key[] = L"Software\\NORVA\\NBPrinter4";
 constexpr wchar_t kVuZidInfoKey[] = L"Software\\NORVA\\VUZIDInfo";
 constexpr wchar_t kNwLinkKey[] = L"Enum\\Network\\NWLINK";
-constexpr DWORD kStartWaitMs = 20000;
 
 std::wstring Built(const wchar_t* pszName) { return CPrinterFixture::ProgramDir() + L"\\" + pszName; }
 std::string Narrow(const std::wstring& s) { return std::string(s.begin(), s.end()); }
-
-bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs) {
-    const ULONGLONG tEnd = GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        if (fnCheck()) return true;
-        if (GetTickCount64() >= tEnd) return false;
-        Sleep(50);
-    }
-}
 
 std::wstring RegText(HKEY hRoot, const std::wstring& sKey, const wchar_t* pszName) {
     wchar_t sz[2048] = {};
@@ -94,6 +86,13 @@ std::vector<CStart> StartsOf(const std::wstring& sFileName) {
             out.push_back(s);
     }
     return out;
+}
+
+// Watches for a quiet while that the recorder records no start (of the
+// file name, or of any program): true when none came.
+bool NoneStarts(const std::wstring& sFileName = std::wstring()) {
+    return !lumtest::WaitUntil(
+        [&] { return sFileName.empty() ? !Starts().empty() : !StartsOf(sFileName).empty(); }, lumtest::QuietMs());
 }
 
 struct CAgentCall {
@@ -410,8 +409,10 @@ TEST_F(CSharedAgentTest, AFaultInsideTheAgentLibraryEndsOnlyThatCall) {
             CSAgentControl agent;
             ASSERT_EQ(agent.Bind(Driver().c_str(), Printer().c_str()), 1);
             ASSERT_EQ(agent.Run(c.nCommand, hReply, WM_AGENTCONTROL), 0);
-            fReported = WaitUntil([&] { return PeekMessageW(&msg, hReply, WM_AGENTCONTROL, WM_AGENTCONTROL, PM_REMOVE) != FALSE; },
-                                  kStartWaitMs);
+            // The worker's answer.
+            fReported = lumtest::WaitUntil(
+                [&] { return PeekMessageW(&msg, hReply, WM_AGENTCONTROL, WM_AGENTCONTROL, PM_REMOVE) != FALSE; },
+                lumtest::QuickMs());
             // The library's lock was given back: the next call goes through.
             RegDeleteKeyValueW(HKEY_CURRENT_USER, kAgentRecKey, L"Fault");
             int nState = -1;
@@ -516,7 +517,7 @@ TEST_F(CSharedAgentTest, SwitchAtOkReachesTheAgentWithTheExactCallsAndReportsThr
         opt.m_nShared = c.nNow;
 
         CPostedWatch posted;
-        CUiScript script(30, 20000);
+        CUiScript script(lumtest::WindowMs());
         HWND hWait = nullptr;
         std::wstring sText, sCaption;
         std::wstring sSetupLine;
@@ -598,11 +599,10 @@ TEST_F(CSharedAgentTest, SwitchAtOkReachesTheAgentWithTheExactCallsAndReportsThr
         }
         // The print-service helper, run from the driver's own folder.
         if (c.fHelperInstalled) {
-            ASSERT_TRUE(WaitUntil([] { return !StartsOf(L"lumsrvh1.EXE").empty(); }, kStartWaitMs));
+            ASSERT_TRUE(lumtest::WaitUntil([] { return !StartsOf(L"lumsrvh1.EXE").empty(); }, lumtest::WindowMs()));
             EXPECT_EQ(StartsOf(L"lumsrvh1.EXE")[0].sCommandLine, L"\"" + Helper() + L"\" /IS");
         } else {
-            Sleep(200);
-            EXPECT_TRUE(StartsOf(L"lumsrvh1.EXE").empty());
+            EXPECT_TRUE(NoneStarts(L"lumsrvh1.EXE"));
         }
     }
 }
@@ -617,8 +617,7 @@ TEST_F(CSharedAgentTest, AnUnchangedChoiceSwitchesNothing) {
         opt.SwitchAtOK(nullptr);
         EXPECT_TRUE(watch.Created().empty());
     }
-    Sleep(200);
-    EXPECT_TRUE(Starts().empty());
+    EXPECT_TRUE(NoneStarts());
 }
 
 TEST_F(CSharedAgentTest, ASetupProgramThatNeverAnswersIsWaitedForTenSecondsOnly) {
@@ -627,14 +626,22 @@ TEST_F(CSharedAgentTest, ASetupProgramThatNeverAnswersIsWaitedForTenSecondsOnly)
     opt.m_nSharedInitial = 0;
     opt.m_nShared = 1;
     CPostedWatch posted;
-    CUiScript script(50, 30000);
+    // The dialog's own times: its start delay, then its limit for the answer.
+    const lumtest::Ms nOwnMs = CWaitDlg::kStartDelayMs + CWaitDlg::kLimitMs;
+    const lumtest::Ms nLatestMs = lumtest::WithSlack(nOwnMs, 10000);
+    CUiScript script(nLatestMs);
     HWND hWait = nullptr;
     script.Then([&](CUiScript& s) { return (hWait = s.Dialog()) != nullptr; });
     script.Then([&](CUiScript&) { return !IsWindow(hWait); });
     script.Start();
+    const auto tStart = std::chrono::steady_clock::now();
     opt.SwitchAtOK(nullptr);
+    const auto nTookMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
     EXPECT_FALSE(script.TimedOut()) << "the wait dialog closed itself";
     DrainQuit();
+    EXPECT_GE(nTookMs, CWaitDlg::kLimitMs) << "the set-up program has its ten seconds to answer";
+    EXPECT_LE(nTookMs, nLatestMs);
     EXPECT_TRUE(g_posted.empty());
     EXPECT_EQ(StartsOf(L"nbapiset.exe").size(), 1u);
 }
@@ -655,7 +662,7 @@ TEST_F(CSharedAgentTest, WithoutTheWaitTemplateTheSwitchRunsAtOnceWithoutAWindow
     ASSERT_TRUE(SetDriver(L"2", {}));
     CWaitDlg wait(Driver().c_str(), Printer().c_str(), Built(L"hostrec_standin.exe").c_str(), nullptr);
     EXPECT_EQ(wait.Switch(0), 1);
-    ASSERT_TRUE(WaitUntil([] { return !StartsOf(L"nbapiset.exe").empty(); }, kStartWaitMs));
+    ASSERT_TRUE(lumtest::WaitUntil([] { return !StartsOf(L"nbapiset.exe").empty(); }, lumtest::WindowMs()));
     EXPECT_EQ(StartsOf(L"nbapiset.exe")[0].sCommandLine,
               L"\"" + SetupProgram() + L"\" /Act=Ch /NBP=A:NC /Ret=WM:0;40a  /Agt=Off");
 }
@@ -669,8 +676,7 @@ TEST_F(CSharedAgentTest, NoSetupFolderStartsNothing) {
     EXPECT_EQ(wait.RunSetupProgram(1), 0);
     SetText(HKEY_LOCAL_MACHINE, kVuZidInfoKey, L"InstallDir", L"C:\\" + std::wstring(250, L'x'));
     EXPECT_EQ(wait.RunSetupProgram(1), 0) << "the program path would pass 259 characters";
-    Sleep(200);
-    EXPECT_TRUE(Starts().empty());
+    EXPECT_TRUE(NoneStarts());
 }
 
 // ------------------------------------------------------------ the check box
@@ -775,7 +781,7 @@ TEST_F(CSharedAgentTest, TheRouterEnumerationEndsWhenItsKeyIsDeletedWhileOpen) {
     CRouterCall call{hRouter.Get(), -1};
     CKernelHandle hThread(CreateThread(nullptr, 0, &CRouterCall::Main, &call, 0, nullptr));
     ASSERT_TRUE(hThread);
-    if (WaitForSingleObject(hThread.Get(), 10000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(hThread.Get(), lumtest::QuickMs()) != WAIT_OBJECT_0) {
         hRouter.Release();   // the runaway thread still uses the handle: it is left open
         FAIL() << "the enumeration did not end";
     }
@@ -790,14 +796,13 @@ TEST_F(CSharedAgentTest, APrinterThatCanBeSharedKeepsTheHelperInStepWithTheAgent
     CCheckWindow wnd;
     CSharedPrinterOption opt = Option();
     opt.InitSharedCheck(wnd.Get());
-    ASSERT_TRUE(WaitUntil([] { return !StartsOf(L"lumsrvh1.EXE").empty(); }, kStartWaitMs));
+    ASSERT_TRUE(lumtest::WaitUntil([] { return !StartsOf(L"lumsrvh1.EXE").empty(); }, lumtest::WindowMs()));
     EXPECT_EQ(StartsOf(L"lumsrvh1.EXE")[0].sCommandLine, L"\"" + Helper() + L"\" /IS");
     // Agent off, no service: nothing to do.
     RegDeleteTreeW(HKEY_CURRENT_USER, kHostRecKey);
     RegDeleteKeyW(HKEY_LOCAL_MACHINE, (std::wstring(kNbPrinterKey) + L"\\SAgent").c_str());
     opt.InitSharedCheck(wnd.Get());
-    Sleep(200);
-    EXPECT_TRUE(Starts().empty());
+    EXPECT_TRUE(NoneStarts());
 }
 
 // ------------------------------------------------------------ the IPX/SPX notice (9x)
@@ -829,7 +834,7 @@ TEST_F(CSharedAgentTest, OnTheOlderPlatformIpxSwitchesTheAgentOffWithANotice) {
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].sText1, std::wstring(s1226.GetString()));
     EXPECT_EQ(boxes[0].sText2, std::wstring(s1100.GetString()));
-    ASSERT_TRUE(WaitUntil([] { return !StartsOf(L"nbapiset.exe").empty(); }, kStartWaitMs));
+    ASSERT_TRUE(lumtest::WaitUntil([] { return !StartsOf(L"nbapiset.exe").empty(); }, lumtest::WindowMs()));
     EXPECT_EQ(StartsOf(L"nbapiset.exe")[0].sCommandLine,
               L"\"" + SetupProgram() + L"\" /Act=Ch /NBP=A:NC /Ret=WM:0;40a  /Agt=Off");
 
@@ -888,11 +893,10 @@ TEST_F(CSharedAgentTest, TheHelperRunsOnlyFromTheDriversOwnFolder) {
         CSharedPrinterOption opt = Option();
         EXPECT_EQ(opt.SetSRP(c.fInstall), c.nResult) << c.pszWhy;
         if (!c.pszArgs) {
-            Sleep(200);
-            EXPECT_TRUE(Starts().empty()) << c.pszWhy;
+            EXPECT_TRUE(NoneStarts()) << c.pszWhy;
             continue;
         }
-        ASSERT_TRUE(WaitUntil([] { return !Starts().empty(); }, kStartWaitMs)) << c.pszWhy;
+        ASSERT_TRUE(lumtest::WaitUntil([] { return !Starts().empty(); }, lumtest::WindowMs())) << c.pszWhy;
         EXPECT_EQ(Starts()[0].sCommandLine, L"\"" + Helper() + L"\" " + c.pszArgs) << c.pszWhy;
     }
     // Nothing is ever copied to the shared application-data folder.
@@ -945,19 +949,18 @@ TEST_F(CSharedAgentTest, AServiceThatRunsAnotherCopyIsReinstalledFromTheDriversF
         ASSERT_TRUE(service.IsValid());
         EXPECT_EQ(opt.ChkSRP(), 1);
         EXPECT_EQ(opt.UpdateSrpHelper(), 0);
-        Sleep(200);
-        EXPECT_TRUE(Starts().empty());
+        EXPECT_TRUE(NoneStarts());
     }
     CTestService service(L"LumTestSrpUpdate", L"\"" + sCopy + L"\"");
     ASSERT_TRUE(service.IsValid());
     // The helper's "/R" removes the service; here the test does it for it.
     std::thread remover([&] {
-        if (WaitUntil([] { return !Starts().empty(); }, kStartWaitMs)) service.Remove();
+        if (lumtest::WaitUntil([] { return !Starts().empty(); }, lumtest::WindowMs())) service.Remove();
     });
     const int nResult = opt.UpdateSrpHelper();
     remover.join();
     EXPECT_EQ(nResult, 1);
-    ASSERT_TRUE(WaitUntil([] { return Starts().size() >= 2; }, kStartWaitMs));
+    ASSERT_TRUE(lumtest::WaitUntil([] { return Starts().size() >= 2; }, lumtest::WindowMs()));
     const auto starts = Starts();
     EXPECT_EQ(starts[0].sCommandLine, L"\"" + Helper() + L"\" /R");
     EXPECT_EQ(starts[1].sCommandLine, L"\"" + Helper() + L"\" /IS");

@@ -4,11 +4,13 @@
 // capture of the painted bar.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <vector>
 
 #include "dialogs/inkmeter.h"
 #include "dialogs/trackbar.h"
 #include "dialogs/trackbardata.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
@@ -251,15 +253,24 @@ TEST(TrackBar, TheRepeatTimerStepsOnItsOwn) {
     Cmd(hBar, TBC_SETRANGE, MAKELPARAM(0, 200));
     Cmd(hBar, TBC_SETPOS, 100);
     SendMessageW(hBar, WM_KEYDOWN, VK_RIGHT, 1);
+    // The held key's repeat steps once a period of the bar's own timer: the
+    // first step comes no sooner than one period after the repeat began.
+    constexpr lumtest::Ms kRepeatMs = 100;
+    const lumtest::Ms nLatestMs = lumtest::WithSlack(kRepeatMs, 2000);
+    const auto tStart = std::chrono::steady_clock::now();
+    auto elapsedMs = [&] {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - tStart).count();
+    };
     SendMessageW(hBar, WM_KEYDOWN, VK_RIGHT, 1 << 30);
-    // Wait for at least one tick of the 100 ms timer, however slow the machine.
-    const DWORD dwStart = GetTickCount();
-    while (Cmd(hBar, TBC_GETPOS) < 102 && GetTickCount() - dwStart < 10000) {
+    while (Cmd(hBar, TBC_GETPOS) < 102 && elapsedMs() <= nLatestMs) {
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        Sleep(10);
+        if (Cmd(hBar, TBC_GETPOS) < 102) MsgWaitForMultipleObjects(0, nullptr, FALSE, lumtest::kPollMs, QS_ALLINPUT);
     }
-    EXPECT_GE(Cmd(hBar, TBC_GETPOS), 102);
+    const auto nStepMs = elapsedMs();
+    ASSERT_GE(Cmd(hBar, TBC_GETPOS), 102);
+    EXPECT_GE(nStepMs, kRepeatMs);
+    EXPECT_LE(nStepMs, nLatestMs);
     SendMessageW(hBar, WM_KEYUP, VK_RIGHT, 0);
     const LRESULT nStopped = Cmd(hBar, TBC_GETPOS);
     MSG msg;

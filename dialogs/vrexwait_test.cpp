@@ -23,13 +23,13 @@
 #include "monitor/windowmsgs.h"
 #include "standins/progress/progsim.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/winharness.h"
 
 using namespace winharness;
 
 namespace {
 
-constexpr DWORD kPatience = 30000;   // ms
 constexpr DWORD kJob = 77;
 
 bool SetText(HKEY hRoot, LPCWSTR pszKey, LPCWSTR pszValue, LPCWSTR pszText) {
@@ -106,7 +106,7 @@ protected:
         if (m_pMeter->Initialize(m_sPrinter.c_str(), L"LPT1:") != 1) return false;
         m_pMeter->SetParam(1, reinterpret_cast<LONG_PTR>(m_notice.Handle()));
         if (!m_pMeter->AddPMJob(kJob, 1)) return false;
-        return m_notice.PumpUntil([&] { return m_notice.Count(WM_PROGRESSIF_WAIT) > 0; }, kPatience) &&
+        return m_notice.PumpUntil([&] { return m_notice.Count(WM_PROGRESSIF_WAIT) > 0; }, lumtest::WindowMs()) &&
                m_pMeter->GetWaitReason(nullptr);
     }
 
@@ -137,7 +137,7 @@ protected:
         CVuZidBase base;
         CVrexWaitDialog dlg(&base);
         dlg.m_hPartner = hPartner;
-        CUiScript script(30, 25000);
+        CUiScript script(lumtest::WalkMs());   // the wait dialog, then the warning
         script.Then([&](CUiScript& s) {
             HWND h = OpenWarning(s);
             if (!h) return false;
@@ -246,7 +246,7 @@ TEST_F(VrexWaitTest, JobWaitDuringTheWarningGoesToTheStatusWindow) {
     EXPECT_FALSE(run.fTimedOut);
     EXPECT_EQ(run.nResult, 16);
     EXPECT_EQ(run.nDesign, 0);
-    EXPECT_TRUE(partner.PumpUntil([&] { return partner.Count(WM_PROGRESSIF_WAIT) > 0; }, 5000));
+    EXPECT_TRUE(partner.PumpUntil([&] { return partner.Count(WM_PROGRESSIF_WAIT) > 0; }, lumtest::QuickMs()));
     ASSERT_FALSE(partner.Notices().empty());
     EXPECT_EQ(partner.Notices().back().lParam, LPARAM(kJob));
     EXPECT_EQ(m_pMeter->GetParam(), m_notice.Handle());
@@ -261,7 +261,7 @@ TEST_F(VrexWaitTest, DroppedWithoutFollowerPrinterOrWait) {
     CVrexWaitDialog noPrinter;
     EXPECT_EQ(noPrinter.DoModal(L"", m_sProfile.c_str(), &idle), 16);
     CVrexWaitDialog noWait;
-    CUiScript script(30, 10000);
+    CUiScript script(lumtest::WindowMs());   // ends a warning wrongly shown
     bool fWarning = false;
     script.Then([&](CUiScript& s) { return fWarning = OpenWarning(s) != nullptr; });
     script.Start();
