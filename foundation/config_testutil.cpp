@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "tests/printerfixture/printerfixture.h"
+#include "tests/waitbudget.h"
 
 namespace {
 std::atomic<int> g_nSerial{0};
@@ -40,21 +41,22 @@ CScratchDir::CScratchDir(const wchar_t* pszTag) {
 }
 
 CScratchDir::~CScratchDir() {
-    // A program a test started may still hold its file for a moment: retry briefly.
-    for (int nTry = 0; nTry < 40; ++nTry) {
-        WIN32_FIND_DATAW fd;
-        HANDLE h = FindFirstFileW((m_sPath + L"\\*").c_str(), &fd);
-        if (h != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(File(fd.cFileName).c_str());
-            } while (FindNextFileW(h, &fd));
-            FindClose(h);
-        }
-        if (RemoveDirectoryW(m_sPath.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
-            GetLastError() == ERROR_PATH_NOT_FOUND)
-            return;
-        Sleep(50);
-    }
+    // A program a test started may still hold its file for a moment (until it
+    // has ended): try again until the folder goes.
+    lumtest::WaitUntil(
+        [&] {
+            WIN32_FIND_DATAW fd;
+            HANDLE h = FindFirstFileW((m_sPath + L"\\*").c_str(), &fd);
+            if (h != INVALID_HANDLE_VALUE) {
+                do {
+                    if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW(File(fd.cFileName).c_str());
+                } while (FindNextFileW(h, &fd));
+                FindClose(h);
+            }
+            return RemoveDirectoryW(m_sPath.c_str()) || GetLastError() == ERROR_FILE_NOT_FOUND ||
+                   GetLastError() == ERROR_PATH_NOT_FOUND;
+        },
+        lumtest::QuickMs());
 }
 
 bool CScratchDir::Write(const std::wstring& sName, const std::wstring& sText) const {

@@ -9,6 +9,7 @@
 #include "foundation/config_testutil.h"
 #include "foundation/critlock.h"
 #include "foundation/registrykey.h"
+#include "tests/waitbudget.h"
 
 namespace {
 
@@ -98,13 +99,10 @@ TEST(StartProgram, QuotesTheProgramPath) {
     EXPECT_FALSE(BuildQuotedCommandLine(L"C:\\a.exe", small, 4));
 }
 
-// Waits for the child program to create its marker file.
+// Waits for the child program to start and create its marker file.
 bool MarkerAppears(const std::wstring& sPath) {
-    for (int i = 0; i < 100; ++i) {
-        if (GetFileAttributesW(sPath.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
-        Sleep(50);
-    }
-    return false;
+    return lumtest::WaitUntil([&] { return GetFileAttributesW(sPath.c_str()) != INVALID_FILE_ATTRIBUTES; },
+                              lumtest::WindowMs());
 }
 
 TEST(StartProgram, StartsAProgramWhosePathHoldsBlanks) {
@@ -120,7 +118,7 @@ TEST(StartProgram, StartsAProgramWhosePathHoldsBlanks) {
     EXPECT_EQ(StartProgram(L"C:\\no such dir\\none.exe"), 0);
     EXPECT_EQ(StartProgram(L""), 0);
     EXPECT_EQ(StartProgram(L"C:\\a\"b.exe", nullptr), 0);
-    Sleep(200);   // let the child close before the folder goes
+    // The folder goes once the children have ended and let go of their program (see CScratchDir).
 }
 
 TEST(AppendBounded, OnlyWhenItFits) {

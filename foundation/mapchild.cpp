@@ -6,6 +6,7 @@
 #include <string>
 
 #include "foundation/sharedmap.h"
+#include "tests/waitbudget.h"
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 3) return 2;
@@ -43,10 +44,12 @@ int wmain(int argc, wchar_t** argv) {
     if (MultiExecuteCheck(pszPrinter, L"", MAP_KIND_STATUS, hWnd, &hLive, hMap) != MAP_REGISTERED) return 6;
 #endif
     SetEvent(hReady.Get());
-    if (WaitForSingleObject(hDestroy.Get(), 30000) != WAIT_OBJECT_0) return 8;
+    // The test's orders come after a few steps of its own; a test that ended
+    // without them (it failed) leaves this helper to end by the budget.
+    if (WaitForSingleObject(hDestroy.Get(), lumtest::WalkMs()) != WAIT_OBJECT_0) return 8;
     DestroyWindow(hWnd);
     SetEvent(hDestroyed.Get());
     // The table handle stays open until the end, as a real window's owner keeps it.
-    WaitForSingleObject(hQuit.Get(), 30000);
+    WaitForSingleObject(hQuit.Get(), lumtest::WalkMs());
     return 0;
 }

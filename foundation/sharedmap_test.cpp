@@ -4,6 +4,7 @@
 #include "foundation/sharedmap.h"
 
 #include "foundation/tracelog.h"
+#include "tests/waitbudget.h"
 
 #include <gtest/gtest.h>
 
@@ -362,10 +363,12 @@ public:
     ~CChild() {
         if (!m_hProcess) return;
         SetEvent(m_hQuit.Get());
-        if (WaitForSingleObject(m_hProcess.Get(), 20000) != WAIT_OBJECT_0) TerminateProcess(m_hProcess.Get(), 1);
+        if (WaitForSingleObject(m_hProcess.Get(), lumtest::QuickMs()) != WAIT_OBJECT_0)
+            TerminateProcess(m_hProcess.Get(), 1);
     }
-    bool WaitReady() { return Wait(m_hReady.Get()); }
-    bool DestroyWindowAndWait() { return SetEvent(m_hDestroy.Get()) && Wait(m_hDestroyed.Get()); }
+    // Started, registered and ready: a program up.
+    bool WaitReady() { return Wait(m_hReady.Get(), lumtest::WindowMs()); }
+    bool DestroyWindowAndWait() { return SetEvent(m_hDestroy.Get()) && Wait(m_hDestroyed.Get(), lumtest::QuickMs()); }
     DWORD Pid() const { return m_dwPid; }
     // Why a wait failed: the helper did not start, or the step it stopped at
     // (its exit code, see mapchild.cpp), or that it is still running.
@@ -377,9 +380,10 @@ public:
     }
 
 private:
-    bool Wait(HANDLE hEvent) {
+    // Until the helper signals the event (true), ends, or the budget is spent.
+    bool Wait(HANDLE hEvent, lumtest::Ms nBudgetMs) {
         HANDLE h[2] = {hEvent, m_hProcess.Get()};
-        return m_hProcess && WaitForMultipleObjects(2, h, FALSE, 20000) == WAIT_OBJECT_0;
+        return m_hProcess && WaitForMultipleObjects(2, h, FALSE, nBudgetMs) == WAIT_OBJECT_0;
     }
     std::wstring m_sTag;
     CKernelHandle m_hReady, m_hDestroy, m_hDestroyed, m_hQuit, m_hProcess;

@@ -248,6 +248,7 @@ CTargetKeyLock::CTargetKeyLock() noexcept {
         m_hMutex.Reset(OpenMutexW(SYNCHRONIZE, FALSE, kTargetKeyLockName));
     if (!m_hMutex) return;
     const DWORD dwWait = WaitForSingleObject(m_hMutex.Get(), g_hooks.dwLockWaitMs ? g_hooks.dwLockWaitMs : kLockWaitMs);
+    if (g_hooks.pfnLockWaited) g_hooks.pfnLockWaited(dwWait);
     // An abandoned lock is ours: its holder died, and what it can have left
     // (a key not yet named) is stale anyway.
     m_fHeld = dwWait == WAIT_OBJECT_0 || dwWait == WAIT_ABANDONED;
@@ -266,11 +267,16 @@ int AddTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath)
 }
 
 int PurgeTargetPrnKeys() {
+    const CTargetKeyLock lock;
+    return PurgeTargetPrnKeysUnder(lock);
+}
+
+int PurgeTargetPrnKeysUnder(const CTargetKeyLock& lock) {
     CTraceLog log(L"PurgeTargetPrnKeys");
     // Without the lock another process may be between creating its key and
     // naming it, and the nameless key would look stale: leave the purge to a
-    // later creation rather than remove a key that is still being made.
-    const CTargetKeyLock lock;
+    // later creation rather than remove a key that is still being made. The
+    // line is the only trace of a purge left out.
     if (!lock.IsHeld()) {
         log.Print(L"target-key lock not taken: no purge\n");
         return -1;
@@ -299,9 +305,10 @@ int CreateTargetPrnKey(LPCWSTR pszPrinter, LPCWSTR pszPort, LPCWSTR pszModel, BO
     {
         // The purge and the new key's creation and naming under one hold, so
         // that no purge of another program sees the key before it has its name
-        // (see PurgeTargetPrnKeys and AddTargetPrnKey for the lock that cannot be had).
+        // (see PurgeTargetPrnKeysUnder and AddTargetPrnKey for the lock that
+        // cannot be had). One wait, however it ends.
         const CTargetKeyLock lock;
-        if (lock.IsHeld()) PurgeTargetPrnKeys();   // the lock is recursive: taken again at once
+        PurgeTargetPrnKeysUnder(lock);
         if (AddTargetKeyLocked(fNetwork ? pszPort : pszPrinter, fNetwork, pszPath, kTargetPathUnits) != 0) return 1;
     }
 

@@ -32,6 +32,11 @@ int AddTargetPrnKey(LPCWSTR pszName, BOOL fNetwork, LPWSTR pszPath, int cchPath)
 // name. 0 after both passes, -1 when a root cannot be opened (or when the
 // target-key lock could not be taken: then nothing is purged).
 int PurgeTargetPrnKeys();
+class CTargetKeyLock;
+// The same under the caller's own attempt at the target-key lock, for a
+// caller that adds a key under that same hold: without the lock nothing is
+// purged, the trace says so, and the result is -1.
+int PurgeTargetPrnKeysUnder(const CTargetKeyLock& lock);
 // 0 when the key and all its sub-keys were deleted, -1 otherwise.
 int DeleteHkcuKeyTree(LPCWSTR pszPath);
 
@@ -77,6 +82,8 @@ struct CTargetKeyHooks {
                              LPCWSTR pszPrinter) = nullptr;
     // How long CTargetKeyLock waits for another holder (ms); 0 keeps the normal bound.
     DWORD dwLockWaitMs = 0;
+    // Told of every wait for the lock, with what the wait returned.
+    void (*pfnLockWaited)(DWORD dwWaitResult) = nullptr;
 };
 // Tests only: replaces the hooks until called again with null.
 void SetTargetKeyHooks(const CTargetKeyHooks* pHooks) noexcept;

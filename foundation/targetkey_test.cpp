@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cctype>
 #include <map>
 #include <string>
@@ -13,6 +14,8 @@
 
 #include "foundation/keys_printer.h"
 #include "foundation/keys_sandbox.h"
+#include "tests/tracecapture.h"
+#include "tests/waitbudget.h"
 
 namespace {
 
@@ -208,6 +211,11 @@ void SetName(const std::wstring& sPath, const wchar_t* pszName) {
 
 int MissingLibraryPath(LPWSTR, int, LPCWSTR, LPCWSTR, LPCWSTR) { return 0; }
 
+// The lock's own wait (a product time set through its seam) where a test
+// holds the lock for good: every wait then ends by this bound, so its length
+// changes nothing but the test's run time.
+constexpr DWORD kShortLockWaitMs = 200;
+
 // Every path that purges or adds target keys, run on a thread of its own
 // while "another program" holds the lock in the middle of making its keys.
 struct CLockedPathCase {
@@ -242,6 +250,9 @@ protected:
         hooks.pfnPrinterPresence = ScriptPresence;
         hooks.pfnDeleteTree = ScriptDelete;
         hooks.pfnMonitorLibrary = MissingLibraryPath;
+        // The lock's own wait set through its seam to outlast the test's hold
+        // (a quiet watch, which grows with the time scale) on any machine.
+        hooks.dwLockWaitMs = lumtest::WalkMs();
         SetTargetKeyHooks(&hooks);
         m_script.printers = {{L"Other", EPrinterPresence::Present}, {L"Mine", EPrinterPresence::Present}};
     }
@@ -261,7 +272,7 @@ TEST_P(CTargetLockTest, WaitsWhileAnotherProgramMakesItsKeys) {
         MakeKey(sOtherLocal, nullptr);   // created, not yet named
         MakeKey(sOtherNet, nullptr);
         worker = std::thread([&] { nResult = c.pfnRun(); });
-        Sleep(500);
+        lumtest::Pause(lumtest::QuietMs());   // the worker must neither purge nor add meanwhile
         EXPECT_TRUE(KeyExists(sOtherLocal)) << c.pszWhy << ": the other program's new local key";
         EXPECT_TRUE(KeyExists(sOtherNet)) << c.pszWhy << ": the other program's new network key";
         EXPECT_EQ(SubKeyCount(kLocal), 1u) << c.pszWhy << ": nothing added meanwhile";
@@ -291,7 +302,7 @@ TEST_F(CTargetKeyTest, LockNeverFreedSkipsThePurgeButStillAdds) {
     hooks.pfnPrinterPresence = ScriptPresence;
     hooks.pfnDeleteTree = ScriptDelete;
     hooks.pfnMonitorLibrary = MissingLibraryPath;
-    hooks.dwLockWaitMs = 200;
+    hooks.dwLockWaitMs = kShortLockWaitMs;
     SetTargetKeyHooks(&hooks);
     m_script.printers = {{L"Mine", EPrinterPresence::Present}};
     MakeKey(Local(L"P0000000000000000"), nullptr);
@@ -311,6 +322,87 @@ TEST_F(CTargetKeyTest, LockNeverFreedSkipsThePurgeButStillAdds) {
     EXPECT_EQ(std::wstring(szPath), Local(L"P0000000000000001"));
     EXPECT_EQ(ReadText(szPath, L"Name"), L"Mine");
 }
+
+// Every path held off by a lock that is never freed: each waits for it once
+// (the lock's wait, set short here, is all a caller loses), and a path whose
+// purge is left out says so in the trace. The test's own thread holds the
+// lock; each path runs on a thread of its own, as the lock is recursive
+// within a thread.
+std::atomic<int> g_nLockWaits{0};
+void CountLockWait(DWORD) { ++g_nLockWaits; }
+
+struct CHeldOffCase {
+    const char* pszWhy;
+    void (*pfnRun)();
+    bool fPurges;   // the path purges first (and must say when it cannot)
+};
+void PrintTo(const CHeldOffCase& c, std::ostream* pOut) { *pOut << c.pszWhy; }
+
+const CHeldOffCase kHeldOffPaths[] = {
+    {"purge", [] { PurgeTargetPrnKeys(); }, true},
+    {"add", [] {
+         wchar_t sz[kTargetPathUnits];
+         AddTargetPrnKey(L"Mine", FALSE, sz, kTargetPathUnits);
+     }, false},
+    {"create", [] {
+         wchar_t sz[kTargetPathUnits];
+         CreateTargetPrnKey(L"Mine", L"FILE:", L"MX", FALSE, sz);
+     }, true},
+    {"create for a port", [] {
+         wchar_t sz[kTargetPathUnits];
+         CreateTargetPrnKey(L"", L"IP_10.0.0.9", L"MX", TRUE, sz);
+     }, true},
+    {"get or create", [] {
+         BOOL fNetwork = FALSE, fCreated = FALSE;
+         wchar_t sz[kTargetPathUnits];
+         GetOrCreateTargetPrnKey(L"Mine", L"FILE:", L"MX", &fNetwork, sz, &fCreated);
+     }, true},
+};
+
+size_t Occurrences(const std::wstring& sText, const wchar_t* pszLine) {
+    size_t n = 0;
+    for (size_t at = sText.find(pszLine); at != std::wstring::npos; at = sText.find(pszLine, at + 1)) ++n;
+    return n;
+}
+
+class CHeldOffTest : public CTargetKeyTest, public ::testing::WithParamInterface<CHeldOffCase> {
+protected:
+    void SetUp() override {
+        CTargetKeyTest::SetUp();
+        ASSERT_TRUE(m_lock.IsHeld());
+        CTargetKeyHooks hooks;
+        hooks.pfnPrinterPresence = ScriptPresence;
+        hooks.pfnDeleteTree = ScriptDelete;
+        hooks.pfnMonitorLibrary = MissingLibraryPath;
+        hooks.dwLockWaitMs = kShortLockWaitMs;
+        hooks.pfnLockWaited = CountLockWait;
+        SetTargetKeyHooks(&hooks);
+        m_script.printers = {{L"Mine", EPrinterPresence::Present}};
+        MakeKey(Local(L"P0000000000000000"), nullptr);   // what a purge would remove
+        MakeKey(Net(L"P0000000000000000"), nullptr);
+    }
+
+    const CTargetKeyLock m_lock;   // taken before the seams are set: at once, and not counted
+};
+
+TEST_P(CHeldOffTest, WaitsOnceAndTracesTheLeftOutPurge) {
+    const CHeldOffCase& c = GetParam();
+    const CTraceCapture capture;
+    g_nLockWaits = 0;
+    std::thread(c.pfnRun).join();
+    EXPECT_EQ(g_nLockWaits.load(), 1) << c.pszWhy;
+    EXPECT_EQ(Occurrences(capture.Text(), L"target-key lock not taken: no purge\n"), c.fPurges ? 1u : 0u)
+        << c.pszWhy;
+    EXPECT_TRUE(KeyExists(Local(L"P0000000000000000"))) << c.pszWhy << ": nothing purged";
+    EXPECT_TRUE(KeyExists(Net(L"P0000000000000000"))) << c.pszWhy << ": nothing purged";
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, CHeldOffTest, ::testing::ValuesIn(kHeldOffPaths), [](const auto& info) {
+    std::string s = info.param.pszWhy;
+    for (char& ch : s)
+        if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+    return s;
+});
 
 struct CClassifyCase {
     DWORD dwError;

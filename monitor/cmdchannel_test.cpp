@@ -13,6 +13,7 @@
 #include "monitor/threadtest_util.h"
 #include "monitor/windowmsgs.h"
 #include "standins/vuzid/simprinter.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/endoncrash.h"
 
 namespace {
@@ -136,7 +137,7 @@ TEST_F(CmdChannelTest, NetworkCommandRoundTripsThroughSnmp) {
     ASSERT_EQ(chan.StartBlockingThread(m_window.Get(), ids, int(sizeof(ids))), 1);
     // The print-server test runs when the worker opens channel 4; the "ii"
     // takes its wrapped form only once the type is known.
-    for (int i = 0; i < 200 && chan.GetPrintServerType() == -1; ++i) Sleep(50);
+    lumtest::WaitUntil([&] { return chan.GetPrintServerType() != -1; }, lumtest::QuickMs());
     ASSERT_EQ(chan.GetPrintServerType(), 1);
     EXPECT_EQ(chan.GetSelectedChannel(), VUZID_CHANNEL_NETWORK);
     EXPECT_EQ(chan.SendIICmd(), 1);
@@ -274,7 +275,7 @@ TEST_F(CmdChannelTest, UnopenableListRetriesAndEndingDropsTheQueue) {
     EXPECT_EQ(chan.SendIICmd(), 1);
     ASSERT_EQ(chan.StartBlockingThread(m_window.Get(), ids, int(sizeof(ids))), 1);
     EXPECT_EQ(chan.StartBlockingThread(m_window.Get(), ids, int(sizeof(ids))), 0) << "one already runs";
-    Sleep(200);
+    lumtest::Pause(lumtest::QuietMs());   // the worker keeps retrying meanwhile; nothing may be sent
     EXPECT_EQ(chan.PendingRequests(), 1u);
     chan.EndBlockingThread(1);
     EXPECT_EQ(chan.PendingRequests(), 0u);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -21,6 +22,8 @@
 #include "monitor/monrun.h"
 #include "monitor/printfile.h"
 #include "monitor/regsetup.h"
+#include "tests/tracecapture.h"
+#include "tests/waitbudget.h"
 
 namespace {
 
@@ -297,6 +300,7 @@ TEST_F(PrinterValuesTest, MonitoringRegReusesAndAddsTargets) {
 TEST_F(PrinterValuesTest, DefaultRegistryWaitsForTheTargetKeyLock) {
     CTargetKeyHooks hooks;
     hooks.pfnPrinterPresence = [](LPCWSTR) { return EPrinterPresence::Present; };
+    hooks.dwLockWaitMs = lumtest::WalkMs();   // outlasts the test's hold (a quiet watch) on any machine
     SetTargetKeyHooks(&hooks);
     const std::wstring sOther = std::wstring(kLocalTargetRoot) + L"\\P0000000000000007";
     wchar_t sz[kTargetPathUnits] = {};
@@ -309,7 +313,7 @@ TEST_F(PrinterValuesTest, DefaultRegistryWaitsForTheTargetKeyLock) {
         ASSERT_TRUE(other.IsOpen());
         worker = std::thread(
             [&] { nResult = CreateDefaultRegistry(L"Lumen Lock", L"No Such Driver", L"LUMTEST", L"FILE:"); });
-        Sleep(500);
+        lumtest::Pause(lumtest::QuietMs());   // the worker must neither purge nor make a key meanwhile
         CRegistryKey probe(HKEY_CURRENT_USER, sOther.c_str(), FALSE, KEY_READ);
         EXPECT_TRUE(probe.IsOpen()) << "the other program's nameless key stays";
         EXPECT_EQ(GetTargetPrnKey(L"Lumen Lock", FALSE, sz, kTargetPathUnits), 1) << "nothing made meanwhile";
@@ -321,6 +325,53 @@ TEST_F(PrinterValuesTest, DefaultRegistryWaitsForTheTargetKeyLock) {
     EXPECT_EQ(GetTargetPrnKey(L"Other", FALSE, sz, kTargetPathUnits), 0);
     EXPECT_EQ(std::wstring(sz), sOther);
     EXPECT_EQ(GetTargetPrnKey(L"Lumen Lock", FALSE, sz, kTargetPathUnits), 0);
+}
+
+// Another program holds the target-key lock and never lets go. The set-up
+// waits for it once, not once more for the creation inside it (all the
+// while a tray launch would hold its own launch lock), leaves the purge out
+// and says so in the trace, and makes the printer's target all the same.
+// The creation called alone still takes the lock itself. The lock's wait is
+// set short (a product time through its seam): every wait ends by it.
+std::atomic<int> g_nLockWaits{0};
+constexpr DWORD kShortLockWaitMs = 200;
+
+size_t Occurrences(const std::wstring& sText, const wchar_t* pszLine) {
+    size_t n = 0;
+    for (size_t at = sText.find(pszLine); at != std::wstring::npos; at = sText.find(pszLine, at + 1)) ++n;
+    return n;
+}
+
+TEST_F(PrinterValuesTest, DefaultRegistryWaitsOnceForALockNeverFreed) {
+    const CTargetKeyLock lock;   // the other program's hold, taken before the waits are counted
+    ASSERT_TRUE(lock.IsHeld());
+    CTargetKeyHooks hooks;
+    hooks.pfnPrinterPresence = [](LPCWSTR) { return EPrinterPresence::Gone; };   // a purge would remove every target
+    hooks.dwLockWaitMs = kShortLockWaitMs;
+    hooks.pfnLockWaited = [](DWORD) { ++g_nLockWaits; };
+    SetTargetKeyHooks(&hooks);
+    const CTraceCapture capture;
+    g_nLockWaits = 0;
+    int nResult = -99;
+    std::thread([&] { nResult = CreateDefaultRegistry(L"Lumen Lock", L"No Such Driver", L"LUMTEST", L"FILE:"); })
+        .join();
+    const int nDefaultWaits = g_nLockWaits.exchange(0);
+    const std::wstring sTrace = capture.Text();
+    wchar_t szAlone[kTargetPathUnits] = {};
+    int nLength = -99;
+    std::thread([&] { nLength = CreateMonitoringReg(L"Lumen Alone", szAlone); }).join();
+    const int nAloneWaits = g_nLockWaits.load();
+    SetTargetKeyHooks(nullptr);
+
+    EXPECT_EQ(nDefaultWaits, 1) << "one wait for the purge and the creation together";
+    EXPECT_EQ(Occurrences(sTrace, L"target-key lock not taken: no purge\n"), 1u);
+    EXPECT_EQ(nResult, 0) << "made, but the driver has no profile";
+    wchar_t sz[kTargetPathUnits] = {};
+    EXPECT_EQ(GetTargetPrnKey(kPrinter, FALSE, sz, kTargetPathUnits), 0) << "nothing purged";
+    EXPECT_EQ(GetTargetPrnKey(L"Lumen Lock", FALSE, sz, kTargetPathUnits), 0) << "made without the lock";
+    EXPECT_EQ(nAloneWaits, 1) << "called alone, the creation waits for the lock itself";
+    EXPECT_EQ(nLength, int(wcslen(szAlone)));
+    EXPECT_EQ(GetTargetPrnKey(L"Lumen Alone", FALSE, sz, kTargetPathUnits), 0);
 }
 
 TEST_F(PrinterValuesTest, DefaultsNeedAnOpenKey) {

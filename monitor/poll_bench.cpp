@@ -225,7 +225,7 @@ int RunCpuThread(CBenchPrinter& printer, int nSeconds, bool fReport) {
     }
     // The first pass opens the channel and reads the device identifier; the idle state follows.
     CPosted first{};
-    if (!window.Wait(WM_RESULT_NBSTATUS, first, 20000) || int(first.wParam) != 1) {
+    if (!window.Wait(WM_RESULT_NBSTATUS, first, lumtest::WindowMs()) || int(first.wParam) != 1) {
         fprintf(stderr, "no status from the thread\n");
         status.EndStatusThread(1);
         return 2;

@@ -86,9 +86,9 @@ TEST(ProgressSpoolerTest, JobTheSpoolerDoesNotKnowGoesAndItsOwnStays) {
     ASSERT_TRUE(meter.AddPMJob(dwHeld, 1));
     ASSERT_TRUE(meter.AddPMJob(dwHeld + 1000, 1));
     CNoticeWindow window;
-    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 1; }, 20000));
+    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 1; }, lumtest::QuickMs()));
     // Many more checks (one a tick) leave the held job where it is.
-    window.PumpUntil([] { return false; }, 500);
+    window.PumpUntil([] { return false; }, lumtest::QuietMs());
     EXPECT_EQ(meter.GetPMJobCount(), 1);
     EXPECT_EQ(meter.GetPMJobID(0), dwHeld);
     meter.Destroy();

@@ -18,10 +18,12 @@
 #include "monitor/progresstest_util.h"
 #include "monitor/windowmsgs.h"
 #include "standins/progress/progsim.h"
+#include "tests/waitbudget.h"
 
 namespace {
 
-constexpr DWORD kPatience = 30000;   // ms; a step that takes this long has failed
+// Every step of a job waits for the follower's next report: a worker's
+// answer (its tick is shortened to 20 ms for these tests), so QuickMs.
 
 // A road to the interface: the library, or the service by local RPC or by
 // named pipe (the printer's server part chooses the protocol).
@@ -77,7 +79,7 @@ bool Reported(CNoticeWindow& window, CProgressMeter& meter, ProgressData& data, 
             meter.GetJobStatus(&data);
             return window.Count(WM_PROGRESSIF_STATUS) > 0 && check(data);
         },
-        kPatience);
+        lumtest::QuickMs());
 }
 
 bool LastNoticeIs(const CNoticeWindow& window, UINT uMsg, LPARAM lParam) {
@@ -135,7 +137,7 @@ TEST_P(ProgressFlowTest, JobFromQueuedToFinished) {
     // waiting for the user
     const size_t nWaits = window.Count(WM_PROGRESSIF_WAIT);
     ProgSimSetNumber(sim, L"Wait", 0x4);
-    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(WM_PROGRESSIF_WAIT) > nWaits; }, kPatience));
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(WM_PROGRESSIF_WAIT) > nWaits; }, lumtest::QuickMs()));
     EXPECT_TRUE(LastNoticeIs(window, WM_PROGRESSIF_WAIT, 77));
     DWORD dwReason = 0;
     EXPECT_TRUE(meter.GetWaitReason(&dwReason));
@@ -145,9 +147,9 @@ TEST_P(ProgressFlowTest, JobFromQueuedToFinished) {
     // acknowledged by the window
     const size_t nStatus = window.Count(WM_PROGRESSIF_STATUS);
     meter.ClearWaitReason(0x4);
-    ASSERT_TRUE(window.PumpUntil([&] { return ProgSimGetNumber(sim, L"Acked") == 0x4; }, kPatience));
+    ASSERT_TRUE(window.PumpUntil([&] { return ProgSimGetNumber(sim, L"Acked") == 0x4; }, lumtest::QuickMs()));
     EXPECT_EQ(ProgSimGetNumber(sim, L"Wait"), 0u);
-    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) > nStatus; }, kPatience))
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) > nStatus; }, lumtest::QuickMs()))
         << "the job is reported again after the wait";
     EXPECT_FALSE(meter.GetWaitReason(&dwReason));
 
@@ -155,7 +157,7 @@ TEST_P(ProgressFlowTest, JobFromQueuedToFinished) {
     ProgSimSetNumber(sim, L"Done", 3);
     ASSERT_TRUE(Reported(window, meter, data, [](const ProgressData& d) { return d.adwProgress[0] == 3; }));
     ProgSimSetText(sim, L"State", L"done");
-    ASSERT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, kPatience));
+    ASSERT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, lumtest::QuickMs()));
     EXPECT_TRUE(LastNoticeIs(window, WM_PROGRESSIF_STATUS, 77));
     meter.Destroy();
     EXPECT_EQ(meter.GetCurrentJobId(), 0u);
@@ -179,11 +181,11 @@ TEST_P(ProgressFlowTest, DeleteReachesTheJobItIsMeantFor) {
     // (each takes the pending command) send nothing.
     meter.CancelJob(7, 0x10000);
     const size_t nStatus = window.Count(WM_PROGRESSIF_STATUS);
-    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= nStatus + 2; }, kPatience));
+    ASSERT_TRUE(window.PumpUntil([&] { return window.Count(WM_PROGRESSIF_STATUS) >= nStatus + 2; }, lumtest::QuickMs()));
     EXPECT_EQ(ProgSimGetText(sim, L"Commands"), L"");
 
     meter.CancelJob(9, 0x10000);
-    ASSERT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, kPatience));
+    ASSERT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, lumtest::QuickMs()));
     EXPECT_EQ(ProgSimGetText(sim, L"Commands"), L"3@9");
     EXPECT_EQ(ProgSimGetNumber(sim, L"DelReason"), 0x10000u);
     meter.Destroy();
@@ -231,7 +233,7 @@ TEST_P(ProgressFlowTest, TwoFollowersStopIndependently) {
     ASSERT_TRUE(Reported(windowB, meterB, data, [](const ProgressData& d) { return d.dwJobId == 31; }));
 
     meterA.Destroy();
-    windowA.PumpUntil([] { return true; }, 0);   // notices posted before it stopped
+    windowA.PumpPending();   // notices posted before it stopped
     const size_t nStoppedA = windowA.Count(WM_PROGRESSIF_STATUS);
     ProgSimSetNumber(sim, L"Done", 5);
     EXPECT_TRUE(Reported(windowB, meterB, data, [](const ProgressData& d) { return d.adwProgress[0] == 5; }))
@@ -262,7 +264,7 @@ DWORD WINAPI JoiningWindowThread(LPVOID p) {
         s.fDestroyed = true;
     };
     meter.AddPMJob(55, 1);
-    window.PumpUntil([&] { return s.fDestroyed.load(); }, kPatience);
+    window.PumpUntil([&] { return s.fDestroyed.load(); }, lumtest::QuickMs());
     return 0;
 }
 
@@ -278,7 +280,8 @@ TEST_P(ProgressFlowTest, DestroyFromTheWindowThatGetsTheNotice) {
     shared.sPrinter = setup.Printer();
     CKernelHandle hThread(CreateThread(nullptr, 0, JoiningWindowThread, &shared, 0, nullptr));
     ASSERT_TRUE(hThread);
-    ASSERT_EQ(WaitForSingleObject(hThread.Get(), 2 * kPatience), WAIT_OBJECT_0) << "Destroy did not return";
+    // Longer than the thread's own wait for its notice: a thread that ends by that wait ends first.
+    ASSERT_EQ(WaitForSingleObject(hThread.Get(), lumtest::WindowMs()), WAIT_OBJECT_0) << "Destroy did not return";
     EXPECT_TRUE(shared.fDestroyed);
     EXPECT_EQ(shared.uNotice.load(), WM_PROGRESSIF_JOBWAIT) << "the held job is the first notice";
 }
@@ -316,7 +319,7 @@ std::vector<uint8_t> PrintToFileBlock(const std::wstring& sJobId) {
 }
 
 // PrMonitoringStart with a print-to-file block for the job, on a thread of
-// its own: its result, or -1 when it has not returned within dwMs.
+// its own: its result, or -1 when it has not returned within the budget.
 struct CPrintToFileRun {
     std::wstring sPrinter;
     std::vector<uint8_t> block;
@@ -330,20 +333,17 @@ DWORD WINAPI PrintToFileThread(LPVOID p) {
     return 0;
 }
 
-// Runs the export; when it is still waiting after dwMs, the job is ended so
-// that it can return, and -1 tells the caller it had waited for the job.
-int RunPrintToFile(CPrintToFileRun& run, DWORD dwMs) {
+// Runs the export; when it is still waiting when the budget is spent, the
+// job is ended so that it can return, and -1 tells the caller it had waited
+// for the job.
+int RunPrintToFile(CPrintToFileRun& run, lumtest::Ms nBudgetMs) {
     CKernelHandle hThread(CreateThread(nullptr, 0, PrintToFileThread, &run, 0, nullptr));
     if (!hThread) return -2;
-    if (WaitForSingleObject(hThread.Get(), dwMs) == WAIT_OBJECT_0) return run.nResult;
+    if (WaitForSingleObject(hThread.Get(), nBudgetMs) == WAIT_OBJECT_0) return run.nResult;
     ProgSimSetText(run.sPrinter.c_str(), L"State", L"done");
-    WaitForSingleObject(hThread.Get(), kPatience);
+    WaitForSingleObject(hThread.Get(), lumtest::QuickMs());
     return -1;
 }
-
-// Far more than the follower needs to load and stop, far less than any job
-// takes: a call inside it did not wait for the job.
-constexpr DWORD kPrompt = 15000;
 
 TEST(PrintToFileTest, RunStopsTheFollowerInsteadOfWaitingForTheJob) {
     struct CCase {
@@ -364,7 +364,9 @@ TEST(PrintToFileTest, RunStopsTheFollowerInsteadOfWaitingForTheJob) {
         run.sPrinter = ProgressTestName(L"Lumen File");
         run.block = PrintToFileBlock(std::to_wstring(c.dwJob));
         ASSERT_TRUE(ProgSimNewJob(run.sPrinter.c_str(), c.dwJob, c.pszScript));
-        EXPECT_EQ(RunPrintToFile(run, kPrompt), 1) << c.pszWhy << " (-1: the call waited for the job)";
+        // The follower loads and stops within the budget; a job that stays
+        // queued never ends, and one that runs on is seen ending below.
+        EXPECT_EQ(RunPrintToFile(run, lumtest::WindowMs()), 1) << c.pszWhy << " (-1: the call waited for the job)";
         EXPECT_EQ(LumMonitorBuffer(), nullptr) << "no monitoring run";
         EXPECT_NE(ProgSimGetText(run.sPrinter.c_str(), L"State"), L"done") << c.pszWhy;
     }

@@ -47,7 +47,7 @@ TEST(ProgressQueueTest, JobTheSpoolerDoesNotKnowIsDropped) {
     ASSERT_EQ(meter.Initialize(L"Lumen Not Installed", L"LPT1:"), 1);
     ASSERT_TRUE(meter.AddPMJob(12, 1));
     CNoticeWindow window;
-    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, 20000));
+    EXPECT_TRUE(window.PumpUntil([&] { return meter.GetPMJobCount() == 0; }, lumtest::QuickMs()));
     meter.Destroy();
 }
 
@@ -62,7 +62,7 @@ protected:
     }
     void TearDown() override { ProgressSetTransportFactsForTest(nullptr); }
     bool Drained() {
-        return m_window.PumpUntil([&] { return m_meter.GetPMJobCount() == 0; }, 20000);
+        return m_window.PumpUntil([&] { return m_meter.GetPMJobCount() == 0; }, lumtest::QuickMs());
     }
 
     CProgressSandbox m_sandbox{true};
@@ -80,7 +80,9 @@ TEST_F(ProgressNoLibraryTest, LibraryThatCannotLoadDropsOneJobPerStart) {
 
 // Holds the worker's interface load until the test has queued its jobs.
 HANDLE g_hLoadGate = nullptr;
-void LoadAfterTheGate(LPCWSTR, DWORD, CProgressTransportFacts&) { WaitForSingleObject(g_hLoadGate, 10000); }
+void LoadAfterTheGate(LPCWSTR, DWORD, CProgressTransportFacts&) {
+    WaitForSingleObject(g_hLoadGate, lumtest::QuickMs());
+}
 
 TEST_F(ProgressNoLibraryTest, LibraryThatCannotLoadLeavesNoQueuedJobBehind) {
     CKernelHandle hGate(CreateEventW(nullptr, TRUE, FALSE, nullptr));

@@ -35,10 +35,9 @@ bool EnsureEndpointMapper() {
         if (hSvc) {
             SERVICE_STATUS status{};
             if (QueryServiceStatus(hSvc, &status) && status.dwCurrentState != SERVICE_RUNNING) StartServiceW(hSvc, 0, nullptr);
-            for (int i = 0; i < 300 && !fRunning; ++i) {
-                fRunning = QueryServiceStatus(hSvc, &status) && status.dwCurrentState == SERVICE_RUNNING;
-                if (!fRunning) Sleep(100);
-            }
+            fRunning = lumtest::WaitUntil(
+                [&] { return QueryServiceStatus(hSvc, &status) && status.dwCurrentState == SERVICE_RUNNING; },
+                lumtest::WindowMs());
             CloseServiceHandle(hSvc);
         }
         CloseServiceHandle(hScm);
@@ -114,7 +113,7 @@ CProgressService::CProgressService(const std::wstring& sService, const std::wstr
     CloseHandle(pi.hThread);
     m_hProcess.Reset(pi.hProcess);
     const HANDLE ah[2] = {m_hReady.Get(), m_hProcess.Get()};
-    m_fReady = WaitForMultipleObjects(2, ah, FALSE, 30000) == WAIT_OBJECT_0;
+    m_fReady = WaitForMultipleObjects(2, ah, FALSE, lumtest::WindowMs()) == WAIT_OBJECT_0;
     if (!m_fReady) GetExitCodeProcess(m_hProcess.Get(), &m_dwExit);
 }
 
@@ -123,7 +122,7 @@ CProgressService::~CProgressService() {
     SetEvent(m_hStop.Get());
     // A service that does not end is a fault of the test run: ended here so
     // that it cannot hold the next run's names.
-    if (WaitForSingleObject(m_hProcess.Get(), 30000) != WAIT_OBJECT_0) {
+    if (WaitForSingleObject(m_hProcess.Get(), lumtest::QuickMs()) != WAIT_OBJECT_0) {
         std::fprintf(stderr, "stand-in service did not stop; ended\n");
         TerminateProcess(m_hProcess.Get(), 1);
     }
@@ -157,18 +156,25 @@ LRESULT CALLBACK CNoticeWindow::WndProc(HWND hWnd, UINT uMsg, WPARAM wParam, LPA
     return DefWindowProcW(hWnd, uMsg, wParam, lParam);
 }
 
-bool CNoticeWindow::PumpUntil(const std::function<bool()>& fnDone, DWORD dwMs) {
-    const ULONGLONG ullEnd = GetTickCount64() + dwMs;
+void CNoticeWindow::PumpPending() {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
+    }
+}
+
+bool CNoticeWindow::PumpUntil(const std::function<bool()>& fnDone, lumtest::Ms nBudgetMs) {
+    const ULONGLONG ullEnd = GetTickCount64() + nBudgetMs;
     for (;;) {
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+        PumpPending();
         if (fnDone()) return true;
         const ULONGLONG ullNow = GetTickCount64();
         if (ullNow >= ullEnd) return false;
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(ullEnd - ullNow < 50 ? ullEnd - ullNow : 50), QS_ALLINPUT);
+        // A message ends the pause at once; the poll only bounds it.
+        const ULONGLONG ullLeft = ullEnd - ullNow;
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(ullLeft < lumtest::kPollMs ? ullLeft : lumtest::kPollMs),
+                                  QS_ALLINPUT);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "foundation/handles.h"
+#include "tests/waitbudget.h"
 
 // Redirects this process's current-user and machine keys to scratch keys
 // below the real current user's "Software\LumProgressTest"; with fDebug the
@@ -76,8 +77,10 @@ public:
     CNoticeWindow& operator=(const CNoticeWindow&) = delete;
     HWND Handle() const { return m_hWnd; }
     // Handles messages until fnDone answers true after a notice (or at once);
-    // false when that does not happen within dwMs.
-    bool PumpUntil(const std::function<bool()>& fnDone, DWORD dwMs);
+    // false when that does not happen within the budget.
+    bool PumpUntil(const std::function<bool()>& fnDone, lumtest::Ms nBudgetMs);
+    // Handles what has arrived so far, without waiting.
+    void PumpPending();
     const std::vector<CNotice>& Notices() const { return m_notices; }
     size_t Count(UINT uMsg) const;
     // Called on the window's thread for every notice, after it is recorded.

@@ -2,6 +2,7 @@
 #include "monitor/regsetup.h"
 
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "foundation/handles.h"
@@ -79,16 +80,22 @@ extern "C" int LUMAPI PrReleaseRegistry(LPCWSTR pszPrinter, LPCWSTR pszDriver, L
     return info.SetPrinterInformation(pszPrinter, pszDriver, pszPort, pszModel, nullptr, nullptr, nullptr) < 0 ? 1 : 0;
 }
 
-int CreateMonitoringReg(LPCWSTR pszPrinter, LPWSTR pszOut) noexcept {
+namespace {
+
+// What CreateMonitoringReg does. A new key is nameless from its creation until "Name"
+// is written: the target-key lock keeps every purge away meanwhile, and keeps
+// two programs from both finding the same number free. Without the lock the
+// key is made all the same (see AddTargetPrnKey). pOuter is the caller's own
+// attempt at the lock, whose outcome stands for this step too: a second wait
+// for a lock that was not had in time would only hold the caller (and
+// whatever it holds itself) as long again. Null: the step takes the lock.
+int MakeMonitoringTarget(LPCWSTR pszPrinter, LPWSTR pszOut, const CTargetKeyLock* pOuter) noexcept {
     CTraceLog log(L"CreateMonitoringReg");
     if (pszOut) pszOut[0] = L'\0';
     if (IsNoText(pszPrinter) || !pszOut) return -1;
     try {
-        // A new key is nameless from its creation until "Name" is written: the
-        // lock keeps every purge away meanwhile, and keeps two programs from
-        // both finding the same number free. Without the lock the key is made
-        // all the same (see AddTargetPrnKey).
-        const CTargetKeyLock lock;
+        std::optional<CTargetKeyLock> ownLock;
+        if (!pOuter) ownLock.emplace();
         // Every level of the root, from the second one on.
         const std::wstring sRoot = kLocalTargetRoot;
         for (size_t nPos = sRoot.find(L'\\'); ; nPos = sRoot.find(L'\\', nPos + 1)) {
@@ -134,15 +141,22 @@ int CreateMonitoringReg(LPCWSTR pszPrinter, LPWSTR pszOut) noexcept {
     }
 }
 
+}  // namespace
+
+int CreateMonitoringReg(LPCWSTR pszPrinter, LPWSTR pszOut) noexcept {
+    return MakeMonitoringTarget(pszPrinter, pszOut, nullptr);
+}
+
 int CreateDefaultRegistry(LPCWSTR pszPrinter, LPCWSTR pszDriver, LPCWSTR pszModel, LPCWSTR pszPort) noexcept {
     CTraceLog log(L"CreateDefaultRegistry");
     wchar_t szKey[kTargetPathUnits] = {};
     {
-        // The purge and the creation under one hold of the target-key lock
-        // (recursive: both take it again at once); without it, no purge.
+        // The purge and the creation under one attempt at the target-key
+        // lock: one wait, however it ends. Without the lock no purge, but the
+        // printer's target is made all the same.
         const CTargetKeyLock lock;
-        if (lock.IsHeld()) PurgeTargetPrnKeys();
-        if (CreateMonitoringReg(pszPrinter, szKey) == -1) {
+        PurgeTargetPrnKeysUnder(lock);
+        if (MakeMonitoringTarget(pszPrinter, szKey, &lock) == -1) {
             log.Print(L"failed CreateMonitoringReg().\n");
             return 0;
         }

@@ -20,6 +20,8 @@
 #include "monitor/watchdog.h"
 #include "monitor/windowmsgs.h"
 #include "standins/vuzid/simprinter.h"
+#include "tests/tracecapture.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/endoncrash.h"
 
 namespace {
@@ -29,31 +31,36 @@ const bool g_fFilter = winharness::EndProcessOnCrash();
 constexpr wchar_t kPrinter[] = L"Lumen Threads";
 constexpr wchar_t kModel[] = L"LM-300";
 
-DWORD WINAPI WaitForGate(LPVOID p) { return WaitForSingleObject(static_cast<HANDLE>(p), INFINITE); }
+// A thread that only waits for the test's gate (an answer that comes at once).
+DWORD WINAPI WaitForGate(LPVOID p) { return WaitForSingleObject(static_cast<HANDLE>(p), lumtest::QuickMs()); }
 
 std::vector<uint8_t> Bytes(const uint8_t* pb, size_t cb) { return std::vector<uint8_t>(pb, pb + cb); }
 
-// Runs fn on a thread of its own: true when it returned within dwMs. A call
-// that hangs is left behind with what it holds, so the test fails instead of
-// holding ctest; fn must own everything it touches.
+// Runs fn on a thread of its own: true when it returned within the budget. A
+// call that hangs is left behind with what it holds, so the test fails
+// instead of holding ctest; fn must own everything it touches.
 DWORD WINAPI RunOwnedFunction(LPVOID p) {
     std::unique_ptr<std::function<void()>> pOwn(static_cast<std::function<void()>*>(p));
     (*pOwn)();
     return 0;
 }
 
-bool ReturnsWithin(DWORD dwMs, std::function<void()> fn) {
+bool ReturnsWithin(lumtest::Ms nBudgetMs, std::function<void()> fn) {
     auto* pFn = new std::function<void()>(std::move(fn));
     CKernelHandle hThread(CreateThread(nullptr, 0, RunOwnedFunction, pFn, 0, nullptr));
     if (!hThread) {
         delete pFn;
         return false;
     }
-    return WaitForSingleObject(hThread.Get(), dwMs) == WAIT_OBJECT_0;
+    return WaitForSingleObject(hThread.Get(), nBudgetMs) == WAIT_OBJECT_0;
 }
 
-// Far less than the watchdog's 180-second period, far more than a join takes.
-constexpr DWORD kPromptMs = 10000;
+// The watchdog's normal second and its longest period (seconds): the
+// product's own times, which the tests below keep exact.
+constexpr DWORD kWatchSecondMs = 1000;
+constexpr DWORD kWatchLongPeriodMs = 180 * kWatchSecondMs;
+// The base of the slack on a fire's time: the watch thread waking and calling.
+constexpr lumtest::Ms kFireSlackBaseMs = 5000;
 
 class StatusThreadTest : public ::testing::Test {
 protected:
@@ -81,17 +88,15 @@ protected:
         EXPECT_TRUE(status.Initialize(kPrinter, L"USB001", pszModel, pszMapBase));
         EXPECT_TRUE(status.StartStatusThread(m_window.Get(), nullptr, nullptr));
         CPosted got = {0, 0, 0};
-        std::vector<CPosted> all;
         // The first message the thread posts decides.
-        const auto deadline = GetTickCount() + 10000;
-        while (GetTickCount() < deadline) {
-            all = m_window.Drain();
-            if (!all.empty()) {
+        lumtest::WaitUntil(
+            [&] {
+                const std::vector<CPosted> all = m_window.Drain();
+                if (all.empty()) return false;
                 got = all.front();
-                break;
-            }
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_POSTMESSAGE);
-        }
+                return true;
+            },
+            lumtest::QuickMs());
         status.EndStatusThread(1);
         if (status.GetChannelHandle() > 0) status.CloseChannel();
         m_fPrintingSeen = status.IsPrinting();
@@ -175,7 +180,7 @@ TEST_F(StatusThreadTest, DeviceIdWithoutModelPostsMinusOne) {
 TEST_F(StatusThreadTest, DeviceIdWithoutModelPostsOnEveryPass) {
     SetPrinter(L"ready");
     ASSERT_TRUE(LumSimSetString(kPrinter, L"DeviceId", L"MFG:NORVA;CMD:ESCPL2,BDC;CLS:PRINTER;"));
-    StatusThreadSetPassMsForTests(20);   // a local period of five passes is 100 ms
+    StatusThreadSetPassMsForTests(20);   // product timing: a local period of five passes is 100 ms
     CDetailNbStatus status(VUZID_NAME_PRINTER, kPrinter, &m_base);
     ASSERT_TRUE(status.Initialize(kPrinter, L"", kModel, kPrinter));
     ASSERT_TRUE(status.StartStatusThread(m_window.Get(), nullptr, nullptr));
@@ -350,7 +355,7 @@ TEST_F(StatusThreadTest, OneShotWithoutChannelReportsChannelResult) {
 
 TEST_F(StatusThreadTest, EndingAThreadThatNeverStartedReturnsAtOnce) {
     auto pRunning = std::make_shared<std::atomic<bool>>(true);
-    EXPECT_TRUE(ReturnsWithin(kPromptMs, [pRunning] {
+    EXPECT_TRUE(ReturnsWithin(lumtest::QuickMs(), [pRunning] {
         CVuZidBase base;
         CNbStatChannel chan(VUZID_NAME_PRINTER, kPrinter, &base);
         chan.EndStatusThread(1);
@@ -394,7 +399,9 @@ TEST_F(WatchDogTest, FiresAfterOneSilentSecond) {
     EXPECT_TRUE(dog.HasEvent());
     CKernelHandle hNamed(OpenEventW(SYNCHRONIZE, FALSE, L"WatchDogPeriodEvent_Net/Lumen"));
     EXPECT_TRUE(hNamed.IsValid()) << "the \\ of the name is written /";
-    EXPECT_EQ(WaitForSingleObject(hFired.Get(), 10000), DWORD(WAIT_OBJECT_0));
+    // One silent period of one second, and the call.
+    EXPECT_EQ(WaitForSingleObject(hFired.Get(), lumtest::WithSlack(kWatchSecondMs, kFireSlackBaseMs)),
+              DWORD(WAIT_OBJECT_0));
     dog.Shutdown();
     EXPECT_GE(nFired.load(), 1);
     EXPECT_FALSE(dog.HasThread());
@@ -408,17 +415,18 @@ TEST_F(WatchDogTest, StaysQuietWhileKicked) {
     std::atomic<int> nFired{0};
     dog.SetPeriodSecond(1);
     dog.Wakeup(L"Quiet", [&] { nFired.fetch_add(1); });
-    // Kicks ten times a period for three periods.
+    // Kicks ten times a period for three periods (the watchdog's own times).
     for (int i = 0; i < 30; ++i) {
         dog.IncrementCounter();
-        Sleep(100);
+        lumtest::Pause(kWatchSecondMs / 10);
     }
     dog.Shutdown();
     EXPECT_EQ(nFired.load(), 0);
 }
 
 TEST_F(WatchDogTest, FiresAgainAfterEveryFurtherSilentPeriod) {
-    WatchDogSetSecondMsForTests(50);   // one period = 100 ms
+    constexpr DWORD kSecondMs = 50;   // product timing: one period of two seconds = 100 ms
+    WatchDogSetSecondMsForTests(kSecondMs);
     CWatchDog dog;
     CKernelHandle hFired(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     std::atomic<int> nFired{0};
@@ -426,7 +434,9 @@ TEST_F(WatchDogTest, FiresAgainAfterEveryFurtherSilentPeriod) {
     dog.Wakeup(L"Again", [&] {
         if (nFired.fetch_add(1) + 1 == 3) SetEvent(hFired.Get());
     });
-    EXPECT_EQ(WaitForSingleObject(hFired.Get(), 10000), DWORD(WAIT_OBJECT_0));
+    // Three silent periods, each with its call.
+    EXPECT_EQ(WaitForSingleObject(hFired.Get(), lumtest::WithSlack(3 * 2 * kSecondMs, kFireSlackBaseMs)),
+              DWORD(WAIT_OBJECT_0));
     dog.Shutdown();
     EXPECT_GE(nFired.load(), 3);
 }
@@ -435,17 +445,23 @@ TEST_F(WatchDogTest, ShutdownDuringALongWaitReturnsAndJoins) {
     struct CSeen {
         std::atomic<int> nFired{0};
         std::atomic<bool> fThread{true};
+        std::atomic<bool> fWaitSeen{false};
     };
     auto pSeen = std::make_shared<CSeen>();
-    EXPECT_TRUE(ReturnsWithin(kPromptMs, [pSeen] {
+    // A budget that reaches the period could not tell a prompt return from one at the period's end.
+    ASSERT_LT(lumtest::QuickMs(), kWatchLongPeriodMs) << "LUM_TEST_TIME_SCALE too large for this test";
+    EXPECT_TRUE(ReturnsWithin(lumtest::QuickMs(), [pSeen] {
+        const CTraceCapture trace;   // the watch thread says when it begins its wait
         CWatchDog dog;   // 180-second period: only the signalled event can end the wait
         dog.Wakeup(L"Long", [pSeen] { pSeen->nFired.fetch_add(1); });
-        Sleep(50);
+        pSeen->fWaitSeen = lumtest::WaitUntil(
+            [&] { return trace.Has(L"CWatchDog::WatchDogMain : wait event before"); }, lumtest::QuickMs());
         dog.Wakeup(L"Long", [pSeen] { pSeen->nFired.fetch_add(100); });   // a second call while running does nothing
         dog.Shutdown();
         pSeen->fThread = dog.HasThread();
         dog.Shutdown();   // again: nothing to do
     }));
+    EXPECT_TRUE(pSeen->fWaitSeen) << "the watch thread began its long wait";
     EXPECT_FALSE(pSeen->fThread);
     EXPECT_EQ(pSeen->nFired.load(), 0);
 }
@@ -510,7 +526,7 @@ TEST_F(StatusThreadTest, HundredStartsAndStopsLeaveNothingBehind) {
         EXPECT_EQ(CountHandlesOfProcess(), dwHandles + 2);
         EXPECT_EQ(CountThreadsOfProcess(), nThreads + 1);
         SetEvent(hGate.Get());
-        WaitForSingleObject(hThread.Get(), INFINITE);
+        EXPECT_EQ(WaitForSingleObject(hThread.Get(), lumtest::QuickMs()), DWORD(WAIT_OBJECT_0));
     }
     for (int i = 0; i < 100; ++i) oneRound(m_base);
     m_window.Drain();

@@ -16,6 +16,7 @@
 #include "foundation/handles.h"
 #include "monitor/vuzidbase.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/waitbudget.h"
 
 struct CPosted {
     UINT uMsg;
@@ -46,9 +47,10 @@ public:
 
     HWND Get() const { return m_hWnd; }
 
-    // Pumps until a message with that number arrives (true) or the time is up.
-    bool Wait(UINT uMsg, CPosted& out, DWORD dwTimeoutMs = 10000) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(dwTimeoutMs);
+    // Pumps until a message with that number arrives (true) or the budget is
+    // spent; by default the budget of a worker's answer.
+    bool Wait(UINT uMsg, CPosted& out, lumtest::Ms nBudgetMs = lumtest::QuickMs()) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(nBudgetMs);
         for (;;) {
             for (size_t i = 0; i < m_seen.size(); ++i) {
                 if (m_seen[i].uMsg == uMsg) {
@@ -61,7 +63,9 @@ public:
             const auto now = std::chrono::steady_clock::now();
             if (now >= end) return false;
             const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - now).count();
-            MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left > 100 ? 100 : left), QS_POSTMESSAGE);
+            // A posted message ends the pause at once; the poll only bounds it.
+            MsgWaitForMultipleObjects(0, nullptr, FALSE, DWORD(left > lumtest::kPollMs ? lumtest::kPollMs : left),
+                                      QS_POSTMESSAGE);
         }
     }
     // Everything that arrived so far (pumped now).
@@ -101,7 +105,10 @@ struct CCallbackSink {
         p->dwThread.store(GetCurrentThreadId());
         SetEvent(p->hEvent.Get());
     }
-    bool WaitOne(DWORD dwTimeoutMs = 10000) { return WaitForSingleObject(hEvent.Get(), dwTimeoutMs) == WAIT_OBJECT_0; }
+    // Until the next report comes (true) or the budget is spent.
+    bool WaitOne(lumtest::Ms nBudgetMs = lumtest::QuickMs()) {
+        return WaitForSingleObject(hEvent.Get(), nBudgetMs) == WAIT_OBJECT_0;
+    }
     std::vector<CPosted> Seen() {
         std::lock_guard<std::mutex> g(lock);
         return seen;

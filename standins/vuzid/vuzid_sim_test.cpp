@@ -11,6 +11,7 @@
 #include "monitor/printerproto.h"
 #include "monitor/vuzidapi.h"
 #include "standins/vuzid/lumsim.h"
+#include "tests/waitbudget.h"
 
 namespace {
 
@@ -76,14 +77,16 @@ struct CSimLib {
         v.resize(size_t(n2));
         return v;
     }
+    // A reply is there as soon as the command is sent; without one the
+    // printer's own receive wait ("ReceiveWaitMs") ends the call first.
     std::vector<uint8_t> Exchange(int32_t h, const uint8_t* pb, size_t cb, int32_t* pnResult = nullptr) {
         EXPECT_EQ(pSend(h, pb, uint32_t(cb)), int32_t(cb));
         uint32_t cbReply = 0;
-        const int32_t n = pReceive(h, nullptr, &cbReply, 100);
+        const int32_t n = pReceive(h, nullptr, &cbReply, lumtest::QuickMs());
         if (pnResult) *pnResult = n;
         if (n != VUZID_E_SIZE) return {};
         std::vector<uint8_t> v(cbReply + 1, 0);
-        const int32_t n2 = pReceive(h, v.data(), &cbReply, 100);
+        const int32_t n2 = pReceive(h, v.data(), &cbReply, lumtest::QuickMs());
         if (pnResult) *pnResult = n2;
         v.resize(cbReply);
         return v;
@@ -287,7 +290,7 @@ TEST_F(SimTest, LocalCommandsAndChipReply) {
     EXPECT_EQ(Text(m_lib.Exchange(h, rj, sizeof(rj))), "rj:OK;");
     EXPECT_EQ(Text(m_lib.Exchange(h, LUM_CMD_ST, sizeof(LUM_CMD_ST))).rfind("@BDC ST2\r\n", 0), 0u);
     uint32_t cb = 0;
-    EXPECT_EQ(m_lib.pReceive(h, nullptr, &cb, 10), VUZID_E_TIMEOUT) << "nothing pending";
+    EXPECT_EQ(m_lib.pReceive(h, nullptr, &cb, lumtest::QuietMs()), VUZID_E_TIMEOUT) << "nothing pending";
     m_lib.pClose(h);
     // A status-only channel takes no commands.
     const int32_t hSt = m_lib.pOpen(VUZID_NAME_PRINTER, "Cmd", 0x10010003);
