@@ -60,32 +60,6 @@ bool Enabled(int nId) { return IsWindowEnabled(GetDlgItem(Window()->m_hWnd, nId)
 // The window's pause before it repeats a job reset the print server did not take.
 constexpr lumtest::Ms kResetRepeatMs = 500;
 
-// Counts the status reads that the status window takes from its queue.
-class CStatusReadWatch {
-public:
-    CStatusReadWatch() noexcept : m_hHook(SetWindowsHookExW(WH_GETMESSAGE, Proc, nullptr, GetCurrentThreadId())) {
-        s_nReads = 0;
-    }
-    ~CStatusReadWatch() {
-        if (m_hHook) UnhookWindowsHookEx(m_hHook);
-    }
-    CStatusReadWatch(const CStatusReadWatch&) = delete;
-    CStatusReadWatch& operator=(const CStatusReadWatch&) = delete;
-    bool IsOk() const noexcept { return m_hHook != nullptr; }
-    static int Reads() noexcept { return s_nReads; }
-
-private:
-    static LRESULT CALLBACK Proc(int nCode, WPARAM wRemove, LPARAM lMsg) {
-        const MSG* pMsg = reinterpret_cast<const MSG*>(lMsg);
-        if (nCode == HC_ACTION && wRemove == PM_REMOVE && pMsg->message == WM_RESULT_NBSTATUS && Window() &&
-            pMsg->hwnd == Window()->m_hWnd)
-            ++s_nReads;
-        return CallNextHookEx(nullptr, nCode, wRemove, lMsg);
-    }
-    static inline int s_nReads = 0;
-    HHOOK m_hHook;
-};
-
 // The "rj" commands among what the printer received (SNMP-wrapped on a D4
 // print server: the command starts at byte 45 of the packet).
 std::vector<std::vector<uint8_t>> ResetCommands() {
@@ -604,26 +578,18 @@ TEST_P(ButtonBytesTest, PressSendsTheStatesCommand) {
         std::vector<std::vector<uint8_t>> sent;
         bool fEnabledAfter = false;
     } seen;
-    CStatusReadWatch reads;
-    ASSERT_TRUE(reads.IsOk());
-    int nReadsAtHold = 0;
-    DWORD dwHoldAt = 0;
     CUiScript script(lumtest::WindowMs());
     script.Then(Up)
         .Then([&](CUiScript&) {
             // The command channel is open and the status holds still, so
-            // that only the state put in place below decides.
+            // that only the state put in place below decides: the status
+            // thread ends (a read under way is still posted; it is handled
+            // before the script's next step). A status that came later would
+            // put the buttons of its own state back.
             CDetail* p = Window();
             if (!p->m_pCmdChannel || p->m_pCmdChannel->GetChannelHandle() <= 0) return false;
-            StatusThreadSetPassMsForTests(600000);
-            nReadsAtHold = CStatusReadWatch::Reads();
-            dwHoldAt = GetTickCount();
+            p->m_pStatusThread->EndStatusThread(1);
             return true;
-        })
-        // A read that was under way when the status was held still lands
-        // first; a thread that was already waiting sends none.
-        .Then([&](CUiScript&) {
-            return CStatusReadWatch::Reads() > nReadsAtHold || GetTickCount() - dwHoldAt >= lumtest::QuietMs();
         })
         .Then([&](CUiScript&) {
             CDetail* p = Window();
@@ -649,7 +615,6 @@ TEST_P(ButtonBytesTest, PressSendsTheStatesCommand) {
         .Then([&](CUiScript&) {
             seen.sent = Commands();
             seen.fEnabledAfter = Enabled(c.nPress);
-            StatusThreadSetPassMsForTests(40);
             LumSimSetString(Printer(), L"Scenario", L"ready");
             PostMessageW(Window()->m_hWnd, WM_CLOSE, 0, 0);
             return true;
