@@ -98,8 +98,8 @@ public:
 };
 
 // Runs the gallery with the steps given, then ends it.
-void RunGallery(CGallery& g, const std::vector<CUiScript::Step>& steps, UINT uLimitMs = 15000) {
-    CUiScript script(30, uLimitMs);
+void RunGallery(CGallery& g, const std::vector<CUiScript::Step>& steps, lumtest::Ms nLimitMs = lumtest::WindowMs()) {
+    CUiScript script(nLimitMs);
     script.Then([](CUiScript& s) { return s.Dialog() != nullptr; });
     for (const auto& step : steps) script.Then(step);
     script.Then([&](CUiScript&) {
@@ -356,7 +356,8 @@ TEST(AnimatedImage, AHiddenPictureRestsItsTimerAndGoesOnWhenShown) {
                        dwHidden = GetTickCount();
                        return true;
                    },
-                   [&](CUiScript&) { return GetTickCount() - dwHidden >= 600; },
+                   // Hidden, the picture shows no frame for a while.
+                   [&](CUiScript&) { return GetTickCount() - dwHidden >= lumtest::QuietMs(); },
                    [&](CUiScript&) {
                        EXPECT_LE(spy.frames.size(), nAtHide + 1) << "at most the tick that found it hidden";
                        EXPECT_EQ(g.picture.m_uTimer, CAnimatedImage::kTimerId) << "still counts as animated";
@@ -635,7 +636,6 @@ TEST(GdiObjects, ManyRepaintsLeaveNoObjectBehind) {
             EXPECT_EQ(counter.Live(), nAfterFirst) << "painting made objects it did not delete";
             return true;
         },
-    // The limit only guards against a hang: 300 repaints take 25 s in the
-    // emulated i386 build on a busy machine.
-    }, 180000);
+    // 300 repaints of the whole gallery: a soak.
+    }, lumtest::SoakMs());
 }

@@ -202,7 +202,7 @@ TEST_F(StatusWindowTest, DetailWindowFollowsReadyJamReady) {
     shots[0].pszScenario = L"ready";
     shots[1].pszScenario = L"jam";
     shots[2].pszScenario = L"ready";
-    CUiScript script(40, 30000);
+    CUiScript script(lumtest::WalkMs());
     for (auto& shot : shots) {
         CStateShot* pShot = &shot;
         const int nReal = std::wstring(shot.pszScenario) == L"jam" ? jam.nReal : ready.nReal;
@@ -211,7 +211,6 @@ TEST_F(StatusWindowTest, DetailWindowFollowsReadyJamReady) {
                   return true;
               })
             .Then(UntilStatus(nReal))
-            .Wait(150)
             .Then([pShot](CUiScript&) {
                 CDetail* p = LumRunningDetail();
                 if (!p || !p->m_hWnd) return false;
@@ -273,15 +272,15 @@ TEST_F(StatusWindowTest, DetailWindowFollowsReadyJamReady) {
 
 TEST_F(StatusWindowTest, PopupStartClosesByItselfWhenThePrinterIsReady) {
     CDialogWatch watch;
-    const DWORD dwStart = GetTickCount();
-    CUiScript guard(100, 20000);   // ends the window should it stay
+    // The window closes at the first status it reads, which is no time of
+    // its own: the guard's limit is only the budget for that read.
+    CUiScript guard(lumtest::WindowMs());   // ends the window should it stay
     guard.Then([](CUiScript&) { return false; });
     guard.Start();
     EXPECT_EQ(Start(LUM_DLGTYPE_POPUP), 0);
     DrainQuit();
     EXPECT_FALSE(guard.TimedOut()) << "a popup start on a ready printer closes itself (auto-hide, row 7)";
     EXPECT_FALSE(watch.Created().empty());
-    EXPECT_LT(GetTickCount() - dwStart, 20000u);
 }
 
 TEST_F(StatusWindowTest, PopupStartOnAJamShowsDetailThenClosesWhenReady) {
@@ -290,8 +289,8 @@ TEST_F(StatusWindowTest, PopupStartOnAJamShowsDetailThenClosesWhenReady) {
     SetScenario(L"jam");
     int nType = -1;
     bool fAutoHide = false, fReadySet = false;
-    CUiScript script(40, 20000);
-    script.Then(UntilStatus(jam.nReal)).Wait(200).Then([&](CUiScript&) {
+    CUiScript script(lumtest::WalkMs());
+    script.Then(UntilStatus(jam.nReal)).Then([&](CUiScript&) {
         CDetail* p = LumRunningDetail();
         nType = p->CurrentDialogType();
         fAutoHide = p->m_fAutoHide != 0;
@@ -339,7 +338,7 @@ TEST_F(StatusWindowTest, SoundPlaysOncePerChangeWhilePrinting) {
         lastSound.push_back(LumRunningDetail()->LastSoundStatus());
         return true;
     };
-    CUiScript script(40, 30000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(UntilStatus(ready.nReal))
         .Then([&](CUiScript&) {
             // A job prints: the monitoring run's job mapping exists.
@@ -399,7 +398,7 @@ TEST_F(StatusWindowTest, SecondStartReachesTheOpenWindow) {
     std::vector<CSecond> seconds = {{LUM_DLGTYPE_DETAIL, nullptr}, {LUM_DLGTYPE_POPUP, nullptr},
                                     {LUM_DLGTYPE_PROGRESS, &addJob}, {LUM_DLGTYPE_HIDEPROGRESS, nullptr},
                                     {LUM_DLGTYPE_PROGRESS, nullptr}};
-    CUiScript script(40, 30000);
+    CUiScript script(lumtest::WalkMs());
     script.Then([](CUiScript&) {
         CDetail* p = LumRunningDetail();
         return p && p->m_hWnd && p->Status();
@@ -457,7 +456,7 @@ TEST_F(StatusWindowTest, AddJobRequestCarriesJobAndOption) {
     LPARAM lJob = 0;
     WPARAM wOption = 0;
     int nCount = 0;
-    CUiScript script(40, 20000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript&) {
               CDetail* p = LumRunningDetail();
               return p && p->m_hWnd && p->Status();
@@ -522,7 +521,7 @@ TEST_F(StatusWindowTest, OversizeOrMalformedRequestsAreIgnored) {
     cases.push_back({std::vector<uint8_t>(32, 0), 0, "zeros"});
 
     std::vector<int> addJobs, details;
-    CUiScript script(40, 30000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript&) {
               CDetail* p = LumRunningDetail();
               return p && p->m_hWnd && p->Status();
@@ -566,7 +565,7 @@ TEST_F(StatusWindowTest, OversizeOrMalformedRequestsAreIgnored) {
 TEST_F(StatusWindowTest, EndSessionEndsOnlyWhenTheSessionEnds) {
     int fEndAfterFalse = -1, fEndAfterTrue = -1;
     bool fVisibleAfterTrue = true;
-    CUiScript script(40, 20000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript&) {
               CDetail* p = LumRunningDetail();
               return p && p->m_hWnd && p->Status();
@@ -597,7 +596,7 @@ TEST_F(StatusWindowTest, WatchdogRequestKeepsTheWindowAndShowsSearchingWithoutAJ
     // Slow polls: the searching status stays until the next read.
     StatusThreadSetPassMsForTests(1000);
     int nReal = -1, nType = -1;
-    CUiScript script(40, 20000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript&) {
               CDetail* p = LumRunningDetail();
               return p && p->m_hWnd && p->Status() && p->Status()->GetRealStatusNo() != LUM_FORCED_SEARCHING;
@@ -640,13 +639,16 @@ struct CWatchedWindow {
     bool fNamedRunning = false;  // LumRunningDetail named it then
     bool fTimedOut = true;
 
+    // A window's budget, and the longest it waits for the window before it.
+    static inline const lumtest::Ms kScriptMs = lumtest::WalkMs();
+
     void Run() {
-        if (hStartAfter && WaitForSingleObject(hStartAfter, 60000) != WAIT_OBJECT_0) {
+        if (hStartAfter && WaitForSingleObject(hStartAfter, kScriptMs) != WAIT_OBJECT_0) {
             SetEvent(hClosed);
             return;
         }
         auto isRead = [this] { return pOwn->Status() && pOwn->Status()->GetRealStatusNo() != LUM_FORCED_SEARCHING; };
-        CUiScript script(40, 40000);
+        CUiScript script(kScriptMs);
         script.Then([this](CUiScript&) {
                   CDetail* p = LumRunningDetail();
                   if (!p || !p->m_hWnd || GetWindowThreadProcessId(p->m_hWnd, nullptr) != GetCurrentThreadId())
@@ -715,9 +717,12 @@ TEST_F(StatusWindowTest, EachWindowsWatchdogAsksItsOwnWindow) {
     CKernelHandle hOne(CreateThread(nullptr, 0, RunWatchedWindows, &threadOne, 0, nullptr));
     CKernelHandle hTwo(CreateThread(nullptr, 0, RunWatchedWindows, &threadTwo, 0, nullptr));
     ASSERT_TRUE(hOne && hTwo);
-    // Each window's script ends its window within its own limit.
+    // Each window's script ends its window within its own limit; each thread
+    // runs two scripts in a row, or waits at most one script's budget for
+    // the window before its own.
     HANDLE ah[] = {hOne.Get(), hTwo.Get()};
-    ASSERT_EQ(WaitForMultipleObjects(2, ah, TRUE, 240000), DWORD(WAIT_OBJECT_0));
+    const lumtest::Ms nThreadsMs = 2 * CWatchedWindow::kScriptMs + lumtest::QuickMs();
+    ASSERT_EQ(WaitForMultipleObjects(2, ah, TRUE, nThreadsMs), DWORD(WAIT_OBJECT_0));
     const struct {
         const char* pszName;
         const CWatchedWindow* p;
@@ -738,9 +743,8 @@ TEST_F(StatusWindowTest, CloseIsIgnoredWhileThePrinterAsksForAButton) {
     SetScenario(L"jam");
     bool fAliveAfterClose = false;
     UINT uCloseState = 0;
-    CUiScript script(40, 20000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(UntilStatus(jam.nReal))
-        .Wait(100)
         .Then([&](CUiScript&) {
             CDetail* p = LumRunningDetail();
             uCloseState = GetMenuState(GetSystemMenu(p->m_hWnd, FALSE), SC_CLOSE, MF_BYCOMMAND);
@@ -750,7 +754,6 @@ TEST_F(StatusWindowTest, CloseIsIgnoredWhileThePrinterAsksForAButton) {
             return true;
         })
         .Then(UntilStatus(ready.nReal))
-        .Wait(100)
         .Then([](CUiScript&) {
             SendMessageW(LumRunningDetail()->m_hWnd, WM_CLOSE, 0, 0);
             return true;
@@ -783,7 +786,7 @@ std::vector<HWND> OwnedDialogs(HWND hOwner) {
 TEST_F(StatusWindowTest, CartridgeButtonOpensOneInfoDialogThatTheWindowsEndCloses) {
     HWND hInfo = nullptr;
     size_t nAfterSecondPress = 0;
-    CUiScript script(40, 20000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript&) {
               CDetail* p = LumRunningDetail();
               return p && p->m_hWnd && p->Status();
@@ -815,7 +818,7 @@ TEST_F(StatusWindowTest, CartridgeButtonOpensOneInfoDialogThatTheWindowsEndClose
 
 TEST_F(StatusWindowTest, SuspendEndsTheWindowOtherPowerEventsAreAnswered) {
     LRESULT nOther = -1;
-    CUiScript script(40, 20000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript&) {
               CDetail* p = LumRunningDetail();
               return p && p->m_hWnd && p->Status();
@@ -851,7 +854,7 @@ TEST_F(StatusWindowTest, ProgressWindowGoesToTheCornerAndRemembersIt) {
         place.x = key.QueryDWORD(L"PopupPOSX", 0x12345678);
         place.y = key.QueryDWORD(L"PopupPOSY", 0x12345678);
     };
-    CUiScript script(40, 20000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([&](CUiScript&) {
               CDetail* p = LumRunningDetail();
               if (!p || !p->m_hWnd) return false;
@@ -924,7 +927,7 @@ TEST_F(StatusWindowTest, CommonErrorsAreShownOnceAtTheFirstFailure) {
     }
     CUiCallRecorder recorder;
     std::vector<size_t> boxes;
-    CUiScript script(40, 20000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript&) {
               CDetail* p = LumRunningDetail();
               return p && p->m_hWnd && p->Status();
@@ -996,7 +999,7 @@ TEST_F(StatusWindowTest, AQuitFromOutsideEndsTheWindowInOrder) {
     CUiCallRecorder recorder;
     CKernelHandle hJobMap;
     LONG nOpenWhileRunning = -1;
-    CUiScript script(40, 30000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([&](CUiScript&) {
               // A job prints (the monitoring run's job mapping exists), so
               // that a jam plays its sound.
@@ -1065,7 +1068,7 @@ TEST_F(StatusWindowTest, InkPaneShowsTheSimulatedPrintersLevels) {
         {ESimScenario::Ready, L"ready", L"none", 2, false, GAUGE_NOSTATUS, 0},
         {ESimScenario::InkLow, L"inklow", L"1", 1, true, -1, RGB(255, 255, 0)},
     };
-    CUiScript script(40, 60000);
+    CUiScript script(lumtest::WalkMs());
     for (auto& c : cases) {
         CCase* pCase = &c;
         pCase->nReal = Expect(c.eScenario).nReal;
@@ -1083,7 +1086,6 @@ TEST_F(StatusWindowTest, InkPaneShowsTheSimulatedPrintersLevels) {
                 return p && p->Status() && p->Status()->GetRealStatusNo() == pCase->nReal &&
                        p->Status()->GetStatusBuffer(sb) && sb.nShutOffMode == pCase->nShutOffMode;
             })
-            .Wait(150)
             .Then([pCase](CUiScript&) {
                 CDetail* p = LumRunningDetail();
                 CInkTankViewSwitch& ink = p->m_pView->m_inkView;

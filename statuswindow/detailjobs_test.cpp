@@ -57,6 +57,9 @@ ProgressData Shown() {
 
 bool Enabled(int nId) { return IsWindowEnabled(GetDlgItem(Window()->m_hWnd, nId)) != 0; }
 
+// The window's pause before it repeats a job reset the print server did not take.
+constexpr lumtest::Ms kResetRepeatMs = 500;
+
 // The "rj" commands among what the printer received (SNMP-wrapped on a D4
 // print server: the command starts at byte 45 of the packet).
 std::vector<std::vector<uint8_t>> ResetCommands() {
@@ -180,16 +183,57 @@ protected:
 
 // ------------------------------------------------------------ printing, finished, gone
 
+// The finished mark as the window's own thread sees it: the moment before the
+// message that set it was handled, and the moment after the one that cleared
+// it. A script's tick could come late on a busy machine and miss the mark,
+// or measure its second short.
+struct CFinishSpy {
+    static inline WNDPROC s_pfnOld = nullptr;
+    static inline bool s_fFinished = false, s_fCleared = false;
+    static inline LARGE_INTEGER s_finishedAt{}, s_clearedAt{};
+    static inline ProgressData s_finished{};
+    static inline int s_nTypeAfter = 0;
+    static LRESULT CALLBACK Proc(HWND h, UINT u, WPARAM w, LPARAM l) {
+        LARGE_INTEGER before{};
+        QueryPerformanceCounter(&before);
+        CDetail* p = Window();
+        const bool fFinishedBefore = p && p->m_fJobFinished;
+        const LRESULT r = CallWindowProcW(s_pfnOld, h, u, w, l);
+        p = Window();
+        if (!p) return r;
+        if (!s_fFinished && !fFinishedBefore && p->m_fJobFinished) {
+            s_fFinished = true;
+            s_finishedAt = before;
+            s_finished = Shown();
+        } else if (s_fFinished && !s_fCleared && Shown().dwJobId == 0) {
+            s_fCleared = true;
+            QueryPerformanceCounter(&s_clearedAt);
+            s_nTypeAfter = p->CurrentDialogType();
+        }
+        return r;
+    }
+    static void Attach(HWND h) {
+        s_fFinished = s_fCleared = false;
+        s_pfnOld = reinterpret_cast<WNDPROC>(SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Proc)));
+    }
+    static void Detach(HWND h) { SetWindowLongPtrW(h, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(s_pfnOld)); }
+    // From the mark to its clearing, in milliseconds.
+    static double ShownMs() {
+        LARGE_INTEGER f{};
+        QueryPerformanceFrequency(&f);
+        return double(s_clearedAt.QuadPart - s_finishedAt.QuadPart) * 1000.0 / double(f.QuadPart);
+    }
+};
+
 TEST_F(JobControlTest, FinishedJobShowsHundredPercentForASecondThenLeaves) {
+    // The window's own time: its progress timer clears the mark after a second.
+    constexpr lumtest::Ms kFinishedShownMs = 1000;
     struct {
         int nTypePrinting = 0;
         bool fBar = false;
         std::wstring sDocument;
-        DWORD dwFinishedAt = 0, dwClearedAt = 0;
-        ProgressData finished{};
-        int nTypeAfter = 0;
     } seen;
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueJob)
         .Then([&](CUiScript& s) {
@@ -197,19 +241,13 @@ TEST_F(JobControlTest, FinishedJobShowsHundredPercentForASecondThenLeaves) {
             seen.nTypePrinting = Window()->CurrentDialogType();
             seen.fBar = IsWindowVisible(GetDlgItem(Window()->m_hWnd, IDC_PROGRESS_BAR)) != 0;
             seen.sDocument = Shown().szDocument;
+            CFinishSpy::Attach(Window()->m_hWnd);
             ProgSimSetText(Printer(), L"State", L"done");
             return true;
         })
-        .Then([&](CUiScript&) {
-            if (!Window()->m_fJobFinished) return false;
-            seen.dwFinishedAt = GetTickCount();
-            seen.finished = Shown();
-            return true;
-        })
-        .Then([&](CUiScript&) {
-            if (Shown().dwJobId != 0) return false;
-            seen.dwClearedAt = GetTickCount();
-            seen.nTypeAfter = Window()->CurrentDialogType();
+        .Then([](CUiScript&) {
+            if (!CFinishSpy::s_fCleared) return false;
+            CFinishSpy::Detach(Window()->m_hWnd);
             return true;
         })
         .Then(Close);
@@ -219,19 +257,21 @@ TEST_F(JobControlTest, FinishedJobShowsHundredPercentForASecondThenLeaves) {
     ASSERT_FALSE(script.TimedOut());
     EXPECT_EQ(seen.nTypePrinting, LUM_DLGTYPE_PROGRESS);
     EXPECT_EQ(seen.sDocument, L"Quarterly report.pdf");
-    EXPECT_EQ(seen.finished.dwJobId, kJob) << "the ended job stays on screen";
-    EXPECT_EQ(seen.finished.adwProgress[0], 100u);
-    EXPECT_EQ(seen.finished.adwProgress[1], 100u);
-    EXPECT_EQ(seen.finished.nInfo104Read, 1);
-    EXPECT_EQ(seen.finished.dwInfo104, 0u);
-    EXPECT_GE(seen.dwClearedAt - seen.dwFinishedAt, 800u) << "for about a second";
-    EXPECT_EQ(seen.nTypeAfter, LUM_DLGTYPE_DETAIL) << "ready with nothing queued: the detail window again";
+    const ProgressData& finished = CFinishSpy::s_finished;
+    EXPECT_EQ(finished.dwJobId, kJob) << "the ended job stays on screen";
+    EXPECT_EQ(finished.adwProgress[0], 100u);
+    EXPECT_EQ(finished.adwProgress[1], 100u);
+    EXPECT_EQ(finished.nInfo104Read, 1);
+    EXPECT_EQ(finished.dwInfo104, 0u);
+    EXPECT_GE(CFinishSpy::ShownMs(), double(kFinishedShownMs)) << "for a second";
+    EXPECT_LE(CFinishSpy::ShownMs(), double(lumtest::WithSlack(kFinishedShownMs, 2000))) << "and then it goes";
+    EXPECT_EQ(CFinishSpy::s_nTypeAfter, LUM_DLGTYPE_DETAIL) << "ready with nothing queued: the detail window again";
 }
 
 TEST_F(JobControlTest, PauseButtonPausesThenResumesTheShownJob) {
     std::wstring sAfterPause, sAfterResume;
     bool fDisabledAfterPress = false;
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueJob)
         .Then(Printing)
@@ -266,7 +306,7 @@ TEST_F(JobControlTest, CancelButtonDeletesTheJobAndClearsItAtOnce) {
     bool fFinishedMarkSeen = false, fJobButtonsDisabled = false;
     std::wstring sCommands;
     DWORD dwReason = 0;
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueJob)
         .Then(Printing)
@@ -316,7 +356,7 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
         DWORD dwAcked = 0;
         std::wstring sCommands;
     } seen;
-    CUiScript script(20, 40000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueJob)
         .Then(Printing)
@@ -333,7 +373,7 @@ TEST_P(WaitForUserTest, WindowHidesForTheWaitDialogAndComesBack) {
             PostMessageW(Window()->m_hWnd, WM_PROGRESSIF_WAIT, 0, kJob);
             return true;
         })
-        .Wait(300)
+        .Wait(lumtest::QuietMs())   // no second dialog opens meanwhile
         .Then([&](CUiScript& s) {
             for (HWND h : s.Watch().Created())
                 if (h != Window()->m_hWnd && IsWindow(h) && IsWindowVisible(h)) ++seen.nWaitDialogs;
@@ -384,7 +424,7 @@ TEST_F(JobControlTest, WindowThatEndsDuringTheWaitDialogStaysEnded) {
     // itself again nor ask for another progress update.
     HWND hStatus = nullptr, hWait = nullptr;
     int nEnd = 0, nShownAfter = -1;
-    CUiScript script(20, 40000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueJob)
         .Then(Printing)
@@ -414,7 +454,7 @@ TEST_F(JobControlTest, WindowThatEndsDuringTheWaitDialogStaysEnded) {
 TEST_F(JobControlTest, WaitNoticeWithoutAJobOrDuringAMoveRunsNoDialog) {
     bool fNoDialog = false, fTimerStarted = false;
     DWORD dwPending = 0;
-    CUiScript script(20, 15000);
+    CUiScript script(lumtest::WindowMs());
     script.Then(Up)
         .Then([&](CUiScript&) {
             CDetail* p = Window();
@@ -461,7 +501,7 @@ TEST_P(OfflineCancelTest, SecondButtonDeletesOurQueuedJobs) {
         bool fSubEnabledAfter = false;
         int nLeft = -1;
     } seen;
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then([](CUiScript&) {
             // Two of our jobs wait in the queue; the printer stops answering and
@@ -538,17 +578,19 @@ TEST_P(ButtonBytesTest, PressSendsTheStatesCommand) {
         std::vector<std::vector<uint8_t>> sent;
         bool fEnabledAfter = false;
     } seen;
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WindowMs());
     script.Then(Up)
-        .Then([](CUiScript&) {
+        .Then([&](CUiScript&) {
             // The command channel is open and the status holds still, so
-            // that only the state put in place below decides.
+            // that only the state put in place below decides: the status
+            // thread ends (a read under way is still posted; it is handled
+            // before the script's next step). A status that came later would
+            // put the buttons of its own state back.
             CDetail* p = Window();
             if (!p->m_pCmdChannel || p->m_pCmdChannel->GetChannelHandle() <= 0) return false;
-            StatusThreadSetPassMsForTests(600000);
+            p->m_pStatusThread->EndStatusThread(1);
             return true;
         })
-        .Wait(400)
         .Then([&](CUiScript&) {
             CDetail* p = Window();
             CDialogView& view = *p->m_pView;
@@ -561,11 +603,18 @@ TEST_P(ButtonBytesTest, PressSendsTheStatesCommand) {
             seen.fDisabled = !Enabled(IDOK) && (c.nSecond == 0 || !Enabled(IDC_SUB));
             return true;
         })
-        .Wait(2500)
+        // The command goes out, and the answer that gives the buttons back
+        // comes in ...
+        .Then([&](CUiScript&) {
+            if (c.command.empty()) return true;
+            return !Commands().empty() && (!c.fEnabledAfterReply || Enabled(c.nPress));
+        })
+        // ... then nothing more is sent, and buttons that no answer gives
+        // back stay disabled.
+        .Wait(lumtest::QuietMs())
         .Then([&](CUiScript&) {
             seen.sent = Commands();
             seen.fEnabledAfter = Enabled(c.nPress);
-            StatusThreadSetPassMsForTests(40);
             LumSimSetString(Printer(), L"Scenario", L"ready");
             PostMessageW(Window()->m_hWnd, WM_CLOSE, 0, 0);
             return true;
@@ -601,7 +650,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(JobControlTest, CloseButtonHidesWhileJobsAreQueuedAndEndsWithout) {
     int nTypeAfterFirst = 0, nAutoHide = 0;
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WindowMs());
     script.Then(Up)
         .Then([&](CUiScript&) {
             CDetail* p = Window();
@@ -638,7 +687,7 @@ TEST_P(ResetRepeatTest, RepeatsStopAtTheLimit) {
     ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{L"ready", L"network", L"LUMTEST", nullptr}));
     int nQueued = -1, nRetriesAfter = -1;
     std::vector<std::vector<uint8_t>> sent, sentLater;
-    CUiScript script(20, 40000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueJob)
         .Then([](CUiScript&) {
@@ -653,13 +702,13 @@ TEST_P(ResetRepeatTest, RepeatsStopAtTheLimit) {
             return true;
         })
         // Every command the case expects goes out (the script's limit ends a
-        // case that sends fewer); then the repeat period passes five times
-        // with nothing more.
+        // case that sends fewer); then nothing more: a further repeat would
+        // follow its answer after the window's repeat period.
         .Then([&](CUiScript&) {
             sent = ResetCommands();
             return sent.size() >= c.nCommands;
         })
-        .Wait(2500)
+        .Wait(kResetRepeatMs + lumtest::QuietMs())
         .Then([&](CUiScript&) {
             sentLater = ResetCommands();
             nRetriesAfter = Window()->m_nResetRetries;
@@ -696,7 +745,7 @@ TEST_F(JobControlTest, ConditionalResetNeedsTheStatusJob) {
     // A local printer whose status reports no job: the conditional reset
     // (a cancel request in the status) queues nothing, the unconditional one does.
     int nConditional = -1, nUnconditional = -1;
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueJob)
         .Then([](CUiScript&) {

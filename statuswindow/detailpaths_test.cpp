@@ -250,7 +250,7 @@ TEST_P(GracePeriodTest, FailuresShowSearchingUntilTheFirstStatusOrATypeChange) {
     // A timer 11 that runs at all expires within the test only when its period is short.
     CGraceTimerWatch timerWatch;
     ASSERT_TRUE(timerWatch.IsOk());
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WalkMs());
     script.Then([](CUiScript&) { return Window() && Window()->m_hWnd && Window()->Status(); })
         .Then([&](CUiScript&) {
             CDetail* p = Window();
@@ -348,15 +348,15 @@ TEST_F(StatusPathsTest, EntryQuestionStartsTheHostOnlyWithoutALogonEntry) {
     for (CCase& c : cases) {
         SetRunEntry(c.fRunEntry);
         c.dwCallsBefore = RecordedCalls();
-        CUiScript script(20, 20000);
+        CUiScript script(lumtest::WindowMs());
         script.Then(Up).Then(Close);
         script.Start();
         EXPECT_EQ(Start(), 0);
         DrainQuit();
         ASSERT_FALSE(script.TimedOut());
         c.fStarted = HostStartedSince(c.dwCallsBefore);
-        // A started host writes its record within moments; the bound only guards against a hang.
-        for (int i = 0; i < 3000 && c.fStarted && RecordedCalls() == c.dwCallsBefore; ++i) Sleep(10);
+        // A started host writes its record once it is up.
+        if (c.fStarted) lumtest::WaitUntil([&c] { return RecordedCalls() != c.dwCallsBefore; }, lumtest::WindowMs());
         c.dwCallsAfter = RecordedCalls();
     }
     EXPECT_FALSE(cases[0].fStarted) << "a logon entry: no question";
@@ -402,7 +402,7 @@ TEST_P(ChipCheckTest, ResultGoesOnWithTheResetCommandOrPressesStop) {
         int nAllowed = -1;
         CCancelSeen cancel;
     } seen;
-    CUiScript script(20, 40000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueFirstJob)
         .Then(FirstJobPrinting)
@@ -464,7 +464,7 @@ TEST_F(StatusPathsTest, SecondJobFirstShowsTheShownOneFinished) {
         DWORD dwDisable = 0, dwCleared = 0;
         bool fNextShown = false;
     } seen;
-    CUiScript script(20, 40000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueFirstJob)
         .Then(FirstJobPrinting)
@@ -516,7 +516,7 @@ TEST_F(StatusPathsTest, PrintServerInkCancelSendsTheJobResetInsteadOfTheInkReset
     ASSERT_TRUE(LumSimSetPrinter(Printer(), LumSimPrinter{L"ready", L"network", L"LUMTEST", nullptr}));
     bool fRs = true;
     CCancelSeen cancel;
-    CUiScript script(20, 40000);
+    CUiScript script(lumtest::WalkMs());
     script.Then(Up)
         .Then(QueueFirstJob)
         .Then([](CUiScript&) {
@@ -621,7 +621,7 @@ TEST_P(HelpButtonTest, OpensTheTipsTopicInTheDriversHelp) {
     ProgSimSetText(Printer(), L"State", L"printing");
     ProgSimSetNumber(Printer(), L"Done", 2);
     ProgSimSetNumber(Printer(), L"Total", 5);
-    CUiScript script(20, 30000);
+    CUiScript script(lumtest::WalkMs());
     script
         .Then([](CUiScript&) {
             return Window() && Printing(kJob) && Window()->CurrentDialogType() == LUM_DLGTYPE_PROGRESS;

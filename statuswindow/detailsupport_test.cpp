@@ -80,11 +80,9 @@ struct CRecord {
     std::vector<BYTE> argFile;
 };
 
-// Waits for record n. The limit is a hang guard only: a recorder ends within
-// moments, but an emulated i386 start on a busy machine can take seconds.
+// Waits for record n: the recorder writes it once its program is up.
 bool WaitForRecord(DWORD n, CRecord& rec) {
-    for (int i = 0; i < 6000 && RecordedCalls() < n; ++i) Sleep(10);
-    if (RecordedCalls() < n) return false;
+    if (!lumtest::WaitUntil([n] { return RecordedCalls() >= n; }, lumtest::WindowMs())) return false;
     const std::wstring sKey = std::wstring(kRecKey) + L"\\" + std::to_wstring(n);
     CRegistryKey key(HKEY_CURRENT_USER, sKey.c_str(), FALSE, KEY_READ);
     if (!key.IsOpen()) return false;
@@ -681,7 +679,7 @@ TEST_F(LiveWindowTest, InkLowOffersTheInkOrderAndStartsTheProgram) {
     bool fButton = false;
     DWORD dwDisplayTips[2] = {};
     int cy[3] = {};
-    CUiScript script(40, 120000);   // a hang guard, wide enough for an emulated i386 run
+    CUiScript script(lumtest::WalkMs());
     script
         .Then([&](CUiScript&) {
             // The first ink-order start; afterwards the program's dialog is
@@ -692,7 +690,8 @@ TEST_F(LiveWindowTest, InkLowOffersTheInkOrderAndStartsTheProgram) {
             fFirst = WaitForRecord(n + 1, first);
             return true;
         })
-        .Wait(300)
+        // The dialog is on screen: for a while the window starts nothing more.
+        .Wait(lumtest::QuietMs())
         .Then([&](CUiScript&) {
             CDetail* p = LumRunningDetail();
             if (!p || !p->m_hWnd || !IsWindowVisible(p->m_hWnd)) return false;
@@ -723,7 +722,6 @@ TEST_F(LiveWindowTest, InkLowOffersTheInkOrderAndStartsTheProgram) {
             SetScenario(L"ready");
             return true;
         })
-        .Wait(600)
         .Then([](CUiScript&) {
             CDetail* p = LumRunningDetail();
             if (!p) return false;

@@ -405,7 +405,8 @@ TEST_P(ScriptGuard, WindowThatOutlivesItsScriptIsEndedAndTimesTheScriptOut) {
     const COutliveCase& c = GetParam();
     CStubbornModeless dlg;
     dlg.fRefuseClose = c.fRefuseClose;
-    CUiScript script(20, 400);
+    // The window stays for the whole limit in every run: a quiet watch's time.
+    CUiScript script(lumtest::QuietMs());
     script.Then([](CUiScript& s) { return s.Dialog() != nullptr; });   // done; the window stays
     script.Start();
     const int nResult = dlg.DoModal();
@@ -421,7 +422,9 @@ INSTANTIATE_TEST_SUITE_P(Ends, ScriptGuard, ::testing::Values(
 
 TEST(ScriptGuardClean, WindowThatEndsByItselfAfterTheStepsKeepsTheScriptClean) {
     CTestModeless dlg;
-    CUiScript script(20, 2000);
+    // A short limit, so that the later loop below can run past it: the
+    // window ends at the script's second tick.
+    CUiScript script(lumtest::QuietMs());
     script.Then([](CUiScript& s) { return s.Dialog() != nullptr; }).Then([&](CUiScript&) {
         // Ended later from elsewhere (a posted command, as the window's own work would).
         PostMessageW(dlg.m_hWnd, WM_COMMAND, IDOK, 0);
@@ -433,8 +436,8 @@ TEST(ScriptGuardClean, WindowThatEndsByItselfAfterTheStepsKeepsTheScriptClean) {
     // The script stops once the window it watched is gone: a later loop on the
     // thread, past the script's limit, is left alone.
     CTestModeless later;
-    CUiScript laterScript(20, 4000);
-    laterScript.Wait(2500).Then([&](CUiScript&) {
+    CUiScript laterScript(lumtest::WindowMs() + lumtest::QuietMs());
+    laterScript.Wait(lumtest::QuietMs() + 3 * lumtest::kTickMs).Then([&](CUiScript&) {
         later.End(IDOK);
         return true;
     });

@@ -27,7 +27,6 @@ using namespace winharness;
 
 namespace {
 
-constexpr DWORD kPatience = 30000;   // ms
 constexpr DWORD kJob = 91;
 
 // A script step that never finishes: the script's time limit then ends a
@@ -121,7 +120,7 @@ protected:
         m_pMeter->SetParam(1, reinterpret_cast<LONG_PTR>(m_notice.Handle()));
         if (!m_pMeter->AddPMJob(kJob, 1)) return false;
         const size_t nBefore = m_notice.Count(WM_PROGRESSIF_WAIT);
-        return m_notice.PumpUntil([&] { return m_notice.Count(WM_PROGRESSIF_WAIT) > nBefore; }, kPatience) &&
+        return m_notice.PumpUntil([&] { return m_notice.Count(WM_PROGRESSIF_WAIT) > nBefore; }, lumtest::WindowMs()) &&
                m_pMeter->GetWaitReason(nullptr);
     }
 
@@ -139,7 +138,7 @@ protected:
         CDoubleSidesDlg& dlg = pDlg ? *pDlg : own;
         dlg.m_hOwner = m_owner.Handle();
         dlg.m_richEdit.Reset(LoadLibraryW(L"RichEd32.Dll"));
-        CUiScript script(30, 20000);
+        CUiScript script(lumtest::WindowMs());
         script.Then([&](CUiScript& s) {
             HWND h = s.Dialog();
             if (!h || !IsWindowVisible(h)) return false;
@@ -239,7 +238,7 @@ TEST_F(DoubleSidesTest, WithoutAWaitTheNoticeEndsWithTwo) {
     CProgressMeter idle;   // follows nothing: no wait reason
     CDoubleSidesDlg dlg(m_owner.Handle());
     dlg.m_richEdit.Reset(LoadLibraryW(L"RichEd32.Dll"));
-    CUiScript script(30, 5000);
+    CUiScript script(lumtest::WindowMs());
     KeepTimeLimit(script);
     script.Start();
     EXPECT_EQ(dlg.DoModal(4, &idle, 1, m_sPrinter.c_str(), kJob), LUM_WAIT_STOPPED);
@@ -324,7 +323,7 @@ TEST_F(PrintWaitBaseTest, ResultsOfTheBase) {
         m_owner.received.clear();
         CBareWaitDlg dlg;
         dlg.m_hOwner = m_owner.Handle();
-        CUiScript script(30, 10000);
+        CUiScript script(lumtest::WindowMs());
         bool fTookNotices = false;
         script.Then([&](CUiScript& s) {
             if (!s.Dialog()) return false;
@@ -351,7 +350,7 @@ TEST_F(PrintWaitBaseTest, StatusThreadAndNothingToWaitFor) {
     CProgressMeter idle;
     {
         CBareWaitDlg dlg;
-        CUiScript script(30, 5000);
+        CUiScript script(lumtest::WindowMs());
         KeepTimeLimit(script);
         script.Start();
         EXPECT_EQ(dlg.DoModal(4, &idle, 1, m_sPrinter.c_str(), kJob), LUM_WAIT_DONE);
@@ -374,7 +373,7 @@ TEST_F(PrintWaitBaseTest, StatusThreadAndNothingToWaitFor) {
         CBareWaitDlg dlg;
         dlg.m_fUseStatusThread = 1;
         dlg.fEndOnStatus = true;
-        CUiScript script(30, 10000);
+        CUiScript script(lumtest::WindowMs());
         KeepTimeLimit(script);
         script.Start();
         EXPECT_EQ(dlg.DoModal(4, m_pMeter.get(), 1, m_sPrinter.c_str(), kJob), LUM_WAIT_DONE);

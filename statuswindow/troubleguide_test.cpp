@@ -87,7 +87,7 @@ protected:
 // with Back and OK as the default button; Back and Next stop at the ends.
 TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
     CTroubleGuideDlg dlg;
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     struct {
         CButtons first{}, last{}, afterBackAtStart{}, afterNextAtEnd{};
         std::wstring sText0, sText1, sCaption;
@@ -98,7 +98,6 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
         int nDefault0 = 0, nDefault1 = 0;
     } seen;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
-    script.Wait(150);
     script.Then([&](CUiScript& s) {
         HWND h = s.Dialog();
         seen.first = ButtonsOf(h);
@@ -117,7 +116,6 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
         Click(h, IDC_GUIDE_NEXT);
         return true;
     });
-    script.Wait(100);
     script.Then([&](CUiScript& s) {
         HWND h = s.Dialog();
         seen.last = ButtonsOf(h);
@@ -168,7 +166,7 @@ TEST_F(TroubleGuideTest, StepsThroughTwoPages) {
 TEST_F(TroubleGuideTest, WalksTheLibraryGuideBothWays) {
     SetLumResourceModule(m_hRes.Get());
     CTroubleGuideDlg dlg;
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     std::vector<int> pages;
     std::vector<std::wstring> texts;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
@@ -201,7 +199,7 @@ TEST_F(TroubleGuideTest, WalksTheLibraryGuideBothWays) {
 // The skip button of a page closes the guide; a missing text shows empty.
 TEST_F(TroubleGuideTest, SkipButtonAndMissingText) {
     CTroubleGuideDlg dlg;
-    CUiScript script(30, 20000);
+    CUiScript script(lumtest::WindowMs());
     bool fSkipShown = false, fSkipEnabled = false;
     std::wstring sMissing = L"x";
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
@@ -238,7 +236,7 @@ TEST_F(TroubleGuideTest, RefusesMalformedPages) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.pszWhy);
         CTroubleGuideDlg dlg;
-        CUiScript script(30, 5000);
+        CUiScript script(lumtest::WindowMs());
         script.Then([](CUiScript&) { return false; });   // keeps the time limit in force
         script.Start();
         const HRSRC hPages = c.uId ? Pages(GetModuleHandleW(nullptr), c.uId) : nullptr;
@@ -255,7 +253,7 @@ TEST_F(TroubleGuideTest, RefusesMalformedPages) {
 // Pictures whose identifiers would pass 0xFFFF stop at the last identifier.
 TEST_F(TroubleGuideTest, PictureListStopsAtTheLastIdentifier) {
     CTroubleGuideDlg dlg;
-    CUiScript script(30, 10000);
+    CUiScript script(lumtest::WindowMs());
     std::vector<UINT> frames;
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
     script.Then([&](CUiScript& s) {
@@ -271,7 +269,7 @@ TEST_F(TroubleGuideTest, PictureListStopsAtTheLastIdentifier) {
 // A quit message of an outer loop ends the guide and stays for that loop.
 TEST_F(TroubleGuideTest, OuterQuitEndsTheGuideAndIsHandedOn) {
     CTroubleGuideDlg dlg;
-    CUiScript script(30, 10000);
+    CUiScript script(lumtest::WindowMs());
     script.Then([](CUiScript& s) { return s.Dialog() && IsWindowVisible(s.Dialog()); });
     script.Then([](CUiScript&) {
         PostQuitMessage(41);

@@ -6,6 +6,7 @@
 #include "monitor/statusbuff.h"
 #include "monitor/statustables.h"
 #include "statuswindow/statusdlg_ids.h"
+#include "tests/waitbudget.h"
 
 namespace viewhost {
 
@@ -94,12 +95,14 @@ void CStatusWindowHost::Show(int nType, const CPrinterStatus* pStatus, const CPr
 
 void CStatusWindowHost::Pump() {
     MSG msg;
+    // A few rounds: what the display answers to the last round's work
+    // comes in between them.
     for (int i = 0; i < 4; ++i) {
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageW(&msg);
         }
-        Sleep(5);
+        lumtest::Pause(lumtest::kPollMs);
     }
 }
 
