@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "foundation/traywindow.h"
+#include "tests/waitbudget.h"
 #include "trayapp/mainframe.h"
 #include "trayapp/traytest_fixture.h"
 
@@ -148,10 +149,10 @@ int main() {
     }
     CloseHandle(pi.hThread);
     HWND hTray = nullptr;
-    WaitUntil([&] {
+    lumtest::WaitUntil([&] {
         hTray = FindTrayOf(pi.dwProcessId);
         return hTray && TrayLogOf(pi.dwProcessId, nLogFrom).find("StartUp() : Result : 1") != std::string::npos;
-    }, 20000);
+    }, TrayStartMs());
     std::printf("lumtray64.exe runs (process %lu, window %s)\n", pi.dwProcessId, hTray ? "found" : "missing");
     Sleep(500);   // let the notification area draw the new icon
     if (!CaptureTrayArea(CPrinterFixture::ProgramDir() + L"\\lumtray_area.bmp"))
@@ -160,7 +161,7 @@ int main() {
     if (hTray) {
         PostMessageW(hTray, WM_COMMAND, 900, 0);
         CHostRecCall call;
-        if (WaitUntil([] { return HostRecCalls() >= 1; }, 10000) && HostRecCall(1, call)) {
+        if (lumtest::WaitUntil([] { return HostRecCalls() >= 1; }, lumtest::WindowMs()) && HostRecCall(1, call)) {
             std::printf("menu \"%s\" started the status window host program:\n  %s\n  argument file: %s\n",
                         Narrow(printer.Printer()).c_str(), Narrow(call.sCommandLine).c_str(),
                         Narrow(std::wstring(reinterpret_cast<const wchar_t*>(call.argFile.data()),
@@ -169,7 +170,7 @@ int main() {
             DeleteFileW(call.sArgFileName.c_str());
         }
         PostMessageW(hTray, WM_COMMAND, 932, 0);
-        if (WaitUntil([] { return HostRecCalls() >= 2; }, 10000) && HostRecCall(2, call)) {
+        if (lumtest::WaitUntil([] { return HostRecCalls() >= 2; }, lumtest::WindowMs()) && HostRecCall(2, call)) {
             std::printf("menu \"Photo Companion\" started a dependent program:\n  %s\n  argument file: %s\n",
                         Narrow(call.sCommandLine).c_str(),
                         Narrow(std::wstring(reinterpret_cast<const wchar_t*>(call.argFile.data()),
