@@ -13,6 +13,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -42,16 +45,9 @@ inline unsigned long long TrayLogSize() {
 
 // The log's text from the byte offset on.
 inline std::string TrayLogText(unsigned long long nFrom) {
-    std::string sText;
-    FILE* f = _wfopen(LumLogFilePath(L"lumtrlog.LOG"), L"rb");
-    if (!f) return sText;
-    if (nFrom == 0 || _fseeki64(f, static_cast<long long>(nFrom), SEEK_SET) == 0) {
-        char buf[8192];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) sText.append(buf, n);
-    }
-    fclose(f);
-    return sText;
+    std::ifstream f(std::filesystem::path(LumLogFilePath(L"lumtrlog.LOG").GetString()), std::ios::binary);
+    if (!f || !f.seekg(static_cast<std::streamoff>(nFrom))) return {};
+    return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
 }
 
 // One line of the log: "<process, hex>;<ticks>; <body>" and its line end.
@@ -75,13 +71,15 @@ inline bool ParseTrayLogLine(const std::string& sLine, CTrayLogLine& out) {
     return true;
 }
 
-// The lines of a text of the log (each with its end); nBase is where the
-// text began in the log (bytes).
+// The whole lines of a text of the log (each with its end); nBase is where
+// the text began in the log (bytes). A line without its end is still being
+// written: it is left out, so that no one reads half a value.
 inline std::vector<CTrayLogLine> SplitTrayLog(const std::string& sText, unsigned long long nBase = 0) {
     std::vector<CTrayLogLine> out;
     for (size_t at = 0; at < sText.size();) {
         size_t end = sText.find('\n', at);
-        end = end == std::string::npos ? sText.size() : end + 1;
+        if (end == std::string::npos) break;
+        ++end;
         CTrayLogLine line;
         if (ParseTrayLogLine(sText.substr(at, end - at), line)) {
             line.nAt = nBase + at;
@@ -119,11 +117,13 @@ inline std::vector<std::string> TrayLogValues(const std::string& sLines, const s
 // body in order. A test that read a program's lines by its id alone would
 // see these as its own.
 inline void AppendEarlierProgramsLines(const std::vector<std::string>& bodies) {
-    FILE* f = _wfopen(LumLogFilePath(L"lumtrlog.LOG"), L"ab");
-    if (!f) return;
-    for (unsigned n = 4; n < 0x2000; n += 4)
-        for (const std::string& sBody : bodies) fprintf(f, "%04X;   00:00.000; %s\r\n", n, sBody.c_str());
-    fclose(f);
+    std::ofstream f(std::filesystem::path(LumLogFilePath(L"lumtrlog.LOG").GetString()),
+                    std::ios::binary | std::ios::app);
+    char szPrefix[16];
+    for (unsigned n = 4; n < 0x2000; n += 4) {
+        snprintf(szPrefix, sizeof szPrefix, "%04X;", n);
+        for (const std::string& sBody : bodies) f << szPrefix << "   00:00.000; " << sBody << "\r\n";
+    }
 }
 
 // The longest pause the tray program itself makes before it starts up (it
