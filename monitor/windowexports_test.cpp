@@ -91,6 +91,14 @@ std::vector<CTrayStart> TrayStartsSince(unsigned long long cbFrom, const std::st
     return out;
 }
 
+// The tray starts since the log size once there is one (a program just started by the
+// export under test).
+std::vector<CTrayStart> WaitTrayStarts(unsigned long long cbFrom, const std::string& sPrefix) {
+    std::vector<CTrayStart> starts;
+    lumtest::WaitUntil([&] { return !(starts = TrayStartsSince(cbFrom, sPrefix)).empty(); }, lumtest::WindowMs());
+    return starts;
+}
+
 // The whole command line a running process was started with (program
 // included), read from its process parameters.
 std::wstring ProcessCommandLine(DWORD dwPid) {
@@ -397,8 +405,8 @@ TEST_F(CExportsTest, IconInstallStartsTheTrayProgramWithTheExactCommandLineAndWr
                                              L"\"\n/O5 \"FILE:\"\n/M \"" + Model() + L"\""));
 
     // The tray program itself, started on "/FU" and the full path of its argument file.
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(lumtest::WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, lumtest::WindowMs()));
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
     ASSERT_EQ(starts.size(), 1u);
     const CTrayStart& tray = starts[0];
     ASSERT_TRUE(lumtest::WaitUntil([&] { return !tray.Values(kStartUpResult).empty(); }, TrayStartMs()))
@@ -442,8 +450,8 @@ TEST_F(CExportsTest, IconInstallTakesThePrinterPartOfAFriendlyNameAndOnlyThatPri
     EXPECT_EQ(PrIconInstall((Printer() + L" ,FILE: on this computer").c_str(), Driver().c_str(), L""), 1);
     RunValue(Printer(), &fFound);
     EXPECT_TRUE(fFound);
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(lumtest::WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, lumtest::WindowMs()));
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
     // The model came from the driver's "ModelID".
     ASSERT_TRUE(lumtest::WaitUntil([&] { return !starts[0].Values("cmdInfo.m_szModelID").empty(); }, TrayStartMs()))
         << starts[0].Lines();
@@ -457,8 +465,8 @@ TEST_F(CExportsTest, IconInstallWithoutAPrinterHandlesEveryPrinterOfTheDriverTha
     bool fFound = false;
     RunValue(Printer(), &fFound);
     EXPECT_TRUE(fFound);
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(lumtest::WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, lumtest::WindowMs()));
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
     StopTrayPrograms();
     DeleteRunValue(Printer());
 
@@ -477,8 +485,8 @@ TEST_F(CExportsTest, ADisabledIconStartsTheTrayProgramWithRemove) {
     const std::string sPrefix = "/FU \"";
     const unsigned long long cbLog = TrayLogSize();
     EXPECT_EQ(ExecuteIcon(Printer().c_str(), Driver().c_str(), Model().c_str(), 0, 1), 1);
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(lumtest::WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, lumtest::WindowMs()));
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
     ASSERT_TRUE(lumtest::WaitUntil([&] { return !starts[0].Values("cmdInfo.m_fRemove").empty(); }, TrayStartMs()))
         << starts[0].Lines();
     EXPECT_EQ(starts[0].Values("cmdInfo.m_fRemove"), Strings{"1"}) << starts[0].Lines();
@@ -749,8 +757,8 @@ TEST_F(CExportsTest, EntryQuestionConfirmedWritesTheRunEntryAndStartsTheTrayProg
     EXPECT_TRUE(IsOwnArgumentFile(sFile.c_str()));
     // Started on the bare name of a second argument file.
     const std::string sPrefix = "/FU \"Q_L";
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(lumtest::WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, lumtest::WindowMs()));
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
     ASSERT_TRUE(lumtest::WaitUntil([&] { return !starts[0].Values(kStartUpResult).empty(); }, TrayStartMs()))
         << starts[0].Lines();
     EXPECT_EQ(starts[0].Values(kStartUpResult), Strings{"1"}) << starts[0].Lines();

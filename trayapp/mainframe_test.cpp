@@ -565,7 +565,8 @@ TEST_F(CTrayFrameTest, PrinterCheckTimer) {
             // No tick comes before its period: the nth no sooner than n
             // periods after the check was armed ...
             for (size_t i = 0; i < run.ticks.size(); ++i)
-                EXPECT_GE(MsBetween(tArmed, run.ticks[i]), double(i + 1) * dPeriod) << "tick " << i << ": the profile's period";
+                EXPECT_GE(MsBetween(tArmed, run.ticks[i]), double(i + 1) * dPeriod)
+                    << "tick " << i << ": the profile's period";
             // ... and, where the tick's handler re-arms the check (no utility
             // runs), each a whole period after the one before was handled.
             // While a utility runs the handler returns at once and the

@@ -91,7 +91,9 @@ inline std::vector<CTrayLogLine> SplitTrayLog(const std::string& sText, unsigned
 }
 
 // The log's lines from the byte offset on (which must be a line's start).
-inline std::vector<CTrayLogLine> TrayLogLines(unsigned long long nFrom) { return SplitTrayLog(TrayLogText(nFrom), nFrom); }
+inline std::vector<CTrayLogLine> TrayLogLines(unsigned long long nFrom) {
+    return SplitTrayLog(TrayLogText(nFrom), nFrom);
+}
 
 // The lines one process wrote at or after the byte offset.
 inline std::string TrayLogOf(DWORD dwProcessId, unsigned long long nFrom) {
