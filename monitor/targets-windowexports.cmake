@@ -8,8 +8,11 @@ if(LUM_WINDOWS)
         PrStartPreference PrEntryIconDlg PrDocumentProperties PrDisplaySpoolJob PrIconInstall)
     lum_gtest(windowexports_test WINDOW SOURCES ${CMAKE_CURRENT_LIST_DIR}/windowexports_test.cpp
         LIBS lummon_core lumentryicon lumwinbase lummon_core lumprinterfixture ntdll)
-    # The fixture copies the monitor library and the real tray program.
+    # The fixture copies the monitor library and the real tray program; the
+    # tray program's own start-up pauses (its texts library) bound the waits
+    # for it.
     add_dependencies(windowexports_test lummon lumtray lumres drvaux_standin)
+    target_link_libraries(windowexports_test PRIVATE lumtray_text)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
     set_tests_properties(windowexports_test PROPERTIES RESOURCE_LOCK lum_spooler)

@@ -32,7 +32,9 @@
 #include "foundation/uicalls.h"
 #include "monitor/windowcalls.h"
 #include "tests/printerfixture/lumenfixture.h"
+#include "tests/waitbudget.h"
 #include "tests/winharness/endoncrash.h"
+#include "trayapp/traytest_linelog.h"
 
 namespace {
 
@@ -45,7 +47,8 @@ constexpr wchar_t kMonitorLibrary[] = L"lummon64.dll";
 constexpr wchar_t kTrayExe[] = L"lumtray32.exe";
 constexpr wchar_t kMonitorLibrary[] = L"lummon32.dll";
 #endif
-constexpr DWORD kTrayWaitMs = 20000;
+using Strings = std::vector<std::string>;
+constexpr char kStartUpResult[] = "MainFrame.StartUp() : Result";
 
 std::wstring Built(const wchar_t* pszName) { return CPrinterFixture::ProgramDir() + L"\\" + pszName; }
 
@@ -62,75 +65,38 @@ std::string Ansi(const std::wstring& s) {
     return out;
 }
 
-bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs) {
-    const ULONGLONG tEnd = GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        if (fnCheck()) return true;
-        if (GetTickCount64() >= tEnd) return false;
-        Sleep(50);
-    }
-}
-
 // ------------------------------------------------------------ the tray program's line log
 
-std::string ReadTrayLog() {
-    const CRefString sPath = LumLogFilePath(L"lumtrlog.LOG");
-    std::string sAll;
-    if (FILE* f = _wfopen(sPath, L"rb")) {
-        char buf[8192];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) sAll.append(buf, n);
-        fclose(f);
-    }
-    return sAll;
-}
-
-void EnableTrayLog() {
-    // The installer makes the log folder; the program itself never does.
-    const CRefString sPath = LumLogFilePath(L"lumtrlog.LOG");
-    std::wstring sDir(sPath.GetString());
-    sDir.resize(sDir.rfind(L'\\'));
-    for (size_t at = sDir.find(L'\\', 3); at != std::wstring::npos; at = sDir.find(L'\\', at + 1))
-        CreateDirectoryW(sDir.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(sDir.c_str(), nullptr);
-    const DWORD dwOn = 1;
-    RegSetKeyValueW(HKEY_CURRENT_USER, L"SOFTWARE\\NORVA\\LUM3", L"LumTrLogOn", REG_DWORD, &dwOn, sizeof dwOn);
-}
-
-// One started tray program as its line log shows it: the process id (the
-// log's line prefix) and its lines.
+// One started tray program as its line log shows it: its process, where its
+// start was found in the log, and its lines from there on (an earlier
+// program with the same id wrote before that).
 struct CTrayStart {
-    std::string sPid;
+    DWORD dwPid = 0;
+    unsigned long long nFrom = 0;   // where its "CommandLine" line begins (bytes)
     std::string sCommandLine;
-    std::string Lines() const {
-        const std::string sAll = ReadTrayLog();
-        std::string sOut;
-        for (size_t at = 0; at < sAll.size();) {
-            size_t end = sAll.find('\n', at);
-            if (end == std::string::npos) end = sAll.size();
-            if (sAll.compare(at, sPid.size() + 1, sPid + ";") == 0) sOut.append(sAll, at, end - at + 1);
-            at = end + 1;
-        }
-        return sOut;
-    }
-    bool Has(const std::string& sText) const { return Lines().find(sText) != std::string::npos; }
+    std::string Lines() const { return TrayLogOf(dwPid, nFrom); }
+    // The values it wrote under the caption: one, once it has written it.
+    Strings Values(const std::string& sCaption) const { return TrayLogValues(Lines(), sCaption); }
 };
 
 // Tray starts logged after a given log size whose command line begins with sPrefix.
-std::vector<CTrayStart> TrayStartsSince(size_t cbFrom, const std::string& sPrefix) {
-    const std::string sAll = ReadTrayLog();
+std::vector<CTrayStart> TrayStartsSince(unsigned long long cbFrom, const std::string& sPrefix) {
     std::vector<CTrayStart> out;
     const std::string sKey = "CommandLine : ";
-    for (size_t at = sAll.find(sKey, cbFrom); at != std::string::npos; at = sAll.find(sKey, at + 1)) {
-        const size_t lineStart = sAll.rfind('\n', at) == std::string::npos ? 0 : sAll.rfind('\n', at) + 1;
-        size_t end = sAll.find('\n', at);
-        if (end == std::string::npos) end = sAll.size();
-        std::string sCmd = sAll.substr(at + sKey.size(), end - at - sKey.size());
-        while (!sCmd.empty() && (sCmd.back() == '\r' || sCmd.back() == '\n')) sCmd.pop_back();
-        if (sCmd.compare(0, sPrefix.size(), sPrefix) != 0) continue;
-        out.push_back({sAll.substr(lineStart, sAll.find(';', lineStart) - lineStart), sCmd});
+    for (const CTrayLogLine& line : TrayLogLines(cbFrom)) {
+        if (line.sBody.compare(0, sKey.size(), sKey) != 0) continue;
+        const std::string sCmd = line.sBody.substr(sKey.size());
+        if (sCmd.compare(0, sPrefix.size(), sPrefix) == 0) out.push_back({line.dwProcessId, line.nAt, sCmd});
     }
     return out;
+}
+
+// The tray starts since the log size once there is one (a program just started by the
+// export under test).
+std::vector<CTrayStart> WaitTrayStarts(unsigned long long cbFrom, const std::string& sPrefix) {
+    std::vector<CTrayStart> starts;
+    lumtest::WaitUntil([&] { return !(starts = TrayStartsSince(cbFrom, sPrefix)).empty(); }, lumtest::WindowMs());
+    return starts;
 }
 
 // The whole command line a running process was started with (program
@@ -150,8 +116,6 @@ std::wstring ProcessCommandLine(DWORD dwPid) {
     return s;
 }
 
-DWORD PidOf(const CTrayStart& start) { return DWORD(strtoul(start.sPid.c_str(), nullptr, 16)); }
-
 // Ends every running tray program of this prefix's user (WM_CLOSE, as the system does).
 void StopTrayPrograms() {
     for (int i = 0; i < 20; ++i) {
@@ -161,11 +125,12 @@ void StopTrayPrograms() {
         GetWindowThreadProcessId(h, &dwPid);
         CKernelHandle hProcess(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, dwPid));
         PostMessageW(h, WM_CLOSE, 0, 0);
-        if (hProcess && WaitForSingleObject(hProcess.Get(), 10000) != WAIT_OBJECT_0) {
+        if (hProcess && WaitForSingleObject(hProcess.Get(), lumtest::QuickMs()) != WAIT_OBJECT_0) {
             TerminateProcess(hProcess.Get(), 99);
-            WaitForSingleObject(hProcess.Get(), 5000);
+            WaitForSingleObject(hProcess.Get(), lumtest::QuickMs());
         }
-        if (!hProcess) Sleep(200);
+        // A process this one may not open: its window goes when it has ended.
+        if (!hProcess) lumtest::WaitUntil([&] { return !IsWindow(h); }, lumtest::QuickMs());
     }
 }
 
@@ -305,7 +270,7 @@ LONG FakeDocumentProperties(HWND, HANDLE, LPWSTR pszDevice, PDEVMODEW pOut, PDEV
         ++g_rec.nDocPrompt;
         if (g_rec.hPromptEntered) {
             SetEvent(g_rec.hPromptEntered);
-            WaitForSingleObject(g_rec.hPromptRelease, 20000);
+            WaitForSingleObject(g_rec.hPromptRelease, lumtest::QuickMs());   // the test's next step
         }
         return g_rec.nDocAnswer;
     }
@@ -317,7 +282,7 @@ LONG FakeDocumentProperties(HWND, HANDLE, LPWSTR pszDevice, PDEVMODEW pOut, PDEV
 class CExportsTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        EnableTrayLog();
+        EnableTrayLineLog();
         CLumenFixtureOptions opt;
         opt.sBase = L"Lumen Exports";
         s_sTrayPath = CPrinterFixture::InstallDirFor(opt.sBase + L" Driver") + L"\\tray dir\\" + kTrayExe;
@@ -330,6 +295,7 @@ protected:
         spec.installFiles.push_back(CFixtureFile::Copy(std::wstring(L"tray dir\\") + kTrayExe, Built(kTrayExe)));
         s_pFx = new CPrinterFixture();
         s_fInstalled = s_pFx->Install(spec);
+        AppendEarlierProgramsLines(EarlierProgramsLines());
         // The driver's ink-order key: present, so no launch waits for it.
         s_sInkOrderKey = L"software\\NORVA\\" + spec.sDriverName + L" IO_URL";
         CRegKey hKey;
@@ -368,6 +334,27 @@ protected:
     static const std::wstring& Driver() { return s_pFx->DriverName(); }
     static const std::wstring& Model() { return s_pSpec->sModel; }
     static std::wstring Port() { return L"FILE:"; }
+    // Process ids come round again, and the line log keeps what earlier
+    // programs wrote (the tray suites' and this suite's, in this run and
+    // earlier ones): two finished programs for this printer under every id a
+    // new one may get, one started with "/R" and one in icon-install mode, so
+    // that a wait or a check that believed an earlier program's lines would
+    // end early or see two values.
+    static Strings EarlierProgramsLines() {
+        const std::string sPrinter = Ansi(Printer()), sModel = Ansi(Model());
+        return {"cmdInfo.m_szPrinterName : " + sPrinter,
+                "cmdInfo.m_szPortName : FILE:",
+                "cmdInfo.m_szModelID : " + sModel,
+                "cmdInfo.m_fRemove : 1",
+                "cmdInfo.m_fIconInstall : 0",
+                "MainFrame.StartUp() : Result : 1",
+                "cmdInfo.m_szPrinterName : " + sPrinter,
+                "cmdInfo.m_szPortName : FILE:",
+                "cmdInfo.m_szModelID : " + sModel,
+                "cmdInfo.m_fRemove : 0",
+                "cmdInfo.m_fIconInstall : 1",
+                "MainFrame.StartUp() : Result : -1"};
+    }
     // The driver script with DepExe naming another program (RestoreHostProgram puts it back).
     static bool SetHostProgram(const std::wstring& sDepExe) {
         for (CFixtureFile f : s_pSpec->spec.driverFiles) {
@@ -401,7 +388,7 @@ std::wstring CExportsTest::s_sInkOrderKey;
 // ------------------------------------------------------------ PrIconInstall end to end
 
 TEST_F(CExportsTest, IconInstallStartsTheTrayProgramWithTheExactCommandLineAndWritesTheExactRunText) {
-    const size_t cbLog = ReadTrayLog().size();
+    const unsigned long long cbLog = TrayLogSize();
     const std::string sPrefix = "/FU \"";
     EXPECT_EQ(PrIconInstall(Printer().c_str(), Driver().c_str(), Model().c_str()), 1);
 
@@ -418,14 +405,15 @@ TEST_F(CExportsTest, IconInstallStartsTheTrayProgramWithTheExactCommandLineAndWr
                                              L"\"\n/O5 \"FILE:\"\n/M \"" + Model() + L"\""));
 
     // The tray program itself, started on "/FU" and the full path of its argument file.
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, kTrayWaitMs));
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
     ASSERT_EQ(starts.size(), 1u);
     const CTrayStart& tray = starts[0];
-    ASSERT_TRUE(WaitUntil([&] { return tray.Has("MainFrame.StartUp() : Result : 1"); }, kTrayWaitMs))
+    ASSERT_TRUE(lumtest::WaitUntil([&] { return !tray.Values(kStartUpResult).empty(); }, TrayStartMs()))
         << tray.Lines();
+    ASSERT_EQ(tray.Values(kStartUpResult), Strings{"1"}) << tray.Lines();
     // The whole command line, program included, as the process got it.
-    const std::wstring sCmd = ProcessCommandLine(PidOf(tray));
+    const std::wstring sCmd = ProcessCommandLine(tray.dwPid);
     const std::wstring sHead = L"\"" + s_sTrayPath + L"\" /FU \"";
     ASSERT_GT(sCmd.size(), sHead.size() + 1) << Ansi(sCmd);
     EXPECT_EQ(sCmd.substr(0, sHead.size()), sHead);
@@ -437,68 +425,71 @@ TEST_F(CExportsTest, IconInstallStartsTheTrayProgramWithTheExactCommandLineAndWr
     EXPECT_EQ(tray.sCommandLine, "/FU \"" + Ansi(sFileW) + "\"");
     const std::string sFile = Ansi(sFileW);
     // What it read from the file: printer, model, "/I", no "/R".
-    EXPECT_TRUE(tray.Has("cmdInfo.m_szPrinterName : " + Ansi(Printer()) + "\r\n")) << tray.Lines();
-    EXPECT_TRUE(tray.Has("cmdInfo.m_szModelID : " + Ansi(Model()) + "\r\n"));
-    EXPECT_TRUE(tray.Has("cmdInfo.m_fIconInstall : 1"));
-    EXPECT_TRUE(tray.Has("cmdInfo.m_fRemove : 0"));
+    EXPECT_EQ(tray.Values("cmdInfo.m_szPrinterName"), Strings{Ansi(Printer())}) << tray.Lines();
+    EXPECT_EQ(tray.Values("cmdInfo.m_szModelID"), Strings{Ansi(Model())});
+    EXPECT_EQ(tray.Values("cmdInfo.m_fIconInstall"), Strings{"1"});
+    EXPECT_EQ(tray.Values("cmdInfo.m_fRemove"), Strings{"0"});
     // Read without "/EF": the tray program has deleted the launch file.
-    EXPECT_TRUE(WaitUntil([&] { return !Exists(std::wstring(sFile.begin(), sFile.end())); }, 5000));
+    EXPECT_TRUE(lumtest::WaitUntil([&] { return !Exists(std::wstring(sFile.begin(), sFile.end())); },
+                                   lumtest::QuickMs()));
 }
 
 TEST_F(CExportsTest, IconInstallTakesThePrinterPartOfAFriendlyNameAndOnlyThatPrinter) {
     const std::string sPrefix = "/FU \"";
-    size_t cbLog = ReadTrayLog().size();
+    unsigned long long cbLog = TrayLogSize();
     // Another printer's name: nothing handled, nothing started.
     EXPECT_EQ(PrIconInstall(L"Lumen Elsewhere,FILE: port", Driver().c_str(), Model().c_str()), 1);
     bool fFound = true;
     RunValue(Printer(), &fFound);
     EXPECT_FALSE(fFound);
-    Sleep(500);
+    lumtest::Pause(lumtest::QuietMs());
     EXPECT_TRUE(TrayStartsSince(cbLog, sPrefix).empty());
 
     // "<printer> ,<port description>": the printer part alone (one trailing blank goes).
-    cbLog = ReadTrayLog().size();
+    cbLog = TrayLogSize();
     EXPECT_EQ(PrIconInstall((Printer() + L" ,FILE: on this computer").c_str(), Driver().c_str(), L""), 1);
     RunValue(Printer(), &fFound);
     EXPECT_TRUE(fFound);
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, kTrayWaitMs));
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
     // The model came from the driver's "ModelID".
-    ASSERT_TRUE(WaitUntil([&] { return starts[0].Has("cmdInfo.m_szModelID : " + Ansi(Model()) + "\r\n"); },
-                          kTrayWaitMs))
+    ASSERT_TRUE(lumtest::WaitUntil([&] { return !starts[0].Values("cmdInfo.m_szModelID").empty(); }, TrayStartMs()))
         << starts[0].Lines();
+    EXPECT_EQ(starts[0].Values("cmdInfo.m_szModelID"), Strings{Ansi(Model())}) << starts[0].Lines();
 }
 
 TEST_F(CExportsTest, IconInstallWithoutAPrinterHandlesEveryPrinterOfTheDriverThatIsOurs) {
     const std::string sPrefix = "/FU \"";
-    size_t cbLog = ReadTrayLog().size();
+    unsigned long long cbLog = TrayLogSize();
     EXPECT_EQ(PrIconInstall(L"", Driver().c_str(), Model().c_str()), 1);
     bool fFound = false;
     RunValue(Printer(), &fFound);
     EXPECT_TRUE(fFound);
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, kTrayWaitMs));
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
     StopTrayPrograms();
     DeleteRunValue(Printer());
 
     // A driver whose host program is another one: its printers are not ours.
     ASSERT_TRUE(SetHostProgram(L"C:\\Other\\host.exe"));
-    cbLog = ReadTrayLog().size();
+    cbLog = TrayLogSize();
     EXPECT_EQ(PrIconInstall(L"", Driver().c_str(), Model().c_str()), 1);
     ASSERT_TRUE(RestoreHostProgram());
     RunValue(Printer(), &fFound);
     EXPECT_FALSE(fFound);
-    Sleep(500);
+    lumtest::Pause(lumtest::QuietMs());
     EXPECT_TRUE(TrayStartsSince(cbLog, sPrefix).empty());
 }
 
 TEST_F(CExportsTest, ADisabledIconStartsTheTrayProgramWithRemove) {
     const std::string sPrefix = "/FU \"";
-    const size_t cbLog = ReadTrayLog().size();
+    const unsigned long long cbLog = TrayLogSize();
     EXPECT_EQ(ExecuteIcon(Printer().c_str(), Driver().c_str(), Model().c_str(), 0, 1), 1);
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, kTrayWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return starts[0].Has("cmdInfo.m_fRemove : 1"); }, kTrayWaitMs)) << starts[0].Lines();
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
+    ASSERT_TRUE(lumtest::WaitUntil([&] { return !starts[0].Values("cmdInfo.m_fRemove").empty(); }, TrayStartMs()))
+        << starts[0].Lines();
+    EXPECT_EQ(starts[0].Values("cmdInfo.m_fRemove"), Strings{"1"}) << starts[0].Lines();
 }
 
 TEST_F(CExportsTest, WithoutATrayProgramNoRunEntryAndNoArgumentFileIsLeft) {
@@ -561,7 +552,7 @@ TEST_F(CExportsTest, LaunchesTakeTurnsOnTheLaunchMutex) {
         PrIconInstall(L"Lumen Elsewhere", Driver().c_str(), Model().c_str());
         fDone = true;
     });
-    Sleep(300);
+    lumtest::Pause(lumtest::QuietMs());
     EXPECT_FALSE(fDone.load());
     ReleaseMutex(hMutex.Get());
     t.join();
@@ -620,7 +611,7 @@ TEST_F(CExportsTest, ASecondDocumentDialogForThePrinterIsRefusedWhileTheFirstIsO
     g_rec.hPromptRelease = hRelease.Get();
     int nFirst = -1;
     std::thread t([&] { nFirst = PrDocumentProperties(Printer().c_str()); });
-    ASSERT_EQ(WaitForSingleObject(hEntered.Get(), 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(hEntered.Get(), lumtest::QuickMs()), WAIT_OBJECT_0);
     EXPECT_EQ(PrDocumentProperties(Printer().c_str()), 0);
     SetEvent(hRelease.Get());
     t.join();
@@ -756,7 +747,7 @@ TEST_F(CExportsTest, ASecondEntryQuestionForThePrinterIsRefused) {
 
 TEST_F(CExportsTest, EntryQuestionConfirmedWritesTheRunEntryAndStartsTheTrayProgram) {
     PrSetRegDefaultValue(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str(), nullptr);
-    const size_t cbLog = ReadTrayLog().size();
+    const unsigned long long cbLog = TrayLogSize();
     g_rec.nEntryAnswer = IDOK;
     EXPECT_EQ(PrEntryIconDlg(Printer().c_str(), Driver().c_str(), Port().c_str(), Model().c_str()), 0);
     std::wstring sFile;
@@ -766,12 +757,13 @@ TEST_F(CExportsTest, EntryQuestionConfirmedWritesTheRunEntryAndStartsTheTrayProg
     EXPECT_TRUE(IsOwnArgumentFile(sFile.c_str()));
     // Started on the bare name of a second argument file.
     const std::string sPrefix = "/FU \"Q_L";
-    std::vector<CTrayStart> starts;
-    ASSERT_TRUE(WaitUntil([&] { return !(starts = TrayStartsSince(cbLog, sPrefix)).empty(); }, kTrayWaitMs));
-    ASSERT_TRUE(WaitUntil([&] { return starts[0].Has("MainFrame.StartUp() : Result : 1"); }, kTrayWaitMs))
+    const std::vector<CTrayStart> starts = WaitTrayStarts(cbLog, sPrefix);
+    ASSERT_FALSE(starts.empty());
+    ASSERT_TRUE(lumtest::WaitUntil([&] { return !starts[0].Values(kStartUpResult).empty(); }, TrayStartMs()))
         << starts[0].Lines();
-    EXPECT_TRUE(starts[0].Has("cmdInfo.m_szPortName : FILE:"));
-    const std::wstring sCmd = ProcessCommandLine(PidOf(starts[0]));
+    EXPECT_EQ(starts[0].Values(kStartUpResult), Strings{"1"}) << starts[0].Lines();
+    EXPECT_EQ(starts[0].Values("cmdInfo.m_szPortName"), Strings{"FILE:"}) << starts[0].Lines();
+    const std::wstring sCmd = ProcessCommandLine(starts[0].dwPid);
     EXPECT_EQ(sCmd.rfind(L"\"" + s_sTrayPath + L"\" /FU \"Q_L", 0), 0u) << Ansi(sCmd);
 }
 

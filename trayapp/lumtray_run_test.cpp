@@ -18,6 +18,8 @@
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/traywindow.h"
+#include "tests/waitbudget.h"
+#include "trayapp/mainframe.h"
 #include "trayapp/traytest_fixture.h"
 
 namespace {
@@ -27,9 +29,13 @@ constexpr wchar_t kTrayExe[] = L"lumtray64.exe";
 #else
 constexpr wchar_t kTrayExe[] = L"lumtray32.exe";
 #endif
-constexpr DWORD kWindowWaitMs = 20000;
-// The mask check runs every 3 s; a generous bound keeps a loaded machine from failing the run.
-constexpr DWORD kEndWaitMs = 15000;
+using Strings = std::vector<std::string>;
+
+// An end the program's mask check brings about: the check's period exactly
+// (its own timer), then the time of a program ending.
+lumtest::Ms MaskCheckEndMs() { return kMaskCheckMs + lumtest::QuickMs(); }
+
+constexpr char kStartUpResult[] = "MainFrame.StartUp() : Result";
 
 // One lumtray process: started, found by its window, ended.
 class CTrayProcess {
@@ -53,19 +59,20 @@ public:
         return true;
     }
     // The process's tray window once it has one (null when it ends first or time runs out).
-    HWND WaitWindow(DWORD dwMs = kWindowWaitMs) {
-        WaitUntil([&] { return (m_hWnd = FindOwnWindow()) != nullptr || HasEnded(); }, dwMs);
+    HWND WaitWindow(lumtest::Ms nBudgetMs = TrayStartMs()) {
+        lumtest::WaitUntil([&] { return (m_hWnd = FindOwnWindow()) != nullptr || HasEnded(); }, nBudgetMs);
         return m_hWnd;
     }
-    // The window is up and start-up has finished (its result is in the line log).
-    bool WaitStarted(DWORD dwMs = kWindowWaitMs) {
-        if (!WaitWindow(dwMs)) return false;
-        return WaitUntil(
-            [&] { return Log().find("MainFrame.StartUp() : Result : 1") != std::string::npos; }, dwMs);
+    // The window is up and start-up has finished with result 1 (its one
+    // result line in the line log).
+    bool WaitStarted(lumtest::Ms nBudgetMs = TrayStartMs()) {
+        if (!WaitWindow(nBudgetMs)) return false;
+        lumtest::WaitUntil([&] { return !Values(kStartUpResult).empty() || HasEnded(); }, nBudgetMs);
+        return Values(kStartUpResult) == Strings{"1"};
     }
     bool HasEnded() const { return WaitForSingleObject(m_hProcess, 0) == WAIT_OBJECT_0; }
-    bool WaitEnd(DWORD dwMs, DWORD* pdwCode = nullptr) {
-        if (WaitForSingleObject(m_hProcess, dwMs) != WAIT_OBJECT_0) return false;
+    bool WaitEnd(lumtest::Ms nBudgetMs, DWORD* pdwCode = nullptr) {
+        if (WaitForSingleObject(m_hProcess, nBudgetMs) != WAIT_OBJECT_0) return false;
         if (pdwCode) GetExitCodeProcess(m_hProcess, pdwCode);
         return true;
     }
@@ -75,8 +82,8 @@ public:
         if (!m_hProcess) return;
         if (!HasEnded()) {
             if (HWND h = FindOwnWindow()) PostMessageW(h, WM_CLOSE, 0, 0);
-            if (WaitForSingleObject(m_hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(m_hProcess, 99);
-            WaitForSingleObject(m_hProcess, 5000);
+            if (WaitForSingleObject(m_hProcess, lumtest::QuickMs()) != WAIT_OBJECT_0) TerminateProcess(m_hProcess, 99);
+            WaitForSingleObject(m_hProcess, lumtest::QuickMs());
         }
         CloseHandle(m_hProcess);
         m_hProcess = nullptr;
@@ -84,6 +91,8 @@ public:
     DWORD Pid() const noexcept { return m_dwPid; }
     // This process's lines of the line log (none of an earlier process with the same id).
     std::string Log() const { return TrayLogOf(m_dwPid, m_nLogFrom); }
+    // The values this process wrote under the caption.
+    Strings Values(const char* pszCaption) const { return TrayLogValues(Log(), pszCaption); }
     HWND Window() const noexcept { return m_hWnd; }
 
 private:
@@ -136,24 +145,28 @@ std::wstring Counted(const wchar_t* pszSwitch, const std::wstring& s) {
 }
 
 // Process ids come round again, and the line log keeps what earlier runs
-// wrote: lines of finished programs under every id a new program may get
-// (Wine gives small multiples of 4), as a long run leaves them, so that a
-// wait that believed another program's lines would end early every time.
-void AppendEarlierProgramsLines() {
-    const CRefString sPath = LumLogFilePath(L"lumtrlog.LOG");
-    FILE* f = _wfopen(sPath, L"ab");
-    if (!f) return;
-    for (unsigned n = 4; n < 0x2000; n += 4)
-        fprintf(f, "%04X;   00:00.000; MainFrame.StartUp() : Result : 1\r\n%04X;   00:00.000; CMainFrame::OnReloadIcon : "
-                   "TrayIconSelected : 2\r\n", n, n);
-    fclose(f);
-}
+// wrote: two finished programs under every id a new program may get (one
+// started from the user's logon entry in icon-install mode with "/R" after
+// a reload, one started plainly and refused), as a long run leaves them, so
+// that a wait or a check that believed another program's lines would end
+// early or see two values.
+const Strings kEarlierProgramsLines = {
+    "cmdInfo.m_IconFrom : 1",
+    "cmdInfo.m_fRemove : 1",
+    "cmdInfo.m_fIconInstall : 1",
+    "MainFrame.StartUp() : Result : 1",
+    "CMainFrame::OnReloadIcon : TrayIconSelected : 2",
+    "cmdInfo.m_IconFrom : 0",
+    "cmdInfo.m_fRemove : 0",
+    "cmdInfo.m_fIconInstall : 0",
+    "MainFrame.StartUp() : Result : -1",
+};
 
 class CLumTrayRunTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         EnableTrayLineLog();
-        AppendEarlierProgramsLines();
+        AppendEarlierProgramsLines(kEarlierProgramsLines);
         s_pPrinter = new CTrayTestPrinter();
         CTrayTestOptions opt;
         opt.sBase = L"Lumen Tray Run";
@@ -180,9 +193,10 @@ protected:
     static bool StartRunning(CTrayProcess& tray, const std::wstring& sArgs = PrinterArgs()) {
         return tray.Start(sArgs) && tray.WaitStarted();
     }
+    // The host-program stand-in's nth call, once that program has started and recorded it.
     static CHostRecCall WaitHostCall(DWORD n) {
         CHostRecCall c;
-        WaitUntil([&] { return HostRecCalls() >= n; }, 10000);
+        lumtest::WaitUntil([&] { return HostRecCalls() >= n; }, lumtest::WindowMs());
         HostRecCall(n, c);
         return c;
     }
@@ -229,15 +243,15 @@ TEST_F(CLumTrayRunTest, StartUpTable) {
         ASSERT_TRUE(tray.Start(c.pfnArgs()));
         if (c.fRuns) {
             ASSERT_TRUE(tray.WaitStarted());
-            Sleep(300);
+            lumtest::Pause(lumtest::QuietMs());
             EXPECT_FALSE(tray.HasEnded());
             EXPECT_TRUE(tray.Post(WM_CLOSE));
             DWORD dwCode = 1;
-            EXPECT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+            EXPECT_TRUE(tray.WaitEnd(lumtest::QuickMs(), &dwCode));
             EXPECT_EQ(dwCode, 0u);
         } else {
             DWORD dwCode = 1;
-            EXPECT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+            EXPECT_TRUE(tray.WaitEnd(TrayStartMs(), &dwCode));
             EXPECT_EQ(dwCode, 0u);
         }
     }
@@ -256,7 +270,7 @@ TEST_F(CLumTrayRunTest, MaskedPrinterRemovesLogonEntryAndDisablesIcon) {
     ASSERT_TRUE(P().Fixture().SetPrinterDataDword(L"LUMSetting", 1));
     CTrayProcess tray;
     ASSERT_TRUE(tray.Start(L"/FU " + Quoted(sFile) + L" /EF \"HKCU\""));
-    ASSERT_TRUE(tray.WaitEnd(kEndWaitMs));
+    ASSERT_TRUE(tray.WaitEnd(TrayStartMs()));
     EXPECT_FALSE(HasRunValue(P().Printer()));
     EXPECT_FALSE(FileExistsW(sFile));
     EXPECT_EQ(TargetDword(P().Printer(), L"TrayIconEnable"), 0u);
@@ -274,8 +288,8 @@ TEST_F(CLumTrayRunTest, ArgumentFileIsDeletedUnlessStartedFromTheLogonEntry) {
         ASSERT_TRUE(StartRunning(tray, L"/FU " + Quoted(sName) + (fFromRun ? L" /EF \"HKCU\"" : L"")));
         EXPECT_EQ(FileExistsW(sFile), fFromRun);
         const std::string sLog = tray.Log();
-        EXPECT_NE(sLog.find("cmdInfo.m_fIconInstall : 1"), std::string::npos) << sLog;
-        EXPECT_NE(sLog.find(fFromRun ? "cmdInfo.m_IconFrom : 1" : "cmdInfo.m_IconFrom : 0"), std::string::npos);
+        EXPECT_EQ(tray.Values("cmdInfo.m_fIconInstall"), Strings{"1"}) << sLog;
+        EXPECT_EQ(tray.Values("cmdInfo.m_IconFrom"), Strings{fFromRun ? "1" : "0"}) << sLog;
         tray.Stop();
         DeleteFileW(sFile.c_str());
     }
@@ -298,19 +312,17 @@ TEST_F(CLumTrayRunTest, SecondStartReloadsAndRemoveCloses) {
     CTrayProcess second;
     ASSERT_TRUE(second.Start(PrinterArgs()));
     DWORD dwCode = 1;
-    ASSERT_TRUE(second.WaitEnd(kEndWaitMs, &dwCode));
+    ASSERT_TRUE(second.WaitEnd(TrayStartMs(), &dwCode));
     EXPECT_EQ(dwCode, 0u);
-    EXPECT_TRUE(WaitUntil(
-        [&] {
-            return first.Log().find("CMainFrame::OnReloadIcon : TrayIconSelected : 2") != std::string::npos;
-        },
-        5000));
+    const char* const pszReload = "CMainFrame::OnReloadIcon : TrayIconSelected";
+    EXPECT_TRUE(lumtest::WaitUntil([&] { return !first.Values(pszReload).empty(); }, lumtest::QuickMs()));
+    EXPECT_EQ(first.Values(pszReload), Strings{"2"}) << first.Log();
     EXPECT_FALSE(first.HasEnded());
 
     CTrayProcess remover;
     ASSERT_TRUE(remover.Start(PrinterArgs() + L" /R"));
-    EXPECT_TRUE(remover.WaitEnd(kEndWaitMs));
-    EXPECT_TRUE(first.WaitEnd(kEndWaitMs)) << "the running icon closes on /R";
+    EXPECT_TRUE(remover.WaitEnd(TrayStartMs()));
+    EXPECT_TRUE(first.WaitEnd(lumtest::QuickMs())) << "the running icon closes on /R";
 
     // The record was cleared. A start alone cannot tell: it would take over
     // a slot whose window is gone.
@@ -377,10 +389,10 @@ TEST_F(CLumTrayRunTest, NetworkPortIconRunsByDriverAndPort) {
 
     // The printer checks find nothing to end for a port: the icon stays
     // through a mask-check period and ends only when told.
-    Sleep(3500);
+    lumtest::Pause(kMaskCheckMs + lumtest::QuietMs());
     EXPECT_FALSE(tray.HasEnded());
     EXPECT_TRUE(tray.Post(WM_CLOSE));
-    EXPECT_TRUE(tray.WaitEnd(kEndWaitMs));
+    EXPECT_TRUE(tray.WaitEnd(lumtest::QuickMs()));
     EXPECT_FALSE(portTarget().empty()) << "closing keeps the port's settings";
     dropTarget();
 }
@@ -437,7 +449,8 @@ TEST_F(CLumTrayRunTest, IconsStartingTogetherKeepEveryTarget) {
             trays.push_back(std::make_unique<CTrayProcess>());
             ASSERT_TRUE(trays.back()->Start(s));
         }
-        for (auto& t : trays) EXPECT_TRUE(t->WaitStarted()) << "every icon runs";
+        // Several programs coming up at once.
+        for (auto& t : trays) EXPECT_TRUE(t->WaitStarted(TrayStartMs(lumtest::WalkMs()))) << "every icon runs";
         std::vector<std::wstring> names = {P().Printer()};
         for (auto& p : crowd) names.push_back(p->Printer());
         for (const std::wstring& sName : names) {
@@ -504,7 +517,7 @@ TEST_F(CLumTrayRunTest, ExtraItemsStartTheirPrograms) {
     // Commands without a Menu value start nothing.
     ASSERT_TRUE(tray.Post(WM_COMMAND, 998));
     ASSERT_TRUE(tray.Post(WM_COMMAND, 945));
-    Sleep(500);
+    lumtest::Pause(lumtest::QuietMs());
     EXPECT_EQ(HostRecCalls(), n);
 }
 
@@ -528,17 +541,18 @@ TEST_F(CLumTrayRunTest, UtilitiesRunOneAtATimeAndCloseWaits) {
     const std::string sPrn(P().Printer().begin(), P().Printer().end());
 
     ASSERT_TRUE(tray.Post(WM_COMMAND, 921));
-    ASSERT_TRUE(WaitUntil([&] { return log().find("UtCleanHeadW;" + sPrn + ";0") != std::string::npos; }, 10000));
+    ASSERT_TRUE(lumtest::WaitUntil([&] { return log().find("UtCleanHeadW;" + sPrn + ";0") != std::string::npos; },
+                                   lumtest::QuickMs()));
     ASSERT_TRUE(tray.Post(WM_COMMAND, 922));
-    EXPECT_TRUE(WaitUntil(
-        [&] { return tray.Log().find("CUtyCall::StartUtyCall : busy") != std::string::npos; }, 5000));
+    EXPECT_TRUE(lumtest::WaitUntil(
+        [&] { return tray.Log().find("CUtyCall::StartUtyCall : busy") != std::string::npos; }, lumtest::QuickMs()));
     EXPECT_EQ(log().find("UtAlignGapW"), std::string::npos);
 
     ASSERT_TRUE(tray.Post(WM_CLOSE));
-    EXPECT_FALSE(tray.WaitEnd(700)) << "the window waits for the running utility";
+    EXPECT_FALSE(tray.WaitEnd(lumtest::QuietMs())) << "the window waits for the running utility";
     SetEvent(hEvent);
     DWORD dwCode = 1;
-    EXPECT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+    EXPECT_TRUE(tray.WaitEnd(lumtest::QuickMs(), &dwCode));
     EXPECT_EQ(dwCode, 0u);
     EXPECT_NE(log().find("UtCleanHeadW;" + sPrn + ";1"), std::string::npos);
     EXPECT_EQ(log().find("UtAlignGapW"), std::string::npos);
@@ -564,7 +578,7 @@ TEST_F(CLumTrayRunTest, DeletedPrinterEndsTheProgramAndRemovesItsTraces) {
 
     ASSERT_TRUE(doomed.Fixture().DeletePrinterOnly());
     DWORD dwCode = 1;
-    ASSERT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+    ASSERT_TRUE(tray.WaitEnd(MaskCheckEndMs(), &dwCode));
     EXPECT_EQ(dwCode, 0u);
     EXPECT_FALSE(HasRunValue(doomed.Printer()));
     EXPECT_FALSE(FileExistsW(sFile));
@@ -584,7 +598,7 @@ TEST_F(CLumTrayRunTest, MaskedWhileRunningEndsButKeepsTraces) {
     ASSERT_TRUE(StartRunning(tray, L"/FU " + Quoted(sFile) + L" /EF \"HKCU\""));
     ASSERT_TRUE(P().Fixture().SetPrinterDataDword(L"LUMSetting", 1));
     DWORD dwCode = 1;
-    ASSERT_TRUE(tray.WaitEnd(kEndWaitMs, &dwCode));
+    ASSERT_TRUE(tray.WaitEnd(MaskCheckEndMs(), &dwCode));
     EXPECT_EQ(dwCode, 0u);
     EXPECT_TRUE(HasRunValue(P().Printer()));
     EXPECT_TRUE(FileExistsW(sFile));

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "foundation/sharedmap.h"
 #include "foundation/targetkey.h"
 #include "foundation/traywindow.h"
+#include "tests/waitbudget.h"
 #include "trayapp/trayapp.h"
 #include "trayapp/traytest_fixture.h"
 #include "trayapp/utycall.h"
@@ -124,10 +126,12 @@ TEST_F(CTrayFrameTest, DestroyWindowDeletesTheIcon) {
     const int nBefore = TrayIconWindows();
     auto frame = NewFrame();
     ASSERT_EQ(frame->StartUp(), 1);
-    ASSERT_TRUE(WaitUntil([&] { return TrayIconWindows() == nBefore + 1; }, 5000)) << "the icon is shown";
+    ASSERT_TRUE(lumtest::WaitUntil([&] { return TrayIconWindows() == nBefore + 1; }, lumtest::QuickMs()))
+        << "the icon is shown";
     frame->DestroyWindow();
     ASSERT_TRUE(IsWindow(frame->GetSafeHwnd()));
-    EXPECT_TRUE(WaitUntil([&] { return TrayIconWindows() == nBefore; }, 5000)) << "the icon was deleted";
+    EXPECT_TRUE(lumtest::WaitUntil([&] { return TrayIconWindows() == nBefore; }, lumtest::QuickMs()))
+        << "the icon was deleted";
 }
 
 TEST_F(CTrayFrameTest, InkOrderItemAppearsWithTheOrderKey) {
@@ -218,12 +222,12 @@ TEST_F(CTrayFrameTest, NetworkPortIconFindsItsModelByDriverAndPort) {
 
 // What the menu loop sees of the popup: a timer of this thread runs inside
 // TrackPopupMenu's loop, notes the menu window and its menu, and picks the
-// first item with the keyboard (or closes the menu after 10 s when it
-// cannot).
+// first item with the keyboard (or closes the menu when its budget is spent
+// and it still cannot).
 struct CMenuProbe {
     HWND hMenuWnd = nullptr;
     HMENU hShown = nullptr;
-    int nTicks = 0;
+    std::chrono::steady_clock::time_point tGiveUp;
     bool fPicked = false;
 };
 CMenuProbe g_menuProbe;
@@ -244,7 +248,7 @@ BOOL CALLBACK FindMenuWindow(HWND hWnd, LPARAM) {
 
 void CALLBACK ProbeMenuLoop(HWND, UINT, UINT_PTR, DWORD) {
     CMenuProbe& p = g_menuProbe;
-    if (++p.nTicks > 100) {
+    if (std::chrono::steady_clock::now() >= p.tGiveUp) {
         EndMenu();   // never leave the test inside a menu loop
         return;
     }
@@ -271,7 +275,9 @@ TEST_F(CTrayFrameTest, RightButtonShowsThePopupAndRunsTheChosenItem) {
     HMENU hPopup = GetSubMenu(frame->GetMenu(), 0);
     ASSERT_NE(hPopup, nullptr);
     g_menuProbe = CMenuProbe();
-    const UINT_PTR uTimer = SetTimer(nullptr, 0, 100, ProbeMenuLoop);
+    // A script of a few steps on one window.
+    g_menuProbe.tGiveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(lumtest::WindowMs());
+    const UINT_PTR uTimer = SetTimer(nullptr, 0, lumtest::kTickMs, ProbeMenuLoop);
     ASSERT_NE(uTimer, 0u);
     frame->OnMessage(WM_USERTRAYICON, 0, WM_RBUTTONDOWN);   // returns when the menu has closed
     KillTimer(nullptr, uTimer);
@@ -279,12 +285,12 @@ TEST_F(CTrayFrameTest, RightButtonShowsThePopupAndRunsTheChosenItem) {
     EXPECT_EQ(g_menuProbe.hShown, hPopup) << "the popup is the resource menu's first one";
     // WM_COMMAND reaches the window through its queue: pump it.
     MSG msg;
-    EXPECT_TRUE(WaitUntil(
+    EXPECT_TRUE(lumtest::WaitUntil(
         [&] {
             while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
             return HostRecCalls() >= 1;
         },
-        10000))
+        lumtest::WindowMs()))
         << "the chosen first item started the host program";
     CHostRecCall call;
     ASSERT_TRUE(HostRecCall(1, call));
@@ -389,26 +395,27 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
                   1);
         EXPECT_FALSE(a.CheckUtyCall());
         a.StartUtyCall(P().Printer().c_str(), P().MenuText(921).c_str(), sDir.c_str());
-        ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
-                              10000));
+        ASSERT_TRUE(lumtest::WaitUntil(
+            [&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; }, lumtest::QuickMs()));
         EXPECT_TRUE(a.CheckUtyCall());
         EXPECT_FALSE(b.CheckUtyCall()) << "an object that never started a utility holds no semaphore";
         b.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str(), sDir.c_str());
         EXPECT_TRUE(b.CheckUtyCall()) << "another object for the same printer sees it busy";
         a.StartUtyCall(P().Printer().c_str(), P().MenuText(922).c_str(), sDir.c_str());
-        Sleep(300);
+        lumtest::Pause(lumtest::QuietMs());
         EXPECT_EQ(readLog().find("UtAlignGapW"), std::string::npos) << "a second utility waits for none: it is dropped";
         SetEvent(hEvent);
-        ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
+        ASSERT_TRUE(lumtest::WaitUntil([&] { return !a.CheckUtyCall(); }, lumtest::QuickMs()));
         EXPECT_NE(readLog().find("UtCleanHeadW;" + sName + ";1"), std::string::npos);
 
         // Number 4 loads and frees the library without calling anything.
         a.StartUtyCall(P().Printer().c_str(), P().MenuText(924).c_str(), sDir.c_str());
-        ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
+        ASSERT_TRUE(lumtest::WaitUntil([&] { return !a.CheckUtyCall(); }, lumtest::QuickMs()));
         a.StartUtyCall(P().Printer().c_str(), P().MenuText(923).c_str(), sDir.c_str());
-        ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtAutoCleanHeadW;" + sName + ";1") != std::string::npos; },
-                              10000));
-        ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
+        ASSERT_TRUE(lumtest::WaitUntil(
+            [&] { return readLog().find("UtAutoCleanHeadW;" + sName + ";1") != std::string::npos; },
+            lumtest::QuickMs()));
+        ASSERT_TRUE(lumtest::WaitUntil([&] { return !a.CheckUtyCall(); }, lumtest::QuickMs()));
     }
     EXPECT_EQ(readLog().find("WndInkReplacementW"), std::string::npos);
 
@@ -434,7 +441,7 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
         // driver's own library.
         for (const std::wstring& sText : {sDir + L"\\lummaint.dll/U2", sDir.substr(cut + 1) + L"\\lummaint.dll /U3"}) {
             a.StartUtyCall(P().Printer().c_str(), sText.c_str(), sDir.c_str());
-            ASSERT_TRUE(WaitUntil([&] { return !a.CheckUtyCall(); }, 10000));
+            ASSERT_TRUE(lumtest::WaitUntil([&] { return !a.CheckUtyCall(); }, lumtest::QuickMs()));
         }
     }
     SetCurrentDirectoryW(szOldDir);
@@ -444,8 +451,8 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
     {
         auto frame = NewFrame();
         frame->OnUniAux(925);
-        EXPECT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";1") != std::string::npos; },
-                              10000))
+        EXPECT_TRUE(lumtest::WaitUntil(
+            [&] { return readLog().find("UtCleanHeadW;" + sName + ";1") != std::string::npos; }, lumtest::QuickMs()))
             << "the bare name ran the driver folder's utility: " << readLog();
         frame->DestroyWindow();
     }
@@ -459,14 +466,21 @@ TEST_F(CTrayFrameTest, UtilitiesRunOneAtATime) {
 // stops the mask check, which would notice a deleted printer as well, and
 // pumps the window's messages, timing the printer check's ticks and keeping
 // a WM_CLOSE from destroying the window.
+using CClock = std::chrono::steady_clock;
 struct CPrinterCheckRun {
-    std::vector<ULONGLONG> ticks;   // GetTickCount64 of each tick
+    // When each tick was taken from the queue (before it was handled, and so
+    // before the handler re-armed the timer).
+    std::vector<CClock::time_point> ticks;
     bool fClosed = false;
 };
-void PumpPrinterCheck(HWND hWnd, CPrinterCheckRun& run, const std::function<bool()>& fnDone, DWORD dwMs) {
-    const ULONGLONG tEnd = GetTickCount64() + dwMs;
-    while (!fnDone() && GetTickCount64() < tEnd) {
-        MsgWaitForMultipleObjects(0, nullptr, FALSE, 50, QS_ALLINPUT);
+// Milliseconds from one time to a later one, with their fraction.
+double MsBetween(CClock::time_point tFrom, CClock::time_point tTo) {
+    return std::chrono::duration<double, std::milli>(tTo - tFrom).count();
+}
+void PumpPrinterCheck(HWND hWnd, CPrinterCheckRun& run, const std::function<bool()>& fnDone, lumtest::Ms nBudgetMs) {
+    const CClock::time_point tEnd = CClock::now() + std::chrono::milliseconds(nBudgetMs);
+    while (!fnDone() && CClock::now() < tEnd) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, lumtest::kPollMs, QS_ALLINPUT);
         MSG msg;
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
             if (msg.hwnd == hWnd && msg.message == WM_CLOSE) {
@@ -474,7 +488,7 @@ void PumpPrinterCheck(HWND hWnd, CPrinterCheckRun& run, const std::function<bool
                 continue;
             }
             if (msg.hwnd == hWnd && msg.message == WM_TIMER && msg.wParam == kTimerPrinterCheck)
-                run.ticks.push_back(GetTickCount64());
+                run.ticks.push_back(CClock::now());
             DispatchMessageW(&msg);
         }
     }
@@ -519,6 +533,7 @@ TEST_F(CTrayFrameTest, PrinterCheckTimer) {
         ASSERT_TRUE(frame->Create(GetModuleHandleW(nullptr)));
         ASSERT_TRUE(frame->SetNames(prn.Model().c_str(), prn.Printer().c_str(), L"FILE:", prn.Driver().c_str()));
         frame->SetFlags(0, c.fIconInstall ? 1 : 0);
+        const CClock::time_point tArmed = CClock::now();   // no later than StartUp arms the check
         ASSERT_EQ(frame->StartUp(), 1);
         // A failed row must not leave the frame's end waiting for a held utility.
         struct CReleaseUtility {
@@ -531,8 +546,9 @@ TEST_F(CTrayFrameTest, PrinterCheckTimer) {
         auto readLog = [&] { return ReadFileText(sLog); };
         if (c.fUtility) {
             frame->OnUniAux(921);
-            ASSERT_TRUE(WaitUntil([&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
-                                  10000));
+            ASSERT_TRUE(lumtest::WaitUntil(
+                [&] { return readLog().find("UtCleanHeadW;" + sName + ";0") != std::string::npos; },
+                lumtest::QuickMs()));
         }
         if (c.fDelete) {
             ASSERT_TRUE(prn.Fixture().DeletePrinterOnly());
@@ -541,12 +557,25 @@ TEST_F(CTrayFrameTest, PrinterCheckTimer) {
 
         CPrinterCheckRun run;
         if (c.nEndTime) {
-            PumpPrinterCheck(hWnd, run, [&] { return run.ticks.size() >= 4 || run.fClosed; }, 20000);
+            // The profile's period is the program's own: four of them exactly, and slack.
+            const double dPeriod = c.nEndTime;
+            PumpPrinterCheck(hWnd, run, [&] { return run.ticks.size() >= 4 || run.fClosed; },
+                             4 * lumtest::Ms(c.nEndTime) + lumtest::QuickMs());
             ASSERT_GE(run.ticks.size(), 4u) << "re-armed after every tick";
-            for (size_t i = 1; i < run.ticks.size(); ++i)
-                EXPECT_GE(run.ticks[i] - run.ticks[i - 1], ULONGLONG(c.nEndTime - 50)) << "the profile's period";
+            // No tick comes before its period: the nth no sooner than n
+            // periods after the check was armed ...
+            for (size_t i = 0; i < run.ticks.size(); ++i)
+                EXPECT_GE(MsBetween(tArmed, run.ticks[i]), double(i + 1) * dPeriod)
+                    << "tick " << i << ": the profile's period";
+            // ... and, where the tick's handler re-arms the check (no utility
+            // runs), each a whole period after the one before was handled.
+            // While a utility runs the handler returns at once and the
+            // system's repeating timer keeps the pace: a tick taken late from
+            // the queue is followed by one less than a period later.
+            for (size_t i = 1; !c.fUtility && i < run.ticks.size(); ++i)
+                EXPECT_GE(MsBetween(run.ticks[i - 1], run.ticks[i]), dPeriod) << "re-armed with the profile's period";
         } else {
-            PumpPrinterCheck(hWnd, run, [] { return false; }, 1500);
+            PumpPrinterCheck(hWnd, run, [] { return false; }, lumtest::QuietMs());
             EXPECT_TRUE(run.ticks.empty());
         }
         EXPECT_FALSE(run.fClosed);
@@ -554,7 +583,8 @@ TEST_F(CTrayFrameTest, PrinterCheckTimer) {
 
         if (c.fUtility) {
             SetEvent(hEvent);
-            PumpPrinterCheck(hWnd, run, [&] { return run.fClosed; }, 20000);
+            // The utility ends at once; the next tick notices the printer is gone.
+            PumpPrinterCheck(hWnd, run, [&] { return run.fClosed; }, lumtest::Ms(c.nEndTime) + lumtest::QuickMs());
         }
         EXPECT_EQ(run.fClosed, c.fEnds);
         EXPECT_EQ(tracesKept(), !c.fEnds);

@@ -1,6 +1,5 @@
 #include "trayapp/traytest_fixture.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -8,7 +7,6 @@
 
 #include "foundation/cmdinfo.h"
 #include "foundation/handles.h"
-#include "foundation/logfolder.h"
 #include "foundation/targetkey.h"
 #include "tests/winharness/endoncrash.h"
 
@@ -221,57 +219,6 @@ bool FileExistsW(const std::wstring& sPath) { return GetFileAttributesW(sPath.c_
 std::string ReadFileText(const std::wstring& sPath) {
     std::ifstream f(std::filesystem::path(sPath), std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-}
-
-bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs) {
-    const ULONGLONG tEnd = GetTickCount64() + dwTimeoutMs;
-    for (;;) {
-        if (fnCheck()) return true;
-        if (GetTickCount64() >= tEnd) return false;
-        Sleep(50);
-    }
-}
-
-void EnableTrayLineLog() {
-    // The installer makes the log folder; the program itself never does.
-    const CRefString sPath = LumLogFilePath(L"lumtrlog.LOG");
-    std::wstring sDir(sPath.GetString());
-    sDir.resize(sDir.rfind(L'\\'));
-    for (size_t at = sDir.find(L'\\', 3); at != std::wstring::npos; at = sDir.find(L'\\', at + 1))
-        CreateDirectoryW(sDir.substr(0, at).c_str(), nullptr);
-    CreateDirectoryW(sDir.c_str(), nullptr);
-    const DWORD dwOn = 1;
-    RegSetKeyValueW(HKEY_CURRENT_USER, L"SOFTWARE\\NORVA\\LUM3", L"LumTrLogOn", REG_DWORD, &dwOn, sizeof dwOn);
-}
-
-unsigned long long TrayLogSize() {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!GetFileAttributesExW(LumLogFilePath(L"lumtrlog.LOG"), GetFileExInfoStandard, &data)) return 0;
-    return (static_cast<unsigned long long>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-std::string TrayLogOf(DWORD dwProcessId, unsigned long long nFrom) {
-    const CRefString sPath = LumLogFilePath(L"lumtrlog.LOG");
-    std::string sAll;
-    if (FILE* f = _wfopen(sPath, L"rb")) {
-        // Lines written before the process started belong to others.
-        if (nFrom) _fseeki64(f, static_cast<long long>(nFrom), SEEK_SET);
-        char buf[8192];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, f)) > 0) sAll.append(buf, n);
-        fclose(f);
-    }
-    char szPrefix[16];
-    snprintf(szPrefix, sizeof szPrefix, "%04lX;", static_cast<unsigned long>(dwProcessId));
-    std::string sOut;
-    size_t at = 0;
-    while (at < sAll.size()) {
-        size_t end = sAll.find('\n', at);
-        if (end == std::string::npos) end = sAll.size();
-        if (sAll.compare(at, strlen(szPrefix), szPrefix) == 0) sOut.append(sAll, at, end - at + 1);
-        at = end + 1;
-    }
-    return sOut;
 }
 
 namespace {

@@ -1,16 +1,17 @@
 // Test fixture of the tray program: a NORVA Lumen 3 printer on the real
 // spooler whose driver names the stand-ins (host program, dependent and
 // driver-update programs, utility library, ink-shop module) and carries a
-// Menu key with the extra items, plus readers for the stand-ins' records,
-// the logon entries and the tray program's line log. Test code only.
+// Menu key with the extra items, plus readers for the stand-ins' records
+// and the logon entries (the tray program's line log: traytest_linelog.h).
+// Test code only.
 #pragma once
 #include <windows.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "tests/printerfixture/lumenfixture.h"
+#include "trayapp/traytest_linelog.h"
 
 struct CTrayTestOptions {
     std::wstring sBase = L"Lumen Tray";
@@ -88,14 +89,3 @@ std::vector<BYTE> ArgBytes(const std::wstring& sText);
 
 // The whole file (the utility stand-in's call log); empty when it is missing.
 std::string ReadFileText(const std::wstring& sPath);
-
-// Polls until the check holds or the time is up.
-bool WaitUntil(const std::function<bool()>& fnCheck, DWORD dwTimeoutMs);
-
-// The tray program's line log: switched on for the tests; lines of one process.
-// Process ids come round again within a run and the log is kept across runs:
-// a caller that started the process passes the log's size from just before
-// the start, so that an earlier process's lines under the same id never count.
-void EnableTrayLineLog();
-unsigned long long TrayLogSize();
-std::string TrayLogOf(DWORD dwProcessId, unsigned long long nFrom = 0);

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "foundation/traywindow.h"
-#include "trayapp/mainframe.h"
 #include "tests/waitbudget.h"
+#include "trayapp/mainframe.h"
 #include "trayapp/traytest_fixture.h"
 
 namespace {
@@ -152,7 +152,7 @@ int main() {
     lumtest::WaitUntil([&] {
         hTray = FindTrayOf(pi.dwProcessId);
         return hTray && TrayLogOf(pi.dwProcessId, nLogFrom).find("StartUp() : Result : 1") != std::string::npos;
-    }, lumtest::WindowMs());
+    }, TrayStartMs());
     std::printf("lumtray64.exe runs (process %lu, window %s)\n", pi.dwProcessId, hTray ? "found" : "missing");
     lumtest::Pause(lumtest::kPictureSettleMs);   // let the notification area draw the new icon
     if (!CaptureTrayArea(CPrinterFixture::ProgramDir() + L"\\lumtray_area.bmp"))
