@@ -10,6 +10,9 @@ if(NOT LUM_WINE_LAUNCH)
     set(LUM_WINE_LAUNCH ${LUM_WINE})
 endif()
 set(LUM_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "private Wine prefix of this build")
+# Every Windows test starts through tests/run-in-lane.sh, which moves a
+# spooler test into the prefix of the lane ctest gave it (lum_spooler_tests).
+set(LUM_TEST_LAUNCH bash ${PROJECT_SOURCE_DIR}/tests/run-in-lane.sh ${LUM_WINE_LAUNCH})
 
 # The overrides' ";" is escaped: unescaped, the property's list split it and
 # only the first override reached the tests.
@@ -123,7 +126,7 @@ function(lum_gtest name)
         if(LUM_NATIVE)
             add_test(NAME ${test} COMMAND ${name} ${test_args})
         else()
-            add_test(NAME ${test} COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:${name}> ${test_args}
+            add_test(NAME ${test} COMMAND ${LUM_TEST_LAUNCH} $<TARGET_FILE:${name}> ${test_args}
                      WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
             lum_test_environment(${test})
             if(T_WINDOW)
@@ -145,28 +148,65 @@ endfunction()
 
 # lum_emulation_lane(<test>): in the emulated i386 build the test takes one
 # slot of the resource "emulation", of which the build offers half as many as
-# the host has cores (build/<kind>/emulation-resources.json; the test command
-# hands it to ctest), so that at most that many such tests run at once
+# the host has cores (below), so that at most that many such tests run at once
 # whatever ctest's -j, each starting as soon as a slot is free. Longer budgets
-# would only hide the starved tests beside them. Without the file (a plain
-# ctest run) the slots are not counted.
+# would only hide the starved tests beside them.
 function(lum_emulation_lane test)
     if(NOT LUM_EMULATED)
         return()
     endif()
-    set_property(TEST ${test} PROPERTY RESOURCE_GROUPS "emulation:1")
+    set_property(TEST ${test} APPEND PROPERTY RESOURCE_GROUPS "emulation:1")
     # They are the longest entries: started first, they end with the rest.
     set_property(TEST ${test} PROPERTY COST 1000)
 endfunction()
-if(LUM_EMULATED)
+
+# lum_spooler_tests(<tests...>): tests that add or delete printers and
+# drivers. Wine's spooler works inside each process on the prefix's shared
+# registry keys and driver folders, so two such tests must never run side by
+# side in one prefix. Each takes one lane of the resource "spooler": lane 0 is
+# the build's prefix, lane k the prefix "<prefix>-lane<k>" (tests/run-in-lane.sh
+# moves the test there; scripts/wine-env.sh starts every lane of a prefix).
+# ctest hands each test the first free lane, so the lanes run side by side and
+# stay evenly busy. Names that are no test of this build are passed over.
+function(lum_spooler_tests)
+    foreach(test IN LISTS ARGN)
+        if(TEST ${test})
+            set_property(TEST ${test} APPEND PROPERTY RESOURCE_GROUPS "spooler:1")
+            set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT "LUM_SPOOLER_TEST=1")
+        endif()
+    endforeach()
+endfunction()
+
+# The resources the tests share, in build/<kind>/test-resources.json. ctest
+# reads it by itself (CTEST_RESOURCE_SPEC_FILE is written into the build's
+# test list), so a plain ctest run keeps the lanes and slots too. The spooler
+# lanes: half the cores, at most three (each lane is a whole prefix and its
+# server); scripts/wine-env.sh reads their number from <prefix>.lanes.
+if(LUM_RUN_WINDOWS_TESTS)
     cmake_host_system_information(RESULT _lum_cores QUERY NUMBER_OF_LOGICAL_CORES)
-    math(EXPR _lum_lanes "${_lum_cores} / 2")
-    if(_lum_lanes LESS 1)
-        set(_lum_lanes 1)
+    math(EXPR _lum_half "${_lum_cores} / 2")
+    if(_lum_half LESS 1)
+        set(_lum_half 1)
     endif()
-    file(WRITE ${CMAKE_BINARY_DIR}/emulation-resources.json
+    set(LUM_SPOOLER_LANES ${_lum_half})
+    if(LUM_SPOOLER_LANES GREATER 3)
+        set(LUM_SPOOLER_LANES 3)
+    endif()
+    set(_lum_ids)
+    math(EXPR _lum_last "${LUM_SPOOLER_LANES} - 1")
+    foreach(k RANGE 0 ${_lum_last})
+        list(APPEND _lum_ids "{\"id\": \"${k}\", \"slots\": 1}")
+    endforeach()
+    list(JOIN _lum_ids ", " _lum_ids)
+    set(_lum_resources "\"spooler\": [${_lum_ids}]")
+    if(LUM_EMULATED)
+        string(APPEND _lum_resources ",\n   \"emulation\": [{\"id\": \"0\", \"slots\": ${_lum_half}}]")
+    endif()
+    file(WRITE ${CMAKE_BINARY_DIR}/test-resources.json
         "{\"version\": {\"major\": 1, \"minor\": 0},\n"
-        " \"local\": [{\"emulation\": [{\"id\": \"0\", \"slots\": ${_lum_lanes}}]}]}\n")
+        " \"local\": [{${_lum_resources}}]}\n")
+    file(WRITE ${LUM_WINEPREFIX}.lanes "${LUM_SPOOLER_LANES}\n")
+    set(CTEST_RESOURCE_SPEC_FILE ${CMAKE_BINARY_DIR}/test-resources.json)
 endif()
 
 # The <name>_alone entries of lum_gtest(... ALONE ...), each after every window
@@ -178,7 +218,7 @@ function(lum_add_alone_tests)
         string(REPLACE "=" ";" parts "${entry}")
         list(GET parts 0 name)
         list(GET parts 1 filter)
-        add_test(NAME ${name}_alone COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:${name}> --gtest_filter=${filter}
+        add_test(NAME ${name}_alone COMMAND ${LUM_TEST_LAUNCH} $<TARGET_FILE:${name}> --gtest_filter=${filter}
                  WORKING_DIRECTORY $<TARGET_FILE_DIR:${name}>)
         lum_test_environment(${name}_alone)
         set_property(TEST ${name}_alone APPEND PROPERTY LABELS window ${LUM_TARGET})

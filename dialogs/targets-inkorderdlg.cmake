@@ -13,7 +13,7 @@ if(LUM_WINDOWS)
     add_dependencies(inkorderdlg_test lumres sim_VUZID hostrec_standin drvaux_standin inkorderdlgtest_bmp)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
-    set_tests_properties(inkorderdlg_test PROPERTIES RESOURCE_LOCK lum_spooler)
+    lum_spooler_tests(inkorderdlg_test)
 endif()
 # The exported names in the built library, and the exports called through it.
 if(LUM_WINDOWS)

@@ -28,9 +28,7 @@ if(LUM_WINDOWS)
             LIBS lumfound_${variant} lumprinterfixture)
         add_dependencies(config_test_${variant} drvaux_standin drvaux_standin_lack langmod_standin
             langmod_standin_lack lumcfg_child nvset_standin nvset_standin_lack gourl_standin gourl_standin_lack lumres)
-        if(TEST config_test_${variant})
-            # Both variants install printers in the one prefix of the build.
-            set_property(TEST config_test_${variant} PROPERTY RESOURCE_LOCK lum_spooler)
-        endif()
+        # Both variants install printers.
+        lum_spooler_tests(config_test_${variant})
     endforeach()
 endif()

@@ -34,11 +34,7 @@ if(LUM_WINDOWS)
     endforeach()
 endif()
 
-# Wine's spooler works inside each process on shared registry keys and driver
-# folders: tests that add or delete printers and drivers must not run side by
-# side (ctest -j). Every test that changes the spooler takes this lock.
+# They add and delete printers and drivers: one at a time per spooler lane.
 if(LUM_RUN_WINDOWS_TESTS)
-    foreach(t targetkey_test_mon targetkey_test_tray cmdinfo_test_tray keys_driver_test_mon keys_driver_test_tray)
-        set_tests_properties(${t} PROPERTIES RESOURCE_LOCK lum_spooler)
-    endforeach()
+    lum_spooler_tests(targetkey_test_mon targetkey_test_tray cmdinfo_test_tray keys_driver_test_mon keys_driver_test_tray)
 endif()

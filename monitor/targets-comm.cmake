@@ -8,7 +8,7 @@ if(LUM_WINDOWS)
     lum_gtest(vuzid_driver_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/vuzid_driver_test.cpp
         LIBS lummon_core lumprinterfixture)
     add_dependencies(vuzid_driver_test sim_VUZID)
-    if(TEST vuzid_driver_test)   # it installs printers in the one spooler
-        set_property(TEST vuzid_driver_test PROPERTY RESOURCE_LOCK lum_spooler)
+    if(TEST vuzid_driver_test)   # it installs printers
+        lum_spooler_tests(vuzid_driver_test)
     endif()
 endif()

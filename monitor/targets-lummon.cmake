@@ -38,5 +38,5 @@ if(LUM_WINDOWS)
 endif()
 # Both install a printer and driver through Wine's spooler.
 if(LUM_RUN_WINDOWS_TESTS)
-    set_tests_properties(lummon_test lummonrun_test lummondll_test PROPERTIES RESOURCE_LOCK lum_spooler)
+    lum_spooler_tests(lummon_test lummonrun_test lummondll_test)
 endif()

@@ -7,8 +7,9 @@ if(LUM_WINDOWS)
     add_dependencies(poll_bench sim_VUZID lummon lumres drvaux_standin)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
-    add_test(NAME poll_bench_check COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:poll_bench> check
+    add_test(NAME poll_bench_check COMMAND ${LUM_TEST_LAUNCH} $<TARGET_FILE:poll_bench> check
              WORKING_DIRECTORY $<TARGET_FILE_DIR:poll_bench>)
     lum_test_environment(poll_bench_check)
-    set_tests_properties(poll_bench_check PROPERTIES RESOURCE_LOCK lum_spooler LABELS ${LUM_TARGET})
+    set_tests_properties(poll_bench_check PROPERTIES LABELS ${LUM_TARGET})
+    lum_spooler_tests(poll_bench_check)
 endif()

@@ -8,12 +8,12 @@ if(LUM_WINDOWS)
                 ${CMAKE_CURRENT_LIST_DIR}/progresstest_util.cpp
         LIBS lummon_core lumprogsim)
     add_dependencies(progressmeter_test progress_standin lumprogsvc)
-    # Installs printers through the one spooler.
+    # Installs printers through the spooler.
     lum_gtest(progressdriver_test
         SOURCES ${CMAKE_CURRENT_LIST_DIR}/progressdriver_test.cpp ${CMAKE_CURRENT_LIST_DIR}/progresstest_util.cpp
         LIBS lummon_core lumprinterfixture)
     add_dependencies(progressdriver_test progress_standin)
     if(TEST progressdriver_test)
-        set_property(TEST progressdriver_test PROPERTY RESOURCE_LOCK lum_spooler)
+        lum_spooler_tests(progressdriver_test)
     endif()
 endif()

@@ -25,7 +25,7 @@ if(LUM_WINDOWS)
                 ${PROJECT_SOURCE_DIR}/standins/resdll/status.rc
         LIBS lumwinharness lummon_core lumsim)
     add_dependencies(statusinfo_test lummaint_full lummaint_window lummaint_none lumres sim_VUZID)
-    if(TEST statusinfo_test)   # it installs printers in the one spooler
-        set_property(TEST statusinfo_test PROPERTY RESOURCE_LOCK lum_spooler)
+    if(TEST statusinfo_test)   # it installs printers
+        lum_spooler_tests(statusinfo_test)
     endif()
 endif()

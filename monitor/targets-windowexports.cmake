@@ -15,7 +15,7 @@ if(LUM_WINDOWS)
     target_link_libraries(windowexports_test PRIVATE lumtray_text)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
-    set_tests_properties(windowexports_test PROPERTIES RESOURCE_LOCK lum_spooler)
+    lum_spooler_tests(windowexports_test)
 endif()
 if(LUM_WINDOWS)
     # The shipped preferences call is the dialog itself.

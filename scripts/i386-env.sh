@@ -53,12 +53,15 @@ start)
     "$here/wine-env.sh" start "$prefix"
     # wineboot of a 64-bit Wine cannot start the 32-bit half of the set-up;
     # the i386 programs find Wine's own i386 DLLs here instead. Copies, not
-    # links: Wine writes into this folder.
+    # links: Wine writes into this folder. The prefix's spooler lanes get
+    # theirs too.
     dlls=/usr/lib/i386-linux-gnu/wine/i386-windows
-    wow="$prefix/drive_c/windows/syswow64"
     if [ -d "$dlls" ]; then
-        mkdir -p "$wow"
-        cp -r -u "$dlls/." "$wow/"
+        for p in "$prefix" $("$here/wine-env.sh" lanes "$prefix"); do
+            wow="$p/drive_c/windows/syswow64"
+            mkdir -p "$wow"
+            cp -r -u "$dlls/." "$wow/"
+        done
     else
         echo "i386-env: $dlls missing (wine32:i386)" >&2
     fi

@@ -34,11 +34,10 @@ run_ctest() {   # run_ctest <build kind> [ctest args]
     local kind="$1"; shift
     [ "$kind" != x86 ] || start_i386_env
     local log="$out/$kind/ctest-summary.log"
-    # The emulated build's longest entries share the slots its configure
-    # wrote down (half the cores), so the suites beside them are not starved.
-    local spec=()
-    [ ! -f "$out/$kind/emulation-resources.json" ] || spec=(--resource-spec-file "$out/$kind/emulation-resources.json")
-    ctest --test-dir "$out/$kind" --output-on-failure -j "$jobs" "${spec[@]}" "$@" 2>&1 | tee "$log" || status=1
+    # ctest shares out what its configure wrote in test-resources.json by
+    # itself: the spooler lanes, and the slots of the emulated build's
+    # longest entries.
+    ctest --test-dir "$out/$kind" --output-on-failure -j "$jobs" "$@" 2>&1 | tee "$log" || status=1
     # A server that went away leaves its programs waiting: say so plainly.
     [ "$kind" = native ] || "$root/scripts/wine-env.sh" check "$out/$kind/wineprefix" || status=1
     local line total nfail

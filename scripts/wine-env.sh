@@ -5,8 +5,20 @@
 #   scripts/wine-env.sh check <prefix>   fails, saying so, if the server of
 #                                        that start has ended
 #   scripts/wine-env.sh stop <prefix>
+#   scripts/wine-env.sh lanes <prefix>   prints the prefix's spooler lanes
+# A build's prefix comes with the spooler lanes its configure wrote down in
+# <prefix>.lanes (a number n: lanes 1 to n-1 are the prefixes
+# <prefix>-lane<k>, lane 0 is the prefix itself; tests/run-in-lane.sh): start,
+# check and stop take them along, on the same display.
 set -euo pipefail
 cmd="$1"; prefix="$(realpath -m "$2")"
+self="$(realpath "$0")"
+lanes() {
+    local n=1 k
+    [ -f "$prefix.lanes" ] && read -r n < "$prefix.lanes" || true
+    [[ "$n" =~ ^[0-9]+$ ]] || n=1
+    for ((k = 1; k < n; k++)); do echo "$prefix-lane$k"; done
+}
 export WINEPREFIX="$prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mshtml=;mscoree="
 state="$prefix.state"
 server_log="$prefix.server.log" server_pid_file="$prefix.server"
@@ -27,7 +39,9 @@ start)
     # A second start for the prefix reuses its display: a new one would leave
     # the first Xvfb running unowned and the desktop on the old display.
     [ -f "$state" ] && read -r oldpid olddisp < "$state" || true
-    if [ -n "$oldpid" ] && [ -n "$olddisp" ] && kill -0 "$oldpid" 2>/dev/null; then
+    if [ -n "${LUM_LANE_DISPLAY:-}" ]; then
+        disp="$LUM_LANE_DISPLAY"   # a lane: its prefix's display, not one of its own
+    elif [ -n "$oldpid" ] && [ -n "$olddisp" ] && kill -0 "$oldpid" 2>/dev/null; then
         disp="$olddisp"
     elif command -v Xvfb >/dev/null; then
         for n in $(seq 90 190); do
@@ -45,6 +59,12 @@ start)
         done
     fi
     if [ -n "$disp" ]; then export DISPLAY="$disp"; else echo "wine-env: no display for Xvfb: window tests will fail" >&2; fi
+    # The lanes boot beside the prefix itself.
+    lane_pids=()
+    for lane in $(lanes); do
+        LUM_LANE_DISPLAY="$disp" bash "$self" start "$lane" >/dev/null &
+        lane_pids+=($!)
+    done
     # Wine's service processes must not inherit our pipes, or the caller waits
     # forever; a server that already runs for this prefix is reused. What the
     # server says before it ends (a failed check of its own) is kept: every
@@ -75,18 +95,26 @@ start)
         for _ in $(seq 600); do [ -s "$ready" ] && break; sleep 0.1; done
         [ -s "$ready" ] || echo "wine-env: desktop and RPC service did not come up in 60 s" >&2
     fi
+    for p in "${lane_pids[@]}"; do wait "$p" || true; done
     echo "export WINEPREFIX='$prefix' WINEDEBUG=-all WINEDLLOVERRIDES='mshtml=;mscoree='"
     [ -n "$disp" ] && echo "export DISPLAY='$disp'"
     ;;
 check)
+    ok=0
+    for lane in $(lanes); do bash "$self" check "$lane" || ok=1; done
     pid="$(cat "$server_pid_file" 2>/dev/null || true)"
     if [ -n "$pid" ] && [ "$(server_pid)" != "$pid" ]; then
         echo "wine-env: the wineserver of $prefix (pid $pid) ended while its programs ran; what it wrote:" >&2
         tail -n 20 "$server_log" >&2 2>/dev/null || true
-        exit 1
+        ok=1
     fi
+    exit $ok
+    ;;
+lanes)
+    lanes
     ;;
 stop)
+    for lane in $(lanes); do bash "$self" stop "$lane" || true; done
     wineserver -k </dev/null >/dev/null 2>&1 || true
     rm -f "$prefix.hold" "$prefix.hold.ready" "$server_pid_file"
     if [ -f "$state" ]; then

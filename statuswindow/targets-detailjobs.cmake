@@ -17,10 +17,10 @@ endif()
 # so after the local-printer cases their printer would be taken for local.
 if(LUM_RUN_WINDOWS_TESTS)
     set_property(TEST detailjobs_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=-Replies/ResetRepeatTest.*")
-    add_test(NAME detailjobs_reset_test COMMAND ${LUM_WINE_LAUNCH} $<TARGET_FILE:detailjobs_test>
+    add_test(NAME detailjobs_reset_test COMMAND ${LUM_TEST_LAUNCH} $<TARGET_FILE:detailjobs_test>
              WORKING_DIRECTORY $<TARGET_FILE_DIR:detailjobs_test>)
     lum_test_environment(detailjobs_reset_test)
     set_property(TEST detailjobs_reset_test APPEND PROPERTY ENVIRONMENT "GTEST_FILTER=Replies/ResetRepeatTest.*")
     set_property(TEST detailjobs_reset_test APPEND PROPERTY LABELS window ${LUM_TARGET})
-    set_tests_properties(detailjobs_test detailjobs_reset_test PROPERTIES RESOURCE_LOCK lum_spooler)
+    lum_spooler_tests(detailjobs_test detailjobs_reset_test)
 endif()

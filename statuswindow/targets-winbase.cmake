@@ -14,5 +14,5 @@ if(LUM_WINDOWS)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
     # Installs a printer through Wine's spooler for the version dialog.
-    set_tests_properties(winbase_test winbase_test_own PROPERTIES RESOURCE_LOCK lum_spooler)
+    lum_spooler_tests(winbase_test winbase_test_own)
 endif()

@@ -16,5 +16,5 @@ if(LUM_WINDOWS)
 endif()
 if(LUM_RUN_WINDOWS_TESTS)
     # Installs a printer through Wine's spooler for the one-shot read.
-    set_tests_properties(loadcallers_mon_test PROPERTIES RESOURCE_LOCK lum_spooler)
+    lum_spooler_tests(loadcallers_mon_test)
 endif()
