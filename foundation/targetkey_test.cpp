@@ -73,15 +73,35 @@ int ScriptDelete(LPCWSTR pszPath) {
     return DeleteHkcuKeyTree(pszPath);
 }
 
+int MissingLibraryPath(LPWSTR, int, LPCWSTR, LPCWSTR, LPCWSTR) { return 0; }
+
+// The lock's own wait (a product time set through its seam) where a test
+// holds the lock for good: every wait then ends by this bound, so its length
+// changes nothing but the test's run time.
+constexpr DWORD kShortLockWaitMs = 200;
+
 class CTargetKeyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_sandbox.IsOk());
         g_pScript = &m_script;
-        CTargetKeyHooks hooks;
+        UseHooks({});
+    }
+    // The scripted printers and deletions, with the rest of the hooks given.
+    static void UseHooks(CTargetKeyHooks hooks) {
         hooks.pfnPrinterPresence = ScriptPresence;
         hooks.pfnDeleteTree = ScriptDelete;
         SetTargetKeyHooks(&hooks);
+    }
+    // A lock held for good somewhere else: every wait for it ends at the short
+    // bound. "Mine" is a printer, and each root has a key a purge would remove.
+    void StageLockNeverFreed(void (*pfnLockWaited)(DWORD) = nullptr) {
+        UseHooks({.pfnMonitorLibrary = MissingLibraryPath,
+                  .dwLockWaitMs = kShortLockWaitMs,
+                  .pfnLockWaited = pfnLockWaited});
+        m_script.printers = {{L"Mine", EPrinterPresence::Present}};
+        MakeKey(Local(L"P0000000000000000"), nullptr);
+        MakeKey(Net(L"P0000000000000000"), nullptr);
     }
     void TearDown() override {
         SetTargetKeyHooks(nullptr);
@@ -209,13 +229,6 @@ void SetName(const std::wstring& sPath, const wchar_t* pszName) {
     RegSetKeyValueW(HKEY_CURRENT_USER, sPath.c_str(), L"Name", REG_SZ, pszName, DWORD((wcslen(pszName) + 1) * 2));
 }
 
-int MissingLibraryPath(LPWSTR, int, LPCWSTR, LPCWSTR, LPCWSTR) { return 0; }
-
-// The lock's own wait (a product time set through its seam) where a test
-// holds the lock for good: every wait then ends by this bound, so its length
-// changes nothing but the test's run time.
-constexpr DWORD kShortLockWaitMs = 200;
-
 // Every path that purges or adds target keys, run on a thread of its own
 // while "another program" holds the lock in the middle of making its keys.
 struct CLockedPathCase {
@@ -246,14 +259,9 @@ class CTargetLockTest : public CTargetKeyTest, public ::testing::WithParamInterf
 protected:
     void SetUp() override {
         CTargetKeyTest::SetUp();
-        CTargetKeyHooks hooks;
-        hooks.pfnPrinterPresence = ScriptPresence;
-        hooks.pfnDeleteTree = ScriptDelete;
-        hooks.pfnMonitorLibrary = MissingLibraryPath;
         // The lock's own wait set through its seam to outlast the test's hold
         // (a quiet watch, which grows with the time scale) on any machine.
-        hooks.dwLockWaitMs = lumtest::WalkMs();
-        SetTargetKeyHooks(&hooks);
+        UseHooks({.pfnMonitorLibrary = MissingLibraryPath, .dwLockWaitMs = lumtest::WalkMs()});
         m_script.printers = {{L"Other", EPrinterPresence::Present}, {L"Mine", EPrinterPresence::Present}};
     }
 };
@@ -298,15 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Paths, CTargetLockTest, ::testing::ValuesIn(kLockedPath
 // A lock that stays taken past the wait: the purge is left out (it could
 // remove a key still being made), the new key is made all the same.
 TEST_F(CTargetKeyTest, LockNeverFreedSkipsThePurgeButStillAdds) {
-    CTargetKeyHooks hooks;
-    hooks.pfnPrinterPresence = ScriptPresence;
-    hooks.pfnDeleteTree = ScriptDelete;
-    hooks.pfnMonitorLibrary = MissingLibraryPath;
-    hooks.dwLockWaitMs = kShortLockWaitMs;
-    SetTargetKeyHooks(&hooks);
-    m_script.printers = {{L"Mine", EPrinterPresence::Present}};
-    MakeKey(Local(L"P0000000000000000"), nullptr);
-    MakeKey(Net(L"P0000000000000000"), nullptr);
+    StageLockNeverFreed();
     const CTargetKeyLock lock;
     ASSERT_TRUE(lock.IsHeld());
     int nPurge = 0, nCreate = 0;
@@ -370,16 +370,7 @@ protected:
     void SetUp() override {
         CTargetKeyTest::SetUp();
         ASSERT_TRUE(m_lock.IsHeld());
-        CTargetKeyHooks hooks;
-        hooks.pfnPrinterPresence = ScriptPresence;
-        hooks.pfnDeleteTree = ScriptDelete;
-        hooks.pfnMonitorLibrary = MissingLibraryPath;
-        hooks.dwLockWaitMs = kShortLockWaitMs;
-        hooks.pfnLockWaited = CountLockWait;
-        SetTargetKeyHooks(&hooks);
-        m_script.printers = {{L"Mine", EPrinterPresence::Present}};
-        MakeKey(Local(L"P0000000000000000"), nullptr);   // what a purge would remove
-        MakeKey(Net(L"P0000000000000000"), nullptr);
+        StageLockNeverFreed(CountLockWait);
     }
 
     const CTargetKeyLock m_lock;   // taken before the seams are set: at once, and not counted
@@ -477,11 +468,7 @@ const std::wstring kStandinKey = L"Software\\NORVA\\LUM3Standin\\MonLib";
 class CCreateTargetTest : public CTargetKeyTest {
 protected:
     void UseLibrary(int (*pfn)(LPWSTR, int, LPCWSTR, LPCWSTR, LPCWSTR)) {
-        CTargetKeyHooks hooks;
-        hooks.pfnPrinterPresence = ScriptPresence;
-        hooks.pfnDeleteTree = ScriptDelete;
-        hooks.pfnMonitorLibrary = pfn;
-        SetTargetKeyHooks(&hooks);
+        UseHooks({.pfnMonitorLibrary = pfn});
     }
 };
 
