@@ -9,7 +9,9 @@
 # A build's prefix comes with the spooler lanes its configure wrote down in
 # <prefix>.lanes (a number n: lanes 1 to n-1 are the prefixes
 # <prefix>-lane<k>, lane 0 is the prefix itself; tests/run-in-lane.sh): start,
-# check and stop take them along, on the same display.
+# check and stop take them along. Each lane has a display of its own: windows
+# of two wineservers on one display take the X focus from each other (a menu
+# of one closes when the other shows a window).
 set -euo pipefail
 cmd="$1"; prefix="$(realpath -m "$2")"
 self="$(realpath "$0")"
@@ -32,37 +34,45 @@ server_pid() {
     done
     return 0
 }
+# A new Xvfb on a free display, written to the state file given ("pid :n").
+new_display() {
+    local n lock pid
+    command -v Xvfb >/dev/null || return 1
+    for n in $(seq 90 190); do
+        lock="/tmp/.X$n-lock"
+        # A server that was killed leaves its lock and socket behind:
+        # a lock whose process is gone frees the slot.
+        if [ -f "$lock" ] && ! kill -0 "$(tr -d ' ' < "$lock" 2>/dev/null)" 2>/dev/null; then
+            rm -f "$lock" "/tmp/.X11-unix/X$n" 2>/dev/null || true
+        fi
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "$lock" ] && continue
+        Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+        pid=$!
+        for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+        if kill -0 "$pid" 2>/dev/null; then echo "$pid :$n" > "$1"; return 0; fi
+    done
+    return 1
+}
+# Reads the live display of a state file into disp; false when it has none.
+live_display() {
+    local pid="" d=""
+    [ -f "$1" ] && read -r pid d < "$1" || true
+    [ -n "$pid" ] && [ -n "$d" ] && kill -0 "$pid" 2>/dev/null && disp="$d"
+}
 case "$cmd" in
 start)
     mkdir -p "$prefix"
-    disp="" oldpid="" olddisp=""
+    disp=""
     # A second start for the prefix reuses its display: a new one would leave
     # the first Xvfb running unowned and the desktop on the old display.
-    [ -f "$state" ] && read -r oldpid olddisp < "$state" || true
-    if [ -n "${LUM_LANE_DISPLAY:-}" ]; then
-        disp="$LUM_LANE_DISPLAY"   # a lane: its prefix's display, not one of its own
-    elif [ -n "$oldpid" ] && [ -n "$olddisp" ] && kill -0 "$oldpid" 2>/dev/null; then
-        disp="$olddisp"
-    elif command -v Xvfb >/dev/null; then
-        for n in $(seq 90 190); do
-            lock="/tmp/.X$n-lock"
-            # A server that was killed leaves its lock and socket behind:
-            # a lock whose process is gone frees the slot.
-            if [ -f "$lock" ] && ! kill -0 "$(tr -d ' ' < "$lock" 2>/dev/null)" 2>/dev/null; then
-                rm -f "$lock" "/tmp/.X11-unix/X$n" 2>/dev/null || true
-            fi
-            [ -e "/tmp/.X11-unix/X$n" ] || [ -e "$lock" ] && continue
-            Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
-            pid=$!
-            for _ in $(seq 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
-            if kill -0 "$pid" 2>/dev/null; then disp=":$n"; echo "$pid $disp" > "$state"; break; fi
-        done
-    fi
+    live_display "$state" || { new_display "$state" && live_display "$state"; } || true
     if [ -n "$disp" ]; then export DISPLAY="$disp"; else echo "wine-env: no display for Xvfb: window tests will fail" >&2; fi
-    # The lanes boot beside the prefix itself.
+    # The lanes boot beside the prefix itself, each on its own display, which
+    # is found here, one after the other, so that no two starts race for one.
     lane_pids=()
     for lane in $(lanes); do
-        LUM_LANE_DISPLAY="$disp" bash "$self" start "$lane" >/dev/null &
+        ( disp=""; live_display "$lane.state" || new_display "$lane.state" ) || true
+        bash "$self" start "$lane" >/dev/null &
         lane_pids+=($!)
     done
     # Wine's service processes must not inherit our pipes, or the caller waits

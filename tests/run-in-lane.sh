@@ -2,8 +2,8 @@
 # Starts a Windows test program (the rest of the command line) for ctest.
 # A test that adds or deletes printers (LUM_SPOOLER_TEST=1, set by
 # lum_spooler_tests) runs in the prefix of the spooler lane ctest gave it:
-# lane 0 is the build's prefix ($WINEPREFIX), lane k "$WINEPREFIX-lane<k>",
-# each started by scripts/wine-env.sh. ctest names the lane in
+# lane 0 is the build's prefix ($WINEPREFIX), lane k "$WINEPREFIX-lane<k>"
+# with a display of its own, each started by scripts/wine-env.sh. ctest names the lane in
 # CTEST_RESOURCE_GROUP_<i>_SPOOLER ("id:<k>,slots:1"). Test programs only.
 set -euo pipefail
 if [ "${LUM_SPOOLER_TEST:-}" = 1 ] && [ -n "${WINEPREFIX:-}" ]; then
@@ -27,6 +27,10 @@ if [ "${LUM_SPOOLER_TEST:-}" = 1 ] && [ -n "${WINEPREFIX:-}" ]; then
             echo "run-in-lane: spooler lane $lane ($WINEPREFIX) was not started: start the build's prefix with scripts/wine-env.sh (or i386-env.sh)" >&2
             exit 2
         fi
+        # Its own display, which scripts/wine-env.sh wrote down ("pid :n").
+        disp=""
+        [ -f "$WINEPREFIX.state" ] && read -r _ disp < "$WINEPREFIX.state" || true
+        [ -z "$disp" ] || export DISPLAY="$disp"
     fi
 fi
 exec "$@"
