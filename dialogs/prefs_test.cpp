@@ -107,6 +107,27 @@ TEST_F(CPrefsTest, OpeningWritesTheDefaultsEvenWhenCancelled) {
         << "Cancel starts nothing";
 }
 
+// A script that runs out of time ends the dialog and every loop around it;
+// the end must not reach the next run, whose dialog would close unseen.
+TEST_F(CPrefsTest, ARunEndedByItsScriptsLimitLeavesTheNextRunItsDialog) {
+    {
+        CUiScript stuck(lumtest::QuickMs());
+        Opened(stuck).Then([](CUiScript&) { return false; });
+        RunPreferences(stuck);
+        ASSERT_TRUE(stuck.TimedOut());
+    }
+    CUiScript script;
+    bool fSeen = false;
+    Opened(script).Then([&](CUiScript& s) {
+        fSeen = true;
+        Click(s.Dialog(), IDCANCEL);
+        return true;
+    });
+    EXPECT_EQ(RunPreferences(script), 1);
+    EXPECT_FALSE(script.TimedOut());
+    EXPECT_TRUE(fSeen);
+}
+
 TEST_F(CPrefsTest, MissingOrMistypedValuesTakeTheProfileDefaultsAndAreWrittenAtOnce) {
     // The target exists (the export made it); its values go, one gets another type.
     CUiScript first;

@@ -54,6 +54,9 @@ CUiScript::CUiScript(lumtest::Ms nLimitMs, CPeriod period) : m_uPeriod(period.uM
 CUiScript::~CUiScript() {
     StopTimer();
     if (t_pScript == this) t_pScript = m_pOuter;
+    // A loop re-posts the quit it ended on for the loop around it; with no
+    // run around this one it would end the next test's first dialog.
+    if (m_fQuitPosted && !m_pOuter) DrainQuit();
 }
 
 CUiScript& CUiScript::Then(Step step) {
@@ -106,7 +109,7 @@ void CUiScript::Tick() {
             EndMenu();
             for (HWND h : m_watch.Created())
                 if (IsWindow(h)) EndDialog(h, kTimedOut);
-            PostQuitMessage(kTimedOut);
+            PostQuit();
             StopTimer();
             return;
         }
@@ -140,8 +143,14 @@ void CUiScript::WatchOutliving(bool fLate) {
     // ... and ended as a dialog when it refuses.
     for (HWND h : m_outliving) EndDialog(h, kTimedOut);
     m_outliving.clear();
-    PostQuitMessage(kTimedOut);
+    PostQuit();
     StopTimer();
+}
+
+void CUiScript::PostQuit() noexcept {
+    PostQuitMessage(kTimedOut);
+    // The quit ends the enclosing runs' loops too; the outermost takes it back.
+    for (CUiScript* p = this; p; p = p->m_pOuter) p->m_fQuitPosted = true;
 }
 
 void CUiScript::StopTimer() noexcept {

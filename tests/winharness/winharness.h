@@ -80,7 +80,9 @@ private:
 // loop the thread is in (a dialog's own loop or the platform's modal one).
 // A step returns true when it is done. After the time limit an open popup
 // menu is closed, every dialog still open is ended with kTimedOut and a quit
-// message with that code is posted, so a test never hangs on a window. When
+// message with that code is posted, so a test never hangs on a window; the
+// outermost script takes that quit back when it goes, so that it cannot end
+// the next run's loops at once (every later dialog of the program). When
 // the steps are done, the windows that were open then must end by themselves
 // within the limit; one that outlives it gets WM_CLOSE, then (refused) the
 // same end, and the script counts as timed out.
@@ -116,6 +118,7 @@ private:
     void Tick();
     void WatchOutliving(bool fLate);
     void StopTimer() noexcept;
+    void PostQuit() noexcept;
 
     CDialogWatch m_watch;
     std::vector<HWND> m_outliving;   // windows still open when the last step was done
@@ -127,6 +130,7 @@ private:
     UINT_PTR m_uTimer = 0;
     bool m_fTimedOut = false;
     bool m_fInStep = false;
+    bool m_fQuitPosted = false;   // by this script or one run inside it
     int m_nTicks = 0;
     CUiScript* m_pOuter = nullptr;   // the script of an enclosing run
 };
